@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace LumaroTest;
 
@@ -443,6 +444,56 @@ TEST (LumaroDelayEffect, DefaultMixIsEqualPowerAndOffOrResamplingDropsPendingEch
         else
             EXPECT_LT (echo, 1.0e-3) << c.what;
     }
+}
+
+// A copy of the delay module is a second module on the very same delay
+// line: an echo the original took plays out through the copy.
+TEST (LumaroDelayEffect, ACopyPlaysOnTheSameDelayLine)
+{
+    const int rate = 44100;
+    EffectRig<DelayModule> rig (rate, (const Output*) &Processor::nullOutput());
+    rig.set ("delay_sync", 0.0f);
+    rig.set ("delay_frequency", 2.0f); // an echo 11025 samples on
+    rig.set ("delay_dry_wet", 1.0f);
+    rig.set ("delay_feedback", 0.0f);
+    rig.silence (8192);
+    rig.run (impulse (2048));
+
+    std::unique_ptr<Processor> copy (rig.module.clone());
+    ASSERT_NE (copy, nullptr) << "the delay module can be copied";
+    auto* twin = dynamic_cast<DelayModule*> (copy.get());
+    ASSERT_NE (twin, nullptr);
+    EXPECT_EQ (twin->getDelay(), rig.module.getDelay()) << "the same line, not a copy of it";
+
+    std::vector<poly_float> zeros (128);
+    double echo = 0.0;
+    for (int b = 0; b < 100; ++b)
+    {
+        twin->processInput (zeros.data(), 128);
+        for (int i = 0; i < 128; ++i)
+            echo += (double) twin->outputBuffer()[i][0] * twin->outputBuffer()[i][0];
+    }
+    EXPECT_GT (echo, 0.1) << "the echo of the original's impulse";
+}
+
+// The chorus LFO runs at its rate through every block and the host time
+// sets it: phase = frac(f t) in every lane.
+TEST (LumaroChorus, TheLfoAdvancesByItsRateAndTheHostTimeSetsIt)
+{
+    EffectRig<ChorusModule> rig (48000, (const Output*) &Processor::nullOutput());
+    rig.set ("chorus_sync", 0.0f);
+    rig.set ("chorus_frequency", -1.0f); // 2^-1 = 0.5 Hz
+    rig.silence (128);
+    const float first = rig.module.getPhase()[0];
+    EXPECT_NEAR (first, 0.5 * 128.0 / 48000.0, 1e-6);
+    rig.silence (48000 - 128 + 24000); // 1.5 s in all: 0.75 cycles
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_NEAR (rig.module.getPhase()[lane], 0.75f, 1e-4f) << lane;
+    rig.module.alignToTime (1.3);
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_NEAR (rig.module.getPhase()[lane], 0.65f, 1e-6f) << lane;
+    rig.module.alignToTime (5.0);
+    EXPECT_NEAR (rig.module.getPhase()[0], 0.5f, 1e-6f);
 }
 
 TEST (LumaroFlanger, CentreSixtyFourIsAboutThreeMillisecondsAtEveryRate)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace brvl_lumaro::rozoz;
 
@@ -214,4 +215,23 @@ TEST (LumaroFilterModules, TheCombRingsWhenChosenThroughTheControlAlone)
         loudest = std::max (loudest, p);
     }
     EXPECT_GT (loudest, 0.01f);
+}
+
+// The cutoff the models read is the cutoff control plus the note offset
+// times the keytrack amount (its internal modulation).
+TEST (LumaroFilterModules, TheCutoffFollowsTheNoteByTheKeytrackAmount)
+{
+    for (auto [amount, expected] : { std::pair { 0.0f, 60.0f }, { 0.5f, 66.0f }, { -1.0f, 48.0f }, { 1.0f, 72.0f } })
+    {
+        SlotsRig rig;
+        rig.set ("filter_1_on", 1.0f);
+        rig.set ("filter_1_cutoff", 60.0f);
+        rig.set ("filter_1_keytrack", amount);
+        rig.keytrack.buffer[0] = 12.0f; // the note an octave above the reference
+        rig.block (64, true);
+        for (int b = 0; b < 400; ++b) // the smoothed cutoff settles
+            rig.block();
+        const float cutoff = rig.filters.getFilter (0)->getModel (FilterModule::kAnalog)->inputValue (kFilterCutoff)[0];
+        EXPECT_NEAR (cutoff, expected, 0.01f) << "keytrack " << amount;
+    }
 }

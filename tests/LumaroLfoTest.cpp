@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace brvl_lumaro::rozoz;
@@ -298,4 +300,105 @@ TEST (LumaroLfo, TheEngineSeesOnlyWholeShapesWhileTheEditorEditsThem)
     // A copy hands over its own table at once.
     brvl_lumaro::LineGenerator copy = shape;
     EXPECT_EQ (copy.acquirePublished().table[10], 0.0f);
+}
+
+// The sync type is truncated toward zero: a fraction below 1 (negative ones
+// included) is Trigger, 2.7 Envelope, 5.9 Loop Hold; 6 and -1 read position 0.
+TEST (LumaroLfo, TheSyncTypeIsTruncated)
+{
+    auto statusAfter = [] (float type) {
+        LfoRig rig;
+        rig.set (SynthLfo::kFrequency, 7.0f);
+        rig.set (SynthLfo::kPhase, 0.3f);
+        rig.set (SynthLfo::kSyncType, type);
+        rig.fire (2.0f);
+        for (int b = 0; b < 150; ++b)
+            rig.block();
+        return rig.status();
+    };
+    const std::pair<float, float> cases[] = { { -0.5f, 0.0f }, { 0.9f, 0.0f }, { 2.7f, 2.0f }, { 5.9f, 5.0f }, { 6.0f, 9.0f }, { -1.0f, 9.0f } };
+    for (auto [type, reads] : cases)
+        EXPECT_FLOAT_EQ (statusAfter (type), statusAfter (reads)) << "sync type " << type;
+    EXPECT_NE (statusAfter (0.0f), statusAfter (9.0f));
+}
+
+// Loop Hold: while the note is held the phase loops between 0 and the
+// offset; after the release it runs on to 1 and stops there.
+TEST (LumaroLfo, LoopHoldLoopsBelowTheOffsetWhileHeld)
+{
+    LfoRig rig;
+    rig.set (SynthLfo::kFrequency, 10.0f);
+    rig.set (SynthLfo::kSyncType, SynthLfo::kLoopHold);
+    rig.set (SynthLfo::kPhase, 0.3f);
+    rig.fire (2.0f);
+    float highest = 0.0f, lowest = 1.0f;
+    for (int b = 0; b < 300; ++b)
+    {
+        rig.block();
+        const float x = (rig.status() - 1.0f) / 0.9f;
+        highest = std::max (highest, x);
+        if (b > 100) // long after the first pass (a cycle is 75 blocks)
+            lowest = std::min (lowest, x);
+    }
+    EXPECT_LE (highest, 0.3f + 1e-5f) << "held: never past the offset";
+    EXPECT_GT (highest, 0.28f);
+    EXPECT_LT (lowest, 0.02f) << "and back to the start, again and again";
+    rig.fire (5.0f);
+    for (int b = 0; b < 300; ++b)
+        rig.block();
+    EXPECT_NEAR (rig.status() - 1.0f, 0.9f, 1e-6f) << "released, it runs to the end";
+}
+
+// Smoothing at control rate: the value moves towards the shape's value by
+// the factor 2^(-a / (0.2 T)) a block; a smooth time of 1 ms or less does
+// not smooth.
+TEST (LumaroLfo, ControlRateSmoothingFollowsItsTime)
+{
+    const double a = 64.0 / kRate;
+    for (float time : { 0.5f, 0.001f })
+    {
+        LfoRig rig;
+        rig.set (SynthLfo::kPhase, 0.25f); // frequency 0: the shape is read at 0.25 throughout
+        rig.set (SynthLfo::kSmoothMode, 1.0f);
+        rig.set (SynthLfo::kSmoothTime, time);
+        rig.fire (2.0f);
+        const float target = rig.shapeAt (0.25f);
+        ASSERT_GT (std::abs (target), 0.1f);
+        const float first = rig.block()[0];
+        if (time <= 0.001f)
+        {
+            EXPECT_FLOAT_EQ (first, target);
+            continue;
+        }
+        const double factor = std::exp2 (-a / (0.2 * time));
+        EXPECT_NEAR (first, target * (1.0 - factor), 3e-4 * std::abs (target)) << "from 0 after the note on";
+        float v = first;
+        for (int b = 1; b < 75; ++b) // 75 blocks: 0.1 s, one time constant of halving
+            v = rig.block()[0];
+        EXPECT_NEAR (v, 0.5f * target, 2e-3f * std::abs (target));
+    }
+}
+
+// A delay time modulated below zero moves the delay end before the note's
+// sample: at audio rate the LFO then runs from the start of the note's block.
+TEST (LumaroLfo, ANegativeDelayStartsTheLfoBeforeTheNotesSample)
+{
+    for (float delay : { 0.0f, -1.0f })
+    {
+        LfoRig rig (false);
+        rig.set (SynthLfo::kFrequency, 5.0f);
+        rig.set (SynthLfo::kPhase, 0.25f); // a read position where the ramp is not 0
+        rig.set (SynthLfo::kDelayTime, delay);
+        rig.fire (2.0f, 64);
+        rig.block (128);
+        const poly_float* out = rig.lfo.outputBuffer();
+        if (delay < 0.0f)
+            EXPECT_NE (out[0][0], 0.0f) << "running (fade 1) from the first sample";
+        else
+        {
+            for (int i = 0; i < 63; ++i)
+                ASSERT_EQ (out[i][0], 0.0f) << "fade 0 until the note's sample, at " << i;
+            EXPECT_NE (out[64][0], 0.0f);
+        }
+    }
 }

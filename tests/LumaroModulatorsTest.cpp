@@ -155,6 +155,31 @@ TEST (LumaroEnvelope, StageTimesAndShapes)
     }
 }
 
+// With a hold time the attack's end enters the hold stage, which stays at 1
+// for its time, and only then the decay starts.
+TEST (LumaroEnvelope, AHoldTimeHoldsTheTopBeforeTheDecay)
+{
+    EnvelopeRig rig;                                // 48 kHz
+    rig.set (Envelope::kAttack, 128.0f / 48000.0f); // 128 samples
+    rig.set (Envelope::kHold, 0.01f);               // 480 samples
+    rig.set (Envelope::kDecay, 0.01f);
+    rig.set (Envelope::kSustain, 0.0f);
+    rig.fire (2.0f, 0);
+    std::vector<float> all, status;
+    for (int b = 0; b < 10; ++b)
+    {
+        for (float v : rig.block())
+            all.push_back (v);
+        status.push_back (rig.phaseStatus());
+    }
+    EXPECT_GE (status[2], 3.0f) << "in the hold after the attack";
+    EXPECT_LT (status[2], 4.0f);
+    for (size_t i = 140; i < 128 + 470; ++i)
+        ASSERT_FLOAT_EQ (all[i], 1.0f) << "held at the top, sample " << i;
+    EXPECT_LT (all[128 + 480 + 100], 0.9f) << "the decay follows the hold";
+    EXPECT_GE (status.back(), 4.0f);
+}
+
 TEST (LumaroEnvelope, ControlRateFollowsTheSameStages)
 {
     EnvelopeRig rig (true);

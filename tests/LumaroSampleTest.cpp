@@ -434,6 +434,9 @@ TEST (LumaroSampleSource, TheQuantiseMaskSnapsTheTranspositionToItsSemitones)
         { 3.3f, major, 60.0f, 4.0f },   { 6.0f, major, 60.0f, 5.0f },    { -1.2f, major, 60.0f, -1.0f },
         { 11.7f, 1, 60.0f, 12.0f },     { 25.1f, 0x080, 60.0f, 31.0f },  { 0.4f, 1, 64.0f, 4.0f },
         { 0.4f, 4096 | 1, 64.0f, 0.0f }, { 0.4f, 4096 | 0x010, 64.0f, 4.0f }, { 3.3f, 0, 64.0f, 7.3f },
+        // The mask is the input as an integer: -1 has every semitone (below
+        // 4096, so the transposition alone); 8193 is bit 0 and 8192 >= 4096.
+        { 3.3f, -1, 64.0f, 7.0f },      { 3.3f, 8193, 60.0f, 0.0f },
     };
     for (const auto& c : cases)
     {

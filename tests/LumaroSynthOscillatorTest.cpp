@@ -123,6 +123,17 @@ TEST (LumaroSynthOscillator, QuantisedTransposeSnapsToTheAllowedSemitones)
         const auto x = rig.render (44100);
         EXPECT_NEAR (risingFrequency (x, 44100.0), 440.0 * std::pow (2.0, played / 12.0), 0.05) << transpose;
     }
+    // The mask is the input as an integer, whatever its range: -1 has every
+    // bit (note and transpose quantised to whole semitones); 0x2001 is bit 0
+    // with bit 12 clear, the 13 being no bit of the mask.
+    for (auto [mask, played] : { std::pair { -1.0f, 3.0 }, { 8193.0f, 0.0 } })
+    {
+        OscillatorRig rig (tableOf (cosineSample));
+        rig.set (SynthOscillator::kTransposeQuantize, mask);
+        rig.set (SynthOscillator::kTranspose, 3.3f);
+        const auto x = rig.render (44100);
+        EXPECT_NEAR (risingFrequency (x, 44100.0), 440.0 * std::pow (2.0, played / 12.0), 0.05) << "mask " << mask;
+    }
 }
 
 TEST (LumaroSynthOscillator, ANoteAtOffset37IsSilentBeforeItAndPannedOnOutputOne)
@@ -436,6 +447,22 @@ TEST (LumaroSynthOscillator, FramePositionsClampAndSpreadNeedsSpectralUnison)
     EXPECT_EQ (play (0.0f, 0.0f), play (2.0f, 0.0f));
     EXPECT_NE (play (0.0f, 1.0f), play (2.0f, 1.0f));
 
+    // The two lanes of a voice share one render when they read one frame of
+    // the table, however they ask for it.
+    const struct
+    {
+        int frames;
+        float left, right;
+        long renders;
+    } lanes[] = { { 1, 10.0f, 20.0f, 1 }, { 3, 300.0f, 280.0f, 1 }, { 3, 0.0f, 1.0f, 2 } };
+    for (const auto& c : lanes)
+    {
+        OscillatorRig rig (tableOf (levels, c.frames));
+        rig.set (SynthOscillator::kWaveFrame, poly_float (c.left, c.right, c.left, c.right));
+        rig.block (128, true);
+        EXPECT_EQ (rig.osc->getFramesRendered(), c.renders) << c.frames << " frames, " << c.left << " and " << c.right;
+    }
+
     // Stereo spread 0 folds each voice to (L + R) x 0.7071 in both lanes.
     OscillatorRig rig (tableOf (cosineSample));
     rig.set (SynthOscillator::kUnisonVoices, 2.0f);
@@ -530,6 +557,8 @@ TEST (LumaroSynthOscillator, UnisonBlendSharesTheLevelAtEqualPower)
         { 3, 1.0f, { { 0.0, 0.4 / std::sqrt (0.52) }, { 100.0, 0.6 / std::sqrt (0.52) } } },
         { 5, 1.0f, { { 0.0, 0.4 / std::sqrt (0.88) }, { 50.0, 0.6 / std::sqrt (0.88) }, { -100.0, 0.6 / std::sqrt (0.88) } } },
         { 2, 1.0f, { { -100.0, 1.0 } } },
+        // A blend modulated past 1 keeps the formula: c = 0.1, o = 0.45.
+        { 3, 1.5f, { { 0.0, 0.1 / std::sqrt (0.2125) }, { 100.0, 0.45 / std::sqrt (0.2125) } } },
     };
     for (const auto& c : cases)
     {

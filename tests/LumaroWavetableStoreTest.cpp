@@ -152,9 +152,13 @@ TEST (LumaroWavetableStore, FinishingScalesToTheWidestSpanAndFillsFaintPhases)
         EXPECT_NEAR (frames[(size_t) f].phasors[2], 0.0f, 1e-6f) << f;
         EXPECT_NEAR (frames[(size_t) f].phasors[3], -1.0f, 1e-6f) << f;
     }
-    // A bin faint everywhere takes phasor (1, 0).
-    EXPECT_EQ (frames[3].phasors[2 * 700], 1.0f);
-    EXPECT_EQ (frames[3].phasors[2 * 700 + 1], 0.0f);
+    // A bin faint in every frame takes the walk's starting phasor: 0 in the
+    // cos slot, 1 in the sin slot, in every frame (frame 0 included).
+    for (int f : { 0, 3, 9 })
+    {
+        EXPECT_EQ (frames[(size_t) f].phasors[2 * 700], 0.0f) << f;
+        EXPECT_EQ (frames[(size_t) f].phasors[2 * 700 + 1], 1.0f) << f;
+    }
 
     table.finishFrames (0.5f);
     EXPECT_NEAR (magnitude (table, 5, 1), 2048.0f, 1e-2f) << "2 / span";

@@ -75,7 +75,9 @@ class DelayModule : public SynthModule
 public:
     explicit DelayModule (const Output* beatsPerSecond);
 
-    Processor* clone() const override { return nullptr; }
+    // A second module on the same delay line and tempo (the line is held by
+    // the original, which must outlive the copy).
+    Processor* clone() const override { return new DelayModule (*this); }
     void init() override;
     void processInput (const poly_float* audio, int numSamples) override;
     void reset (poly_lane_mask) override {}

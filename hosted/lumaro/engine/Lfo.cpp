@@ -19,10 +19,12 @@ bool lane (poly_lane_mask m, int i) { return m.lane (i); }
 
 float exp2Lane (float x) { return fastPow2 (poly_float (x))[0]; }
 
+// 0.2 T > 0.0002 is T > 0.001, tested on T itself: the product rounds 1 ms
+// itself above the bound in single precision.
 float smoothingFactor (float seconds, float smoothTime)
 {
     const float t = 0.2f * smoothTime;
-    return t > kMinSmoothTime ? exp2Lane (-seconds / std::max (t, kMinSmoothTime)) : 0.0f;
+    return smoothTime > 0.001f ? exp2Lane (-seconds / std::max (t, kMinSmoothTime)) : 0.0f;
 }
 } // namespace
 
@@ -46,11 +48,13 @@ SynthLfo::Controls SynthLfo::readControls() const
         c.offset[i] = finiteOr (phaseIn[i], 0.0f) + finiteOr (spread[i], 0.0f) * kStereoSign[i];
         c.fadeTime[i] = std::max (finiteOr (fadeIn[i], 0.0f), 0.0f);
         c.smoothTime[i] = finiteOr (smoothIn[i], 0.0f);
-        c.delay[i] = std::max (finiteOr (delayIn[i], 0.0f), 0.0f);
+        // A delay modulated below zero moves the delay end before the note.
+        c.delay[i] = finiteOr (delayIn[i], 0.0f);
     }
-    // Out-of-range types (and NaN) fall to the "read position 0" branch.
+    // Truncated toward zero; out-of-range types (and NaN) fall to the "read
+    // position 0" branch.
     const float type = inputValue (kSyncType)[0];
-    c.syncType = type >= 0.0f && type < (float) kNumSyncTypes ? (int) type : kNumSyncTypes;
+    c.syncType = type > -1.0f && type < (float) kNumSyncTypes ? (int) type : kNumSyncTypes;
     c.smooth = inputValue (kSmoothMode)[0] != 0.0f;
     return c;
 }

@@ -68,7 +68,8 @@ void SampleSource::process (int n)
     const poly_float note = poly_float::clamp (inputValue (kNote), -1000.0f, 1000.0f);
     poly_float keytrack = inputValue (kKeytrack)[0] != 0.0f ? note - 60.0f : poly_float (0.0f);
     const poly_float transpose = poly_float::clamp (inputValue (kTranspose), -1000.0f, 1000.0f);
-    const int mask = toClampedInt (inputValue (kTransposeQuantize)[0], 0, 8191);
+    // The mask is the input as an integer (NaN reads 0), whatever its range.
+    const int mask = toClampedInt (inputValue (kTransposeQuantize)[0]);
     poly_float transposition = transpose + keytrack;
     poly_float previousIncrement = increment;
     if (mask != 0)

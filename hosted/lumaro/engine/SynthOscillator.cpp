@@ -342,7 +342,8 @@ void SynthOscillator::updateUnisonDetune()
 
 void SynthOscillator::updatePhaseIncrements (int n, poly_lane_mask resetLanes, __m128i triggerOffsets, poly_lane_mask activeLanes)
 {
-    const int bits = toClampedInt (inputValue (kTransposeQuantize)[0], 0, 0x1fff);
+    // The mask is the input as an integer (NaN reads 0), whatever its range.
+    const int bits = toClampedInt (inputValue (kTransposeQuantize)[0]);
     // 13 targets over the semitones of an octave: each moves to the nearest
     // allowed one, ties going down.
     float snap[13];
@@ -521,7 +522,9 @@ void SynthOscillator::renderLaneFrames (int k, int voiceLane, int multiplier, co
     for (int i = voiceLane; i < voiceLane + 2; ++i)
     {
         const int slot = 4 * k + i;
-        if (i == voiceLane + 1 && amounts[i] == amounts[voiceLane] && frames[i] == frames[voiceLane])
+        // One render serves both lanes when they read the same frame of the table.
+        if (i == voiceLane + 1 && amounts[i] == amounts[voiceLane]
+            && std::min (frames[i], lastFrame) == std::min (frames[voiceLane], lastFrame))
         {
             lastFrames[slot] = currentFrames[slot];
             currentFrames[slot] = currentFrames[slot - 1];
@@ -553,7 +556,9 @@ void SynthOscillator::renderBlock (int n)
     const poly_float previousCenter = centerGain, previousOther = otherGain;
     if (unisonVoices > 2)
     {
-        const poly_float b = poly_float::clamp (inputValue (kUnisonBlend), 0.0f, 1.0f);
+        // A blend modulated past 0..1 keeps the formula; only a NaN is read as 0.
+        const poly_float blend = inputValue (kUnisonBlend);
+        const poly_float b = select (poly_lane_mask::equal (blend - blend, 0.0f), blend, 0.0f);
         const poly_float c = poly_float (1.0f) - b * 0.6f;
         const poly_float ib = poly_float (1.0f) - b;
         const poly_float o = poly_float (0.6f) - ib * ib * 0.6f;

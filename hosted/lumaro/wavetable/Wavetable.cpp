@@ -133,10 +133,12 @@ void Wavetable::finishFrames (float maxSpan)
         storeRelaxed (frames[f].phasors + 2 * k, c);
         storeRelaxed (frames[f].phasors + 2 * k + 1, s);
     };
+    // The walk starts from the phasor with 0 in its cos slot and 1 in its
+    // sin slot, which a bin faint in every frame keeps.
     for (int k = 0; k < kWaveFrameBins; ++k)
     {
         int last = -1;
-        float runC = 1.0f, runS = 0.0f;
+        float runC = 0.0f, runS = 1.0f;
         for (int j = 0; j < count; ++j)
         {
             if (! (loadRelaxed (frames[j].magnitudes + 2 * k) > kSignificantMagnitude))
@@ -160,7 +162,7 @@ void Wavetable::finishFrames (float maxSpan)
         if (last < 0)
         {
             for (int f = 0; f < count; ++f)
-                setPhasor (f, k, 1.0f, 0.0f);
+                setPhasor (f, k, runC, runS);
             continue;
         }
         for (int f = last + 1; f < count; ++f)
