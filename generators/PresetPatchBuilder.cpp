@@ -24,7 +24,11 @@ juce::String readTextProperty (const juce::var& object, const juce::Identifier& 
 {
     if (! object.isObject() || ! object.hasProperty (name))
         return fallback;
-    return object.getProperty (name, {}).toString();
+    // A key holding null is as good as missing.
+    const auto& v = object.getProperty (name, {});
+    if (v.isVoid() || v.isUndefined())
+        return fallback;
+    return v.toString();
 }
 
 namespace

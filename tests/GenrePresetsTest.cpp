@@ -767,6 +767,16 @@ TEST (GenrePresetFilters, KindsKeyTrackingAndRouting)
             EXPECT_TRUE (cabled (p, lp, "audioOut", sum, "audioIn"));
     }
 
+    // A key holding null reads as a missing key: its default applies.
+    {
+        BrimvaleZuzaderAudioProcessor q;
+        buildRecord (q, parse (R"({"name":"n","osc":[{"i":1,"dest":null}],"flt":[{"kind":null,"cut":500}]})"));
+        ASSERT_EQ (ofType (q, "filter.lowpass").size(), 1u) << "the kind defaults to lp12";
+        auto* lp = single (q, "filter.lowpass");
+        EXPECT_EQ (choice (lp, "slope"), "12 dB/oct");
+        EXPECT_TRUE (cabled (q, single (q, "osc.warp"), "audioOut", lp, "audioIn")) << "the dest defaults to f1";
+    }
+
     // "both" with serial 1 feeds filter 2 directly and through filter 1.
     BrimvaleZuzaderAudioProcessor p;
     buildRecord (p, parse (R"({"name":"b","serial":1,"osc":[{"i":1,"dest":"both"}],"flt":[{"kind":"lp12"},{"kind":"hp12"}]})"));

@@ -112,6 +112,42 @@ TEST (LumaroReverb, DryOnlyPassesTheInputAndLanesTwoAndThreeAreIgnored)
     rig.run (x);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR (rig.outLeft[i], x[i], 1e-5f) << i;
+
+    // Whatever lanes 2 and 3 of the input hold, all four output lanes are
+    // the same: the reverb reads the pair (left, right, left, right).
+    auto lanes = [] (float dryWet, bool otherInUpperLanes) {
+        ReverbModule reverb;
+        reverb.init();
+        reverb.setSampleRate (44100);
+        reverb.getControls().at ("reverb_dry_wet")->set (dryWet);
+        std::vector<poly_float> in (128), all;
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 128; ++i)
+            {
+                const float t = (float) (block * 128 + i);
+                const float other = otherInUpperLanes ? 0.7f * std::sin (0.31f * t) : 0.0f;
+                in[(size_t) i] = poly_float (std::sin (0.05f * t), 0.5f * std::sin (0.07f * t), other, -other);
+            }
+            reverb.processInput (in.data(), 128);
+            all.insert (all.end(), reverb.outputBuffer(), reverb.outputBuffer() + 128);
+        }
+        return all;
+    };
+    for (float dryWet : { 0.0f, 0.5f })
+    {
+        SCOPED_TRACE (dryWet);
+        const auto plain = lanes (dryWet, false), other = lanes (dryWet, true);
+        for (size_t i = 0; i < plain.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ (other[i][k], plain[i][k]) << "sample " << i << " lane " << k;
+        if (dryWet == 0.0f)
+            for (size_t i = 128; i < plain.size(); ++i)
+            {
+                ASSERT_NEAR (plain[i][2], plain[i][0], 1e-6f) << i;
+                ASSERT_NEAR (plain[i][3], plain[i][1], 1e-6f) << i;
+            }
+    }
 }
 
 TEST (LumaroCompressor, AttackAndReleaseTimesPerBand)

@@ -218,6 +218,44 @@ TEST (LumaroRouter, ClonesFollowOrderAndFeedback)
     EXPECT_EQ (moduleA->getLocalFeedbackOrder().size(), 0u);
 }
 
+// Two looped connections into one processor, each through its own feedback
+// node: unplugging one leaves the other as it was. (Setting every input fed by
+// a feedback node back to nullOutput would cut the second loop too, while its
+// node stayed behind feeding nothing.)
+TEST (LumaroRouter, UnpluggingOneLoopKeepsAnotherLoopIntoTheSameProcessor)
+{
+    ProcessorRouter top;
+    auto* target = new cr::Add();
+    auto* first = new cr::Add();
+    auto* second = new cr::Add();
+    top.addProcessor (target);
+    top.addProcessor (first);
+    top.addProcessor (second);
+    first->plug (target, 0);
+    second->plug (target, 0);
+    target->plug (first, 0);
+    target->plug (second, 1);
+    ASSERT_EQ (top.numFeedbackNodes(), 2);
+
+    target->disconnectSource (first->output());
+    EXPECT_EQ (top.numFeedbackNodes(), 1);
+    EXPECT_FALSE (target->isConnected (0));
+    ASSERT_TRUE (target->isConnected (1)) << "the second loop is still plugged";
+    const Output* kept = target->source (1);
+    ASSERT_NE (kept->owner, nullptr);
+    EXPECT_EQ (static_cast<const Processor*> (kept->owner)->source (0), second->output()) << "through its own node";
+
+    // It still carries the second processor's value of the block before.
+    auto* one = new Source (1.0f, true);
+    top.addProcessor (one);
+    second->plug (one, 1);
+    top.process (8);
+    const float before = second->outputBuffer()[0][0];
+    top.process (8);
+    EXPECT_GT (before, 0.0f);
+    EXPECT_EQ (target->outputBuffer()[0][0], before);
+}
+
 TEST (LumaroRouter, OrderFollowsConnections)
 {
     ProcessorRouter top;

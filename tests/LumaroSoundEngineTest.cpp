@@ -204,6 +204,24 @@ TEST (LumaroSoundEngine, OutputNeverLeavesTheLimit)
     EXPECT_LE (peak (rig.right), SoundEngine::kOutputLimit);
 }
 
+// The meter measures the volume stage: a patch driven past the safety
+// clamp shows its true level there while the output itself stays inside it.
+TEST (LumaroSoundEngine, ThePeakMeterReadsTheLevelBeforeTheClamp)
+{
+    EngineRig rig;
+    rig.engine.setControl ("volume", 7399.44f); // +6 dB
+    for (int note : { 48, 55, 60, 64, 67, 72, 76, 79 })
+        rig.engine.noteOn (note, 1.0f, 0, 0);
+    rig.render (22050);
+    EXPECT_LE (peak (rig.left), SoundEngine::kOutputLimit);
+    EXPECT_LE (peak (rig.right), SoundEngine::kOutputLimit);
+    const poly_float meter = rig.engine.getStatusOutput ("peak_meter")->value();
+    const poly_float memory = rig.engine.getStatusOutput ("peak_meter_memory")->value();
+    EXPECT_GT (meter[0], 1.5f * SoundEngine::kOutputLimit);
+    EXPECT_GT (meter[1], 1.5f * SoundEngine::kOutputLimit);
+    EXPECT_GT (memory[0], 1.5f * SoundEngine::kOutputLimit);
+}
+
 TEST (LumaroSoundEngine, ANonFiniteBlockIsSilencedAndTheSoundRecovers)
 {
     EngineRig rig;
@@ -267,8 +285,8 @@ TEST (LumaroSoundEngine, ANaNThatReachesTheEffectsNeedsOneRecovery)
         EXPECT_GT (peak (rig.left, 11025), 0.05f);
         for (float v : rig.left)
             ASSERT_TRUE (std::isfinite (v));
-        // The meter reads the clamped output, so the NaN never sticks in its
-        // sums or its held peak.
+        // The recovery clears the meter, so the NaN never sticks in its sums
+        // or its held peak.
         for (const char* meter : { "peak_meter", "peak_meter_memory" })
             for (int lane = 0; lane < 4; ++lane)
                 EXPECT_TRUE (std::isfinite (rig.engine.getStatusOutput (meter)->value()[lane])) << meter << " lane " << lane;
@@ -382,6 +400,39 @@ TEST (LumaroSoundEngine, ChannelRangesReleaseAndPressOnlyTheirVoices)
     rig.engine.allNotesOffOnChannel (5, 5);
     for (int i = 0; i < active.size(); ++i)
         EXPECT_EQ (active.at (i)->keyState, Voice::kReleased);
+}
+
+// Two wheels: a zone's bend, which every voice of its channels reads block by
+// block, and a channel's own bend, which its held voices take at once and a
+// new voice takes at its note on.
+TEST (LumaroSoundEngine, ZoneBendsAndChannelBendsReachTheirVoices)
+{
+    EngineRig rig (44100, false);
+    SynthVoiceHandler& voices = *rig.engine.getVoiceHandler();
+    rig.engine.noteOn (60, 1.0f, 0, 1);
+    rig.engine.noteOn (62, 1.0f, 0, 2);
+    rig.render (128);
+    const auto voiceOn = [&voices] (int note) -> const Voice* {
+        for (int i = 0; i < voices.getActiveVoices().size(); ++i)
+            if (voices.getActiveVoices().at (i)->note == note)
+                return voices.getActiveVoices().at (i);
+        return nullptr;
+    };
+
+    rig.engine.setZoneBend (0.5f, 1, 3);
+    rig.engine.setZoneBend (0.9f, 4, 2); // an empty range
+    for (int channel = 0; channel < VoiceHandler::kNumChannels; ++channel)
+        EXPECT_EQ (voices.getPitchWheel (channel), channel >= 1 && channel <= 3 ? 0.5f : 0.0f) << channel;
+    EXPECT_EQ (voiceOn (60)->pitchBend, 0.0f) << "a zone bend is not a voice's own bend";
+
+    rig.engine.noteOff (62, 0.5f, 0, 2);
+    rig.engine.setPitchWheel (0.25f, 1);
+    rig.engine.setPitchWheel (0.75f, 2);
+    EXPECT_EQ (voiceOn (60)->pitchBend, 0.25f) << "a held voice takes its channel's bend at once";
+    EXPECT_EQ (voiceOn (62)->pitchBend, 0.0f) << "a released voice keeps the bend it had";
+    EXPECT_EQ (voices.getPitchWheel (1), 0.5f) << "the zone's bend is left as it was";
+    rig.engine.noteOn (64, 1.0f, 0, 1);
+    EXPECT_EQ (voiceOn (64)->pitchBend, 0.25f) << "a new voice starts with its channel's bend";
 }
 
 namespace

@@ -527,6 +527,35 @@ TEST (LumaroDrawing, BarRendererScalesAndKeepsBarsVisible)
     EXPECT_EQ (bars.getY (3, 0), squared);
 }
 
+// The five slots hold the faces the editor names: Lato Regular and Lato
+// Light, Montserrat Light and Montserrat Regular for the titles, and the
+// Droid Sans Mono design (Noto Mono is its later name) for monospace text.
+TEST (LumaroDrawing, TheFontSetHoldsItsFiveFaces)
+{
+    auto* fonts = Fonts::instance();
+    const auto face = [] (const juce::Font& font) {
+        auto typeface = font.getTypefacePtr();
+        return typeface != nullptr ? typeface->getName() + " " + typeface->getStyle() : juce::String();
+    };
+    const struct
+    {
+        juce::Font& font;
+        const char* family;
+        bool light;
+    } cases[] = { { fonts->regular(), "Lato", false },
+                  { fonts->light(), "Lato", true },
+                  { fonts->title(), "Montserrat", true },
+                  { fonts->titleRegular(), "Montserrat", false } };
+    for (const auto& c : cases)
+    {
+        const juce::String name = face (c.font);
+        EXPECT_TRUE (name.startsWith (c.family)) << name;
+        EXPECT_EQ (name.contains ("Light"), c.light) << name;
+    }
+    const juce::String mono = face (fonts->monospace());
+    EXPECT_TRUE (mono.startsWith ("Noto Mono") || mono.startsWith ("Droid Sans Mono")) << mono;
+}
+
 TEST (LumaroDrawing, ImagesTextsAndFonts)
 {
     for (int slot = 0; slot < 5; ++slot)

@@ -294,7 +294,7 @@ void Reverb::processInput (const poly_float* audio, int n)
 
         const float fi = (float) i;
         poly_float* out = outputBuffer();
-        out[i] = (dryStart + dryStep * fi) * in + (wetStart + wetStep * fi) * delayed;
+        out[i] = (dryStart + dryStep * fi) * x + (wetStart + wetStep * fi) * delayed;
 
         v += acceleration;
         d = clampLanes (d + v, 3.0f, (float) kPostDelaySamples);

@@ -133,6 +133,15 @@ void PeakMeter::process (int n)
     outputBuffer (1)[0] = peakMemory;
 }
 
+void PeakMeter::clear()
+{
+    currentPeak = squareSum = peakMemory = 0.0f;
+    for (auto& counter : samplesSinceMemory)
+        counter = 0;
+    outputBuffer (0)[0] = 0.0f;
+    outputBuffer (1)[0] = 0.0f;
+}
+
 void PortamentoSlope::process (int n)
 {
     const poly_float target = inputValue (kTarget);

@@ -79,6 +79,8 @@ public:
 
     Processor* clone() const override { return new PeakMeter (*this); }
     void process (int numSamples) override;
+    // Forgets the meter's history (peak, sums, held peak) and shows zero.
+    void clear();
 
 private:
     poly_float currentPeak, squareSum, peakMemory;

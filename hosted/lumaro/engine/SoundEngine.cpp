@@ -111,20 +111,20 @@ void SoundEngine::init()
     volume->plug (encoder->output (0), SmoothMultiply::kAudio);
     volume->plug (makeMonoControl ("volume", false, false), SmoothMultiply::kGain);
 
+    // The meter measures the volume stage, before the safety clamp, so a
+    // patch that drives the output past the clamp shows how far past.
+    peakMeter = new PeakMeter();
+    peakMeter->plug (volume->output (0), 0);
+    addStatusProbe ("peak_meter", peakMeter->output (0));
+    addStatusProbe ("peak_meter_memory", peakMeter->output (1));
+
     clamp = new Clamp (-kOutputLimit, kOutputLimit);
     clamp->plug (volume->output (0), 0);
     clamp->replaceOutput (output (0), 0);
 
-    // The meter reads the clamped signal, so one non-finite sample cannot
-    // stick in its sums.
-    peakMeter = new PeakMeter();
-    peakMeter->plug (output (0), 0);
-    addStatusProbe ("peak_meter", peakMeter->output (0));
-    addStatusProbe ("peak_meter_memory", peakMeter->output (1));
-
     addProcessor (volume);
-    addProcessor (clamp);
     addProcessor (peakMeter);
+    addProcessor (clamp);
 
     state->initialised = true;
     for (int i = 0; i < getLocalOrder().size(); ++i)
@@ -211,6 +211,9 @@ void SoundEngine::processChunk (int n)
         poly_float* out = outputBuffer();
         std::fill (out, out + n, poly_float());
         allSoundsOff();
+        // The meter took this block's samples: a NaN would stay in its sums
+        // and its held peak for good.
+        peakMeter->clear();
         ++recoveries;
     }
 

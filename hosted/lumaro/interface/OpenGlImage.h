@@ -17,8 +17,9 @@ namespace brvl_lumaro
 class OpenGlImage
 {
 public:
-    // Keeps a copy of the picture: the caller may draw into its own image
-    // again at once without changing what is shown.
+    // Keeps its own reference to the picture (JUCE images share their pixel
+    // data, nothing is copied): the caller may drop its image at once, but
+    // drawing into it changes what the next draw shows.
     void setOwnImage (const juce::Image& image);
     // Hands over the caller's picture itself; it must outlive the next draw.
     void setImage (juce::Image* image);
