@@ -527,9 +527,9 @@ TEST (LumaroDrawing, BarRendererScalesAndKeepsBarsVisible)
     EXPECT_EQ (bars.getY (3, 0), squared);
 }
 
-// The five slots hold the faces the editor names: Lato Regular and Lato
-// Light, Montserrat Light and Montserrat Regular for the titles, and the
-// Droid Sans Mono design (Noto Mono is its later name) for monospace text.
+// The slots hold the faces the editor names where the platform packages
+// them: Lato Regular and Lato Light, and the Droid Sans Mono design (Noto
+// Mono is its later name) for monospace text. The title faces are DejaVu.
 TEST (LumaroDrawing, TheFontSetHoldsItsFiveFaces)
 {
     auto* fonts = Fonts::instance();
@@ -544,8 +544,8 @@ TEST (LumaroDrawing, TheFontSetHoldsItsFiveFaces)
         bool light;
     } cases[] = { { fonts->regular(), "Lato", false },
                   { fonts->light(), "Lato", true },
-                  { fonts->title(), "Montserrat", true },
-                  { fonts->titleRegular(), "Montserrat", false } };
+                  { fonts->title(), "DejaVu Sans", true },
+                  { fonts->titleRegular(), "DejaVu Sans", false } };
     for (const auto& c : cases)
     {
         const juce::String name = face (c.font);
