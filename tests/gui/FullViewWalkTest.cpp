@@ -1821,18 +1821,17 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
-               { "glint12", "grovelet", "loomtine", "lumaro", "shiftwelleq", "thicketon" });
+               { "grovelet", "loomtine", "lumaro", "shiftwelleq", "thicketon" });
 }
 
 TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
-                      { "choplet-player/util.pianoroll", "glint12-card/plugin.glint12", "grovelet-card/plugin.grovelet",
-                        "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass", "loomtine-card/plugin.loomtine",
-                        "lumaro-card/plugin.lumaro", "shiftwelleq-card/plugin.shiftwelleq",
-                        "stormhold-card/plugin.stormhold", "subtractive-poly/filter.lowpass",
-                        "thicketon-card/plugin.thicketon" });
+                      { "grovelet-card/plugin.grovelet", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
+                        "loomtine-card/plugin.loomtine", "lumaro-card/plugin.lumaro",
+                        "shiftwelleq-card/plugin.shiftwelleq", "stormhold-card/plugin.stormhold",
+                        "subtractive-poly/filter.lowpass", "thicketon-card/plugin.thicketon" });
 }
 
 TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
