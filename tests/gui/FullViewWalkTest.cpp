@@ -1821,7 +1821,7 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
-               { "grovelet", "lumaro", "shiftwelleq", "thicketon" });
+               { "grovelet", "shiftwelleq", "thicketon" });
 }
 
 TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
@@ -1829,9 +1829,8 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
                       { "grovelet-card/plugin.grovelet", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
-                        "lumaro-card/plugin.lumaro", "shiftwelleq-card/plugin.shiftwelleq",
-                        "stormhold-card/plugin.stormhold", "subtractive-poly/filter.lowpass",
-                        "thicketon-card/plugin.thicketon" });
+                        "shiftwelleq-card/plugin.shiftwelleq", "stormhold-card/plugin.stormhold",
+                        "subtractive-poly/filter.lowpass", "thicketon-card/plugin.thicketon" });
 }
 
 TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
