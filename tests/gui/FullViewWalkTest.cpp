@@ -1821,7 +1821,7 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
-               { "grovelet", "shiftwelleq", "thicketon" });
+               { "grovelet", "thicketon" });
 }
 
 TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
@@ -1829,7 +1829,6 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
                       { "grovelet-card/plugin.grovelet", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
-                        "shiftwelleq-card/plugin.shiftwelleq", "stormhold-card/plugin.stormhold",
                         "subtractive-poly/filter.lowpass", "thicketon-card/plugin.thicketon" });
 }
 
