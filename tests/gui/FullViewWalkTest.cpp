@@ -1829,8 +1829,8 @@ TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
-                      { "grovelet-card/plugin.grovelet", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
-                        "subtractive-poly/filter.lowpass" });
+                      // Grovelet's value texts still sit on their boxes' bottom border.
+                      { "grovelet-card/plugin.grovelet" });
 }
 
 TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
