@@ -131,14 +131,26 @@ void FilterCurve::paint (juce::Graphics& g)
         g.drawText (label, juce::Rectangle<float> (x - 14.0f, b + 1.0f, 28.0f, 9.0f), juce::Justification::centred,
                     false);
     }
+    // The level numbers stand a pixel right of the plot's left edge, where
+    // the curve's area begins, rather than on it; where the curve runs
+    // through one, it and its area break round the number's letters.
+    std::vector<juce::Rectangle<float>> numbers;
     for (int d = (int) topLevel - 6; (float) d > bottomLevel + 6.0f; d -= 12)
     {
         const float y = yOf ((float) d);
         g.setColour (juce::Colours::white.withAlpha (d == 0 ? 0.22f : 0.08f));
         g.fillRect (6.0f, y, pw, 1.0f);
         g.setColour (juce::Colours::white.withAlpha (d == 0 ? 0.5f : 0.32f));
-        g.drawText ((d >= 1 ? "+" : "") + juce::String (d), juce::Rectangle<float> (7.0f, y + 1.0f, 24.0f, 9.0f),
-                    juce::Justification::topLeft, false);
+        const auto number = (d >= 1 ? "+" : "") + juce::String (d);
+        const juce::Rectangle<float> box (8.0f, y + 1.0f, 24.0f, 9.0f);
+        g.drawText (number, box, juce::Justification::topLeft, false);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (g.getCurrentFont(), number, box.getX(), 0.0f);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                              juce::Justification::topLeft);
+        juce::Path ink;
+        glyphs.createPath (ink);
+        numbers.push_back (ink.getBounds());
     }
 
     const int c = (int) columnMaxima.size();
@@ -164,6 +176,25 @@ void FilterCurve::paint (juce::Graphics& g)
     const auto accent = colourSource ? colourSource() : juce::Colour (0xff74cc8a);
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (juce::Rectangle<float> (6.0f, 4.0f, pw, ph + 2.0f).toNearestInt());
+    for (const auto& number : numbers)
+    {
+        // The line's heights over the number, from one column before it to
+        // one after, with the range bars of those columns.
+        const int first = juce::jlimit (0, c - 1, (int) std::floor (number.getX() - 6.5f) - 1);
+        const int last = juce::jlimit (0, c - 1, (int) std::ceil (number.getRight() - 6.5f) + 1);
+        bool crossed = false;
+        for (int k = first; k <= last && ! crossed; ++k)
+        {
+            const float y0 = yOf (columnMaxima[(size_t) k]), y1 = k < last ? yOf (columnMaxima[(size_t) k + 1]) : y0;
+            float top = juce::jmin (y0, y1), bottom = juce::jmax (y0, y1);
+            if (columnMaxima[(size_t) k] - columnMinima[(size_t) k] > 1.5f)
+                bottom = juce::jmax (bottom, yOf (columnMinima[(size_t) k]));
+            // Half the line's width and half a pixel of smoothing.
+            crossed = top - 1.4f < number.getBottom() && bottom + 1.4f > number.getY();
+        }
+        if (crossed)
+            g.excludeClipRegion (number.expanded (1.5f).getSmallestIntegerContainer());
+    }
     g.setColour (accent.withAlpha ((juce::uint8) 0x3d));
     g.fillPath (area);
     if (! bars.isEmpty())

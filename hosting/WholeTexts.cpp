@@ -45,7 +45,9 @@ void fit (juce::Label& label, const juce::StringArray& texts)
     auto room = [&label] { return (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth(); };
     if (widest (font) < room())
         return;
-    label.setBorderSize ({ 1, 1, 1, 1 });
+    // Two pixels at the sides: the text keeps a pixel clear of the box's
+    // outline, which it ran into with one.
+    label.setBorderSize ({ 1, 2, 1, 2 });
     if (widest (font) < room())
         return;
     juce::String longest;

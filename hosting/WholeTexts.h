@@ -2,7 +2,7 @@
 
 // The value boxes and lists of a lent editor show their texts whole: a slider's
 // text box or a list's text that would be cut short in its room gets the
-// label's sides down to one pixel and, where that is not enough, a smaller
+// label's sides down to two pixels and, where that is not enough, a smaller
 // font (engine/TextFit). An editor calls it at the end of its layout.
 //
 // Threads: message thread.

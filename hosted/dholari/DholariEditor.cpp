@@ -127,7 +127,9 @@ void DholariPad::drawDrum (juce::Graphics& g, juce::Rectangle<float> r, float sy
 
     g.setColour (cream.withAlpha (0.85f));
     g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawFittedText (label, juce::Rectangle<float> (x, y + h + 2.0f, w, 18.0f).toNearestInt(),
+    // Under the shell, 7 px wider than the skin all round, rather than 2 px
+    // under the skin, where the shell's rim ran into the letters' tops.
+    g.drawFittedText (label, juce::Rectangle<float> (x, y + h + 7.0f, w, 18.0f).toNearestInt(),
                       juce::Justification::centred, 1, 1.0f);
 }
 

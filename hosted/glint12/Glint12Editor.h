@@ -7,6 +7,7 @@
 // Threads: message thread.
 
 #include "engine/OpaltoneVoices.h"
+#include "engine/ValueBar.h"
 #include "hosted/glint12/Glint12Processor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -96,7 +97,7 @@ private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
-    struct BarSlider : juce::Slider
+    struct BarSlider : brimvale::ValueBar
     {
         juce::String label;
     };

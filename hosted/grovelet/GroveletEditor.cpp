@@ -178,8 +178,10 @@ void TempoLockButton::paint (juce::Graphics& g)
     g.drawRoundedRectangle (r, 6.0f, 1.0f);
     g.setFont (arial (9.5f, true));
     g.setColour (steps == 0 ? captionText : juce::Colours::white);
-    g.drawText (steps == 0 ? juce::String ("TEMPO LOCK: OFF") : "TEMPO: " + juce::String (steps) + "/8", getLocalBounds(),
-                juce::Justification::centred, false);
+    // Centred, and squeezed where it would otherwise run onto the pill's
+    // rounded ends ("TEMPO LOCK: OFF" is about as wide as the button).
+    g.drawFittedText (steps == 0 ? juce::String ("TEMPO LOCK: OFF") : "TEMPO: " + juce::String (steps) + "/8",
+                      getLocalBounds().reduced (3, 0), juce::Justification::centred, 1, 0.7f);
 }
 
 void SectionHeader::paint (juce::Graphics& g)

@@ -361,6 +361,23 @@ void LoomtineAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 115));
     g.fillRoundedRectangle (area.toFloat(), 6.0f);
 
+    // Where the display's texts lie: the partials' lines, drawn after the
+    // axis numbers and under the headline, leave their letters clear rather
+    // than run through them.
+    juce::RectangleList<int> letters;
+    const auto inkOf = [&letters] (const juce::String& text, const juce::Font& font, juce::Rectangle<int> box) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, (float) box.getWidth(), true);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) box.getX(), (float) box.getY(), (float) box.getWidth(),
+                              (float) box.getHeight(), juce::Justification::centredLeft);
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            juce::Path ink;
+            glyphs.getGlyph (i).createPath (ink);
+            if (! ink.isEmpty())
+                letters.add (ink.getBounds().expanded (1.5f).getSmallestIntegerContainer());
+        }
+    };
     for (float f : { 100.0f, 1000.0f, 10000.0f })
     {
         const int x = xOf (f, area);
@@ -369,9 +386,10 @@ void LoomtineAudioProcessorEditor::paint (juce::Graphics& g)
         // Stronger than 89, so the axis numbers read at 3:1 on the display.
         g.setColour (whiteAt (153));
         g.setFont (10.0f);
-        g.drawText (f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f),
-                    juce::Rectangle<int> (x + 3, area.getBottom() - 15, 32, 13), juce::Justification::centredLeft,
-                    true);
+        const auto label = f >= 1000.0f ? juce::String ((int) (f / 1000.0f)) + "k" : juce::String ((int) f);
+        const juce::Rectangle<int> box (x + 3, area.getBottom() - 15, 32, 13);
+        g.drawText (label, box, juce::Justification::centredLeft, true);
+        inkOf (label, g.getCurrentFont(), box);
     }
     g.setColour (mint.withAlpha ((juce::uint8) 46));
     for (float f : { 20.0f, 20000.0f })
@@ -380,17 +398,24 @@ void LoomtineAudioProcessorEditor::paint (juce::Graphics& g)
     const float noteHz = processor.lastNoteHz.load();
     if (noteHz > 0.0f)
     {
-        drawPartialLines (g, 1, juce::Colours::white, juce::Colours::white, 0.1f, area);
-        drawPartialLines (g, 0, mint, teal, 0.18f, area);
         float f[partialCapacity], a[partialCapacity];
         const int one = processor.generatePartials (processor.readOscSettings (0), noteHz, f, a);
         const int two = processor.generatePartials (processor.readOscSettings (1), noteHz, f, a);
+        const auto headline =
+            juce::String (noteHz, 1) + " Hz  //  " + juce::String (one) + " + " + juce::String (two) + " partials";
+        const juce::Font headlineFont (12.0f, juce::Font::bold);
+        const juce::Rectangle<int> headlineBox (area.getX() + 8, area.getY() + 6, 280, 16);
+        inkOf (headline, headlineFont, headlineBox);
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            for (const auto& r : letters)
+                g.excludeClipRegion (r);
+            drawPartialLines (g, 1, juce::Colours::white, juce::Colours::white, 0.1f, area);
+            drawPartialLines (g, 0, mint, teal, 0.18f, area);
+        }
         g.setColour (whiteAt (191));
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawText (juce::String (noteHz, 1) + " Hz  //  " + juce::String (one) + " + " + juce::String (two)
-                        + " partials",
-                    juce::Rectangle<int> (area.getX() + 8, area.getY() + 6, 280, 16), juce::Justification::centredLeft,
-                    true);
+        g.setFont (headlineFont);
+        g.drawText (headline, headlineBox, juce::Justification::centredLeft, true);
     }
 
     const int w = std::max (0, getWidth() - 30);

@@ -184,8 +184,9 @@ CustomRotarySlider::CustomRotarySlider (const juce::String& label, const juce::S
     valueLabel.setEditable (true, true, false);
     valueLabel.setJustificationType (juce::Justification::centred);
     // The standard 5 px sides would cut a value text such as "1499.999878x"
-    // short in the knob's width.
-    valueLabel.setBorderSize ({ 1, 1, 1, 1 });
+    // short in the knob's width; 2 px keep it a pixel clear of the knob's
+    // outline, which 1 px let it run into.
+    valueLabel.setBorderSize ({ 1, 2, 1, 2 });
     addAndMakeVisible (valueLabel);
     // The attachment sets the double-click (and Alt-click) return to the
     // parameter's default.

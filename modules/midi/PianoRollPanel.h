@@ -6,6 +6,7 @@
 // module; a 33 ms timer pulls the module's state back. Message thread only;
 // the panel holds a weak reference and does nothing once the module is gone.
 
+#include "engine/ValueBar.h"
 #include "modules/midi/PianoRollGrid.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,7 +48,7 @@ public:
         zoomOutButton { "H-" }, zoomInButton { "H+" }, rowsDownButton { "V-" }, rowsUpButton { "V+" },
         followButton { "Follow" }, importButton { "Import" }, exportButton { "Export" }, selectButton { "Select" },
         allButton { "All" }, clearButton { "Clear" };
-    juce::Slider tempoBar, barsBar, velocityBar, swingBar;
+    brimvale::ValueBar tempoBar, barsBar, velocityBar, swingBar;
     juce::ComboBox gridBox;
     juce::Label status;
     int toolbarHeight = 0;

@@ -14,6 +14,37 @@ bool marksDiffer (juce::Colour p, juce::Colour q, int by)
            >= by;
 }
 
+namespace
+{
+KnownPictures* knownPictures = nullptr;
+}
+
+KnownPictures::KnownPictures (std::function<const PictureTexts*(const juce::Image&)> f) : find (std::move (f))
+{
+    jassert (knownPictures == nullptr);
+    knownPictures = this;
+}
+
+KnownPictures::~KnownPictures() { knownPictures = nullptr; }
+
+PictureTexts textsPaintedInto (const juce::Image& picture, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, picture.getWidth()), juce::jmax (1, picture.getHeight()),
+                       true);
+    MarkRecorder recorder (image);
+    recorder.log = DrawnTextLog::current();
+    {
+        juce::Graphics g (recorder);
+        paint (g);
+    }
+    PictureTexts texts;
+    for (auto& m : recorder.marks)
+        if (m.kind == DrawnMark::Kind::glyph)
+            texts.glyphs.push_back (std::move (m));
+    texts.runTexts = std::move (recorder.runTexts);
+    return texts;
+}
+
 MarkRecorder::MarkRecorder (const juce::Image& i, juce::RectangleList<int> w)
     : Base (i), image (i), watched (std::move (w))
 {
@@ -24,6 +55,10 @@ void MarkRecorder::beginTransparencyLayer (float opacity)
 {
     ++layers;
     layerAlphas.push_back ((layerAlphas.empty() ? 1.0f : layerAlphas.back()) * opacity);
+    // The layer is as large as the clip, and what is drawn into it lies
+    // that far from the top-left corner of the picture under it.
+    const auto at = stack->clip != nullptr ? stack->clip->getClipBounds().getPosition() : juce::Point<int>();
+    layerOrigins.push_back ((layerOrigins.empty() ? juce::Point<int>() : layerOrigins.back()) + at);
     Base::beginTransparencyLayer (opacity);
 }
 
@@ -32,7 +67,14 @@ void MarkRecorder::endTransparencyLayer()
     --layers;
     if (! layerAlphas.empty())
         layerAlphas.pop_back();
+    if (! layerOrigins.empty())
+        layerOrigins.pop_back();
     Base::endTransparencyLayer();
+}
+
+juce::Point<float> MarkRecorder::inPicture() const
+{
+    return layerOrigins.empty() ? juce::Point<float>() : layerOrigins.back().toFloat();
 }
 
 // What a mark changes in the picture depends on what lies under it: a dark
@@ -51,7 +93,7 @@ void MarkRecorder::record (DrawnMark::Kind kind, juce::Rectangle<float> shape, D
     }
     DrawnMark mark;
     mark.kind = kind;
-    mark.shape = shape;
+    mark.shape = shape + inPicture();
     mark.own = own;
     mark.colour = fill.isColour() ? fill.colour : juce::Colour();
     juce::RectangleList<int> area;
@@ -109,8 +151,20 @@ void MarkRecorder::record (DrawnMark::Kind kind, juce::Rectangle<float> shape, D
 
 void MarkRecorder::fillRect (const juce::Rectangle<int>& r, bool replace)
 {
+    // A picture laid down in one colour: its alpha, as the clip, filled.
+    const auto before = marks.size();
+    const auto ink = stack->fillType.isColour()
+                         ? stack->fillType.colour.withMultipliedAlpha (stack->fillType.getOpacity())
+                         : juce::Colours::white;
     record (DrawnMark::Kind::fill, r.toFloat().transformedBy (stack->transform.getTransformWith ({})),
             [&] { Base::fillRect (r, replace); });
+    if (tintedPicture.isValid() && marks.size() > before)
+    {
+        const auto picture = tintedPicture;
+        tintedPicture = {};
+        marks[before].kind = DrawnMark::Kind::image;
+        layDownTexts (picture, tintedToDevice, before, ink);
+    }
 }
 
 void MarkRecorder::fillRect (const juce::Rectangle<float>& r)
@@ -133,8 +187,60 @@ void MarkRecorder::fillPath (const juce::Path& path, const juce::AffineTransform
 
 void MarkRecorder::drawImage (const juce::Image& picture, const juce::AffineTransform& t)
 {
-    record (DrawnMark::Kind::image, picture.getBounds().toFloat().transformedBy (stack->transform.getTransformWith (t)),
+    const auto toDevice = stack->transform.getTransformWith (t);
+    const auto before = marks.size();
+    const auto ink = juce::Colours::white.withAlpha (stack->fillType.getOpacity());
+    record (DrawnMark::Kind::image, picture.getBounds().toFloat().transformedBy (toDevice),
             [&] { Base::drawImage (picture, t); });
+    if (marks.size() > before)
+        layDownTexts (picture, toDevice, before, ink);
+}
+
+void MarkRecorder::clipToImageAlpha (const juce::Image& picture, const juce::AffineTransform& t)
+{
+    tintedPicture = picture;
+    tintedToDevice = stack->transform.getTransformWith (t);
+    Base::clipToImageAlpha (picture, t);
+}
+
+void MarkRecorder::restoreState()
+{
+    tintedPicture = {};
+    Base::restoreState();
+}
+
+void MarkRecorder::layDownTexts (const juce::Image& picture, const juce::AffineTransform& toDevice, size_t carrier,
+                                 juce::Colour ink)
+{
+    const PictureTexts* texts = knownPictures != nullptr ? knownPictures->find (picture) : nullptr;
+    if (texts == nullptr || stack->clip == nullptr)
+        return;
+    const float layerAlpha = layerAlphas.empty() ? 1.0f : layerAlphas.back();
+    if (ink.getFloatAlpha() * layerAlpha < 0.2f)
+        return;
+    const auto clip = stack->clip->getClipBounds().toFloat();
+    std::vector<int> runs (texts->runTexts.size(), -1);
+    for (const auto& glyph : texts->glyphs)
+    {
+        const auto shape = glyph.shape.transformedBy (toDevice);
+        if (! clip.intersects (shape) || glyph.run < 0 || (size_t) glyph.run >= runs.size())
+            continue;
+        auto& run = runs[(size_t) glyph.run];
+        if (run < 0)
+        {
+            run = ++lastRun;
+            runTexts.push_back (texts->runTexts[(size_t) glyph.run]);
+        }
+        DrawnMark mark = glyph;
+        mark.shape = shape + inPicture();
+        mark.colour = ink.withMultipliedAlpha (glyph.colour.getFloatAlpha());
+        mark.own = own;
+        mark.run = run;
+        mark.carrier = (int) carrier;
+        marks.push_back (std::move (mark));
+    }
+    // The next glyph drawn begins a line of its own.
+    lastGlyph = marks.size();
 }
 
 void MarkRecorder::drawLine (const juce::Line<float>& line)
@@ -171,7 +277,8 @@ void MarkRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
     // The next glyph of a line sits on its baseline, after the last one,
     // and comes from the same call: a new text is a new line.
     const auto toDevice = stack->transform.getTransformWith ({});
-    const auto origin = juce::Point<float> (t.getTranslationX(), t.getTranslationY()).transformedBy (toDevice);
+    const auto origin =
+        juce::Point<float> (t.getTranslationX(), t.getTranslationY()).transformedBy (toDevice) + inPicture();
     const float height = font.getHeight() * std::sqrt (std::abs (toDevice.getDeterminant()));
     const bool newText = log != nullptr && log->texts.size() > textsNoted;
     const bool sameRun = ! newText && lastRun >= 0 && marks.size() == lastGlyph + 1
@@ -191,7 +298,7 @@ void MarkRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
     DrawnMark mark;
     mark.kind = DrawnMark::Kind::glyph;
     mark.own = this->own;
-    mark.shape = shape;
+    mark.shape = shape + inPicture();
     mark.colour = fill.colour;
     mark.run = lastRun;
     lastGlyph = marks.size();
@@ -209,6 +316,7 @@ std::vector<DrawnRun> runsOf (const MarkRecorder& recorder)
             auto& run = runs[(size_t) m.run];
             run.area = run.glyphs.empty() ? m.shape : run.area.getUnion (m.shape);
             run.own = m.own;
+            run.carrier = m.carrier;
             run.glyphs.push_back (i);
         }
     for (size_t k = 0; k < runs.size(); ++k)
@@ -234,8 +342,10 @@ OwnPainting paintedBy (juce::Component& c, juce::RectangleList<int> watched)
                 juce::Graphics::ScopedSaveState state (g);
                 g.addTransform (
                     juce::AffineTransform::translation (child->getPosition()).followedBy (child->getTransform()));
+                // As JUCE paints it: a child made see-through shows as
+                // faintly, one at no strength not at all.
                 if (g.reduceClipRegion (child->getLocalBounds()))
-                    child->paintEntireComponent (g, true);
+                    child->paintEntireComponent (g, false);
             }
         recorder.own = true;
         c.paintOverChildren (g);
@@ -288,7 +398,8 @@ std::vector<MarkInPlace> marksOver (const OwnPainting& p, const DrawnRun& run, j
     for (size_t i = 0; i < p.marks.size(); ++i)
     {
         const auto& m = p.marks[i];
-        if (m.kind == DrawnMark::Kind::glyph || m.pixels.empty() || ! m.shape.intersects (box.toFloat()))
+        if (m.kind == DrawnMark::Kind::glyph || m.pixels.empty() || ! m.shape.intersects (box.toFloat())
+            || (int) i == run.carrier)
             continue;
         // A child's painting is weighed as its own; here it only hides.
         // A speck of a few pixels laid at under half strength is the glint of
@@ -357,6 +468,11 @@ std::vector<juce::Rectangle<float>> lettersOf (const OwnPainting& p, const Drawn
 int edgesAcross (const MarkInPlace& m, const std::vector<juce::Rectangle<float>>& letters, juce::Rectangle<int> box)
 {
     auto index = [&box] (int x, int y) { return (size_t) ((y - box.getY()) * box.getWidth() + x - box.getX()); };
+    // A picture is opaque where a mark alone is not: what shows of it is
+    // the steps between its pixels, and its grain, a brushed metal's
+    // strokes or a panel's noise, steps by less than a fifth of full
+    // strength, as a texture laid as a mark is that faint.
+    const float least = m.mark->kind == DrawnMark::Kind::image ? (float) faint : 24.0f;
     int edges = 0;
     for (int y = box.getY(); y < box.getBottom(); ++y)
         for (int x = box.getX(); x < box.getRight(); ++x)
@@ -385,11 +501,49 @@ int edgesAcross (const MarkInPlace& m, const std::vector<juce::Rectangle<float>>
                                     std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
                     edge =
                         edge
-                        || ((float) step * seen >= 24.0f && (float) m.own[strong].getAlpha() * seen >= (float) faint);
+                        || ((float) step * seen >= least && (float) m.own[strong].getAlpha() * seen >= (float) faint);
                 }
             edges += edge ? 1 : 0;
         }
     return edges;
+}
+
+// Whether what is painted after a line of text hides it: over its letters,
+// the marks drawn later let through almost nothing of it, as a panel laid
+// over the texts of a view it stands for.
+bool hiddenLater (const OwnPainting& p, const DrawnRun& run)
+{
+    const auto box = placeOf (run);
+    const auto letters = lettersOf (p, run);
+    std::vector<float> through ((size_t) (box.getWidth() * box.getHeight()), 1.0f);
+    std::vector<char> inLetters (through.size(), 0);
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            const juce::Point<float> centre ((float) x + 0.5f, (float) y + 0.5f);
+            inLetters[(size_t) ((y - box.getY()) * box.getWidth() + x - box.getX())] =
+                std::any_of (letters.begin(), letters.end(), [centre] (const auto& r) { return r.contains (centre); })
+                    ? 1
+                    : 0;
+        }
+    for (size_t i = run.glyphs.back() + 1; i < p.marks.size(); ++i)
+    {
+        const auto& m = p.marks[i];
+        if (m.kind == DrawnMark::Kind::glyph || ! m.shape.intersects (box.toFloat()))
+            continue;
+        for (const auto& px : m.pixels)
+            if (box.contains (px.at) && px.inClip)
+                through[(size_t) ((px.at.y - box.getY()) * box.getWidth() + px.at.x - box.getX())] *=
+                    1.0f - px.own.getFloatAlpha();
+    }
+    int shown = 0, all = 0;
+    for (size_t k = 0; k < through.size(); ++k)
+        if (inLetters[k])
+        {
+            ++all;
+            shown += through[k] > 0.1f ? 1 : 0;
+        }
+    return all > 0 && shown == 0;
 }
 
 // A text drawn again a pixel or two aside, as its shadow or outline, or in
@@ -455,7 +609,8 @@ juce::StringArray ownMarksOnOwnTexts (const OwnPainting& p)
         {
             const auto& other = p.runs[o];
             if (other.glyphs.empty() || (! run.own && ! other.own)
-                || ! run.area.reduced (0.25f).intersects (other.area.reduced (0.25f)) || copyOf (p, run, other))
+                || ! run.area.reduced (0.25f).intersects (other.area.reduced (0.25f)) || copyOf (p, run, other)
+                || hiddenLater (p, run))
                 continue;
             int touching = 0;
             for (auto a : run.glyphs)

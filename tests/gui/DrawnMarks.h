@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 namespace brimvale::test
@@ -40,8 +41,34 @@ struct DrawnMark
     juce::Colour colour;          // the colour it is drawn in, if one
     int run = -1;                 // a glyph's line of text, counted from 0
     bool own = true;              // drawn by the component itself, not by one of its children
+    // A glyph laid down in a picture: the index of the picture's mark.
+    int carrier = -1;
     // The pixels about it, as far as the recorder watches.
     std::vector<Pixel> pixels;
+};
+
+// The texts a picture holds: the glyphs painted into it, in its pixels,
+// each with its line (counted from 0), and each line's text where drawText
+// or drawFittedText drew it. A view that keeps its texts as pictures and
+// lays those down as it paints shows its texts only so.
+struct PictureTexts
+{
+    std::vector<DrawnMark> glyphs;
+    std::vector<juce::String> runTexts;
+};
+
+// What `paint` draws into a picture as large as `picture`: its texts.
+PictureTexts textsPaintedInto (const juce::Image& picture, const std::function<void (juce::Graphics&)>& paint);
+
+// While alive, a recorder that lays down a picture asks it for the texts
+// that picture holds (null when it knows none) and lays them down with it.
+struct KnownPictures
+{
+    explicit KnownPictures (std::function<const PictureTexts*(const juce::Image&)> find);
+    ~KnownPictures();
+    std::function<const PictureTexts*(const juce::Image&)> find;
+
+    JUCE_DECLARE_NON_COPYABLE (KnownPictures)
 };
 
 // Two pixels the eye tells apart.
@@ -63,6 +90,8 @@ struct MarkRecorder : juce::LowLevelGraphicsSoftwareRenderer
     void fillRectList (const juce::RectangleList<float>&) override;
     void fillPath (const juce::Path&, const juce::AffineTransform&) override;
     void drawImage (const juce::Image&, const juce::AffineTransform&) override;
+    void clipToImageAlpha (const juce::Image&, const juce::AffineTransform&) override;
+    void restoreState() override;
     void drawLine (const juce::Line<float>&) override;
     void drawGlyph (int glyphNumber, const juce::AffineTransform&) override;
 
@@ -78,16 +107,25 @@ struct MarkRecorder : juce::LowLevelGraphicsSoftwareRenderer
 private:
     template <typename Draw>
     void record (DrawnMark::Kind, juce::Rectangle<float> shape, Draw&&);
+    // Lays down the texts of a picture drawn with `toDevice` after its mark.
+    void layDownTexts (const juce::Image&, const juce::AffineTransform& toDevice, size_t carrier, juce::Colour ink);
 
     juce::Image image;
     juce::RectangleList<int> watched;
     int layers = 0;
     std::vector<float> layerAlphas; // each open layer's strength, times those it lies in
+    // Where each open layer's own picture lies in the picture: JUCE draws
+    // inside a layer in the layer's pixels, from its top-left corner.
+    std::vector<juce::Point<int>> layerOrigins;
+    juce::Point<float> inPicture() const;
     // Where the last glyph went, to tell the next one of its line from the
     // first of another text.
     float lastBaseline = 0.0f, lastHeight = 0.0f, lastX = 0.0f;
     int lastRun = -1;
     size_t lastGlyph = 0, textsNoted = 0;
+    // A picture whose alpha the next fill paints in the fill's colour.
+    juce::Image tintedPicture;
+    juce::AffineTransform tintedToDevice;
 };
 
 // A line of text among the marks: its glyphs and their bounds together.
@@ -95,6 +133,7 @@ struct DrawnRun
 {
     std::vector<size_t> glyphs; // indices into the marks
     juce::Rectangle<float> area;
+    int carrier = -1;  // the picture's mark, for a text a picture holds
     juce::String text; // as drawText or drawFittedText drew it, when one did
     bool own = true;   // the component's own text, not a child's
 };

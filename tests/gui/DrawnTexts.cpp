@@ -45,6 +45,8 @@ DrawnTextLog::DrawnTextLog()
 
 DrawnTextLog::~DrawnTextLog() { activeLog = nullptr; }
 
+DrawnTextLog* DrawnTextLog::current() { return activeLog; }
+
 namespace
 {
 // The glyphs as JUCE lays them out in the box.

@@ -44,6 +44,8 @@ struct DrawnTextLog
     DrawnTextLog();
     ~DrawnTextLog();
     std::vector<DrawnText> texts;
+    // The log alive now, or null.
+    static DrawnTextLog* current();
 
     JUCE_DECLARE_NON_COPYABLE (DrawnTextLog)
 };

@@ -12,6 +12,8 @@
 #include "DrawnTexts.h"
 #include "GuiTestSupport.h"
 #include "engine/HostedPlugins.h"
+#include "hosted/lumaro/interface/OpenGlImage.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
 #include "hosted/pomerill/editor/PomerillEditor.h"
 #include "render/RenderJob.h"
 
@@ -1755,10 +1757,59 @@ TEST (FullViewWalk, ACutTextIsSeenWhereverItIsDrawn)
 // text. Each component is painted alone, its children left out.
 namespace
 {
+// Lumaro's editor paints its texts once into pictures, each widget's and
+// the frame's background, and lays those down as it paints: a picture is
+// known by its pixels, and its texts by painting it again.
+struct LumaroPictures
+{
+    explicit LumaroPictures (const std::vector<juce::Component*>& all)
+    {
+        for (auto* c : all)
+            if (auto* widget = dynamic_cast<brvl_lumaro::OpenGlImageComponent*> (c))
+                widgets.push_back (widget);
+            else if (auto* frame = dynamic_cast<brvl_lumaro::FullInterface*> (c))
+                frames.push_back (frame);
+    }
+
+    const PictureTexts* find (const juce::Image& picture)
+    {
+        const auto* data = picture.getPixelData();
+        if (auto it = known.find (data); it != known.end())
+            return it->second ? &*it->second : nullptr;
+        known[data] = std::nullopt; // a picture painted inside itself knows no texts
+        std::optional<PictureTexts> texts;
+        for (auto* widget : widgets)
+            if (widget->getImage().getDrawnImage().getPixelData() == data)
+            {
+                const float scale =
+                    (float) picture.getWidth() / (float) juce::jmax (1, widget->getTarget()->getWidth());
+                texts = textsPaintedInto (picture, [widget, scale] (juce::Graphics& g) {
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    widget->paintToImage (g);
+                });
+                break;
+            }
+        for (auto* frame : frames)
+            if (! texts && frame->getBackgroundImage().getPixelData() == data)
+                texts = textsPaintedInto (picture, [frame] (juce::Graphics& g) {
+                    g.addTransform (juce::AffineTransform::scale (frame->getBackgroundScale()));
+                    frame->paintBackground (g);
+                });
+        known[data] = std::move (texts);
+        return known[data] ? &*known[data] : nullptr;
+    }
+
+    std::vector<brvl_lumaro::OpenGlImageComponent*> widgets;
+    std::vector<brvl_lumaro::FullInterface*> frames;
+    std::map<const juce::ImagePixelData*, std::optional<PictureTexts>> known;
+};
+
 void findOwnMarksOnOwnTexts (juce::Component& root, const std::vector<juce::Component*>& all, juce::StringArray& found)
 {
     std::vector<juce::Component*> painters { &root };
     painters.insert (painters.end(), all.begin(), all.end());
+    LumaroPictures pictures (painters);
+    KnownPictures known ([&pictures] (const juce::Image& picture) { return pictures.find (picture); });
     for (auto* c : painters)
         if (c->getWidth() > 0 && c->getHeight() > 0)
             for (const auto& what : ownMarksOnOwnTexts (*c))
@@ -1770,21 +1821,16 @@ TEST (FullViewWalk, NoComponentsOwnMarkLiesAcrossItsOwnText)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findOwnMarksOnOwnTexts (view, all, found); },
-               { "bayrhythm", "chordwick", "dholari", "glint12", "grovelet", "loomtine", "lumaro", "pinecrest",
-                 "shiftwelleq", "stormhold", "thicketon", "wavelorn" });
+               // Grovelet's value texts still sit on their boxes' bottom border.
+               { "grovelet" });
 }
 
 TEST (FullViewWalk, TheExampleCardsShowNoOwnMarkAcrossTheirOwnTexts)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findOwnMarksOnOwnTexts (card, all, found); },
-                      { "bayrhythm-card/plugin.bayrhythm", "choplet-player/util.pianoroll",
-                        "chordwick-card/plugin.chordwick", "dholari-card/plugin.dholari", "glint12-card/plugin.glint12",
-                        "grovelet-card/plugin.grovelet", "lfo-wobble/filter.bell", "lfo-wobble/filter.lowpass",
-                        "loomtine-card/plugin.loomtine", "lumaro-card/plugin.lumaro", "pinecrest-card/plugin.pinecrest",
-                        "shiftwelleq-card/plugin.shiftwelleq", "stormhold-card/plugin.stormhold",
-                        "subtractive-poly/filter.lowpass", "thicketon-card/plugin.thicketon",
-                        "wavelorn-card/plugin.wavelorn" });
+                      // Grovelet's value texts still sit on their boxes' bottom border.
+                      { "grovelet-card/plugin.grovelet" });
 }
 
 TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
@@ -1972,6 +2018,145 @@ TEST (FullViewWalk, AComponentsOwnMarkIsSeenWhereItLiesAcrossItsOwnText)
         label.setBounds (20, 10, 100, 20);
         panel.addAndMakeVisible (label);
         expectFound (ownMarksOnOwnTexts (panel), boxed ? nullptr : "fill", boxed ? "in a box" : "on the panel");
+    }
+}
+
+// What a component shows is weighed as JUCE shows it: a child painted
+// see-through keeps its place, a child at no strength shows nothing, a text
+// a later panel covers is not seen, a picture's faint grain is a texture,
+// and the texts a known picture holds are weighed where it lays them down.
+TEST (FullViewWalk, AComponentsOwnMarksAreWeighedAsTheScreenShowsThem)
+{
+    struct Painted : juce::Component
+    {
+        std::function<void (juce::Graphics&)> draw;
+        void paint (juce::Graphics& g) override
+        {
+            if (draw)
+                draw (g);
+        }
+    };
+    const auto ground = juce::Colour (0xff20242a), ink = juce::Colour (0xffe8ecf0), mark = juce::Colour (0xffe0a95a);
+    const juce::Font font (15.0f);
+    auto caption = [font, ink] (const juce::String& text, juce::Rectangle<float> box) {
+        return [font, ink, text, box] (juce::Graphics& g) {
+            g.setFont (font);
+            g.setColour (ink);
+            g.drawText (text, box, juce::Justification::centredLeft, false);
+        };
+    };
+    // A panel with its title top left, a frame over it and a control in the
+    // frame further down, captioned at its own top left like the title.
+    struct Tree
+    {
+        Painted panel, frame, control;
+    };
+    auto makeTree = [&] (Tree& t) {
+        t.panel.setBounds (0, 0, 240, 120);
+        t.panel.draw = [ground, title = caption ("EFFECTS", { 6.0f, 4.0f, 100.0f, 20.0f })] (juce::Graphics& g) {
+            g.fillAll (ground);
+            title (g);
+        };
+        t.frame.setBounds (0, 0, 240, 120);
+        t.control.setBounds (120, 70, 100, 40);
+        t.control.draw = caption ("Attack", { 6.0f, 4.0f, 80.0f, 20.0f });
+        t.panel.addAndMakeVisible (t.frame);
+        t.frame.addAndMakeVisible (t.control);
+    };
+
+    {
+        // Dimmed: JUCE paints it into a layer of its own, in the layer's
+        // pixels; its caption stays where it shows, not on the title.
+        Tree t;
+        makeTree (t);
+        t.control.setAlpha (0.5f);
+        expectFound (ownMarksOnOwnTexts (t.panel), nullptr, "a see-through control further down");
+    }
+    {
+        // At no strength the frame shows nothing: a line of the panel's
+        // across the frame's caption is across nothing.
+        Tree t;
+        makeTree (t);
+        t.frame.setAlpha (0.0f);
+        t.frame.draw = caption ("Release", { 10.0f, 50.0f, 100.0f, 20.0f });
+        t.panel.draw = [ground, mark] (juce::Graphics& g) {
+            g.fillAll (ground);
+            g.setColour (mark);
+            g.fillRect (30.0f, 40.0f, 1.0f, 40.0f);
+        };
+        expectFound (ownMarksOnOwnTexts (t.panel), nullptr, "a line across the text of a frame at no strength");
+        t.frame.setAlpha (1.0f);
+        expectFound (ownMarksOnOwnTexts (t.panel), "fill", "a line across the text of a frame that shows");
+    }
+    for (const auto panelAlpha : { 1.0f, 0.5f })
+    {
+        // A view's own caption under the panel that stands for the view,
+        // with that panel's caption on it.
+        Tree t;
+        makeTree (t);
+        t.frame.draw = [ground, panelAlpha,
+                        voices = caption ("Voices", { 6.0f, 4.0f, 80.0f, 20.0f })] (juce::Graphics& g) {
+            g.setColour (ground.brighter (0.3f).withAlpha (panelAlpha));
+            g.fillRect (0, 0, 240, 120);
+            voices (g);
+        };
+        t.panel.draw = [ground, mode = caption ("Voice Mode", { 6.0f, 4.0f, 100.0f, 20.0f })] (juce::Graphics& g) {
+            g.fillAll (ground);
+            mode (g);
+        };
+        t.frame.removeChildComponent (&t.control);
+        expectFound (ownMarksOnOwnTexts (t.panel), panelAlpha < 1.0f ? "\"Voices\"" : nullptr,
+                     panelAlpha < 1.0f ? "a text on one a see-through panel lets show" : "a text on one a panel hides");
+    }
+
+    // A picture under a caption: a grain of rows a few shades apart is a
+    // brushed panel, a line through it is a line.
+    for (const int step : { 40, 120 })
+    {
+        const auto shade = [&ground, step] (juce::uint8 c) { return (juce::uint8) (c + step); };
+        const juce::Colour lighter (shade (ground.getRed()), shade (ground.getGreen()), shade (ground.getBlue()));
+        juce::Image picture (juce::Image::ARGB, 200, 40, false);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                picture.setPixelAt (x, y, y % 3 == 0 ? lighter : ground);
+        Painted painted;
+        painted.setBounds (0, 0, 200, 40);
+        painted.draw = [&picture, text = caption ("Level dB", { 20.0f, 10.0f, 100.0f, 20.0f })] (juce::Graphics& g) {
+            g.drawImageAt (picture, 0, 0);
+            text (g);
+        };
+        expectFound (ownMarksOnOwnTexts (painted), step < 51 ? nullptr : "picture",
+                     step < 51 ? "a brushed grain under the caption" : "lines of a picture through the caption");
+    }
+
+    // A view that keeps its caption as a picture, laid down in one colour
+    // as such views do, and draws its line after it.
+    juce::Image held (juce::Image::ARGB, 120, 30, true);
+    {
+        juce::Graphics g (held);
+        caption ("Time", { 4.0f, 4.0f, 100.0f, 20.0f }) (g);
+    }
+    const auto texts = textsPaintedInto (held, caption ("Time", { 4.0f, 4.0f, 100.0f, 20.0f }));
+    ASSERT_FALSE (texts.glyphs.empty());
+    KnownPictures known ([&held, &texts] (const juce::Image& picture) {
+        return picture.getPixelData() == held.getPixelData() ? &texts : nullptr;
+    });
+    for (const bool line : { false, true })
+    {
+        Painted view;
+        view.setBounds (0, 0, 200, 60);
+        view.draw = [&, line] (juce::Graphics& g) {
+            g.fillAll (ground);
+            g.setColour (ink);
+            g.drawImageAt (held, 30, 15, true);
+            if (line)
+            {
+                g.setColour (mark);
+                g.drawLine (20.0f, 45.0f, 120.0f, 15.0f, 1.5f);
+            }
+        };
+        expectFound (ownMarksOnOwnTexts (view), line ? "fill" : nullptr,
+                     line ? "a line across a picture's caption" : "a picture's caption alone");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "CanvasTestSupport.h"
 #include "ConditionWait.h"
+#include "DrawnMarks.h"
 #include "canvas/FilterCurve.h"
 #include "canvas/FilterGraph.h"
 #include "canvas/TapGraphs.h"
@@ -96,6 +97,22 @@ TEST (FilterCurveView, NotchesAndBadValuesStayVisible)
         notchColumn = notchColumn || (curve.columnMaxima[k] == 0.0f && curve.columnMinima[k] == -60.0f);
     EXPECT_TRUE (notchColumn);
     EXPECT_FLOAT_EQ (curve.columnMinima.back(), -200.0f);
+}
+
+TEST (FilterCurveView, TheCurveAndItsAreaLeaveTheLevelNumbersClear)
+{
+    // Flat at 0 dB the curve passes just over the "0"; 6 dB below or above it
+    // runs through the "0" or the "+12", and its area begins a pixel left of
+    // the numbers.
+    for (const float level : { 0.0f, -6.0f, 6.0f, -30.0f })
+    {
+        ShapedResponse module;
+        module.shape = [level] (float) { return level; };
+        FilterCurve curve (&module, nullptr);
+        curve.setSize (230, 104);
+        const auto found = ownMarksOnOwnTexts (curve);
+        EXPECT_TRUE (found.isEmpty()) << level << " dB: " << found.joinIntoString ("; ");
+    }
 }
 
 TEST (FilterCurveView, ModuleFreedWhileTheCurveLivesIsLeftAlone)

@@ -78,6 +78,24 @@ void ByLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
     g.setFont (getTextButtonFont (button, button.getHeight()));
     g.setColour (button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
     const int d = down || on ? 1 : 0;
+    // Centred, unless that would reach the toggle light or its glow: then
+    // only as far left as keeps it a pixel clear of the glow.
+    const float w = (float) juce::jmax (0, button.getWidth() - 1), h = (float) juce::jmax (0, button.getHeight() - 1);
+    if (button.getClickingTogglesState() && w > 30.0f)
+    {
+        const float o = juce::jmin (h * 0.25f, 5.0f), glow = w + 0.5f - o - 3.0f - 1.5f;
+        const float width = g.getCurrentFont().getStringWidthFloat (button.getButtonText());
+        const float centred = ((float) button.getWidth() - width) / 2.0f;
+        if (centred + width > glow - 1.0f)
+        {
+            const float left = juce::jmax (2.0f, glow - 1.0f - width);
+            g.drawText (
+                button.getButtonText(),
+                juce::Rectangle<float> (left, (float) d, (float) button.getWidth() - left, (float) button.getHeight()),
+                juce::Justification::centredLeft, false);
+            return;
+        }
+    }
     g.drawText (button.getButtonText(), juce::Rectangle<int> (0, d, button.getWidth(), button.getHeight()),
                 juce::Justification::centred, false);
 }

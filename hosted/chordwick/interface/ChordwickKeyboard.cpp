@@ -2,6 +2,8 @@
 
 #include "hosted/chordwick/interface/ChordwickEditorLayout.h"
 
+#include <cmath>
+
 namespace brvl_chordwick
 {
 namespace
@@ -184,7 +186,11 @@ void PianoRollDisplay::paint (juce::Graphics& g)
     for (int j = 2; j <= 7; ++j)
     {
         const auto key = keyBounds (12 * j + 12);
-        g.drawText ("C" + juce::String (j), 2, (int) key.getY() + 1, getWidth() - 3, (int) (h / whiteKeys) - 2,
+        // Centred in the part of the C key that the black key above it
+        // leaves free, where it would otherwise lie on that key's edge.
+        const int top = juce::jmax ((int) key.getY() + 1, (int) std::ceil (keyBounds (12 * j + 13).getBottom()) + 1);
+        const int bottom = (int) key.getY() + 1 + (int) (h / whiteKeys) - 2;
+        g.drawText ("C" + juce::String (j), 2, top, getWidth() - 3, juce::jmax (0, bottom - top),
                     juce::Justification::centredLeft, false);
     }
     if (const int hover = hoveredNote(); hover >= 0)

@@ -153,6 +153,21 @@ void PlainTextComponent::paintToImage (juce::Graphics& g)
                       std::numeric_limits<float>::min());
 }
 
+juce::Rectangle<float> PlainTextComponent::getTextBounds() const
+{
+    const juce::Component* painted = getTarget();
+    const int width = painted->getWidth() - 2 * buffer, height = painted->getHeight();
+    if (text.isEmpty() || width <= 0 || height <= 0)
+        return {};
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (Fonts::instance()->forType (fontType).withHeight (std::max (0.01f, textSize)), text,
+                          (float) buffer, 0.0f, (float) width, (float) height, justification, 0,
+                          std::numeric_limits<float>::min());
+    juce::Path ink;
+    glyphs.createPath (ink);
+    return ink.getBounds();
+}
+
 //==============================================================================
 PlainShapeComponent::PlainShapeComponent (const juce::String& name) : OpenGlImageComponent (nullptr, name)
 {

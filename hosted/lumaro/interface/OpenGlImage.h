@@ -110,6 +110,8 @@ public:
 
     // A different text redraws the picture; the same one changes nothing.
     void setText (const juce::String& text);
+    // Where its letters lie in the component, as its picture lays them out.
+    juce::Rectangle<float> getTextBounds() const;
     const juce::String& getText() const { return text; }
     void setTextSize (float size) { textSize = size; }
     float getTextSize() const { return textSize; }

@@ -699,6 +699,17 @@ void EnvelopeEditor::render (OpenGlWrapper& wrapper, bool animate)
     for (auto& label : timeLabels)
         if (label->isVisible())
             label->render (wrapper, animate);
+    // The grid, the envelope's fill and line and its rings, all drawn over
+    // the time labels, leave their letters clear: the fill lay over the
+    // labels inside the envelope and the end point's ring on its time.
+    wrapper.restoreViewPort();
+    juce::Point<int> origin;
+    getVisibleAreaInInterface (this, getLocalBounds(), origin);
+    wrapper.context.saveState();
+    for (auto& label : timeLabels)
+        if (const auto ink = label->getTextBounds(); label->isVisible() && ! ink.isEmpty())
+            wrapper.context.excludeClipRegion (
+                (ink + (label->getPosition() + origin).toFloat()).expanded (1.5f).getSmallestIntegerContainer());
     const juce::Colour lighten = findColour (Skin::kLightenScreen, true);
     {
         const float octaves = std::log (windowTime) / std::log (4.0f);
@@ -769,6 +780,8 @@ void EnvelopeEditor::render (OpenGlWrapper& wrapper, bool animate)
     for (OpenGlMultiQuad* q :
          std::initializer_list<OpenGlMultiQuad*> { &pointRings, &powerCircles, &dragCircle, &hoverRing })
         q->render (wrapper, animate);
+    wrapper.restoreViewPort();
+    wrapper.context.restoreState();
     renderCorners (wrapper, animate);
 }
 } // namespace brvl_lumaro
