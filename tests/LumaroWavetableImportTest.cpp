@@ -550,6 +550,21 @@ TEST (LumaroWavetableImport, StoredFadesAndKeyframeWindowsAreKeptAsWritten)
     source->getFileKeyframe (0)->window_fade = 1.0;
     source->render (&wholeFade, 0.0f);
     EXPECT_GT (maxDifference (longFade.samples, wholeFade.samples), 1.0e-3f);
+
+    // The source's own window, past what the box takes when typed (the cycle
+    // of note 0 at 192 kHz), and a start between floats are kept to the last
+    // digit.
+    const double noteCycle = 192000.0 / 8.175799, start = 1234.56789;
+    json wide = maker.stateToJson();
+    wide["groups"][0]["components"][0]["window_size"] = noteCycle;
+    wide["groups"][0]["components"][0]["keyframes"][0]["start_position"] = start;
+    KeptTable widened;
+    ASSERT_TRUE (widened.creator.jsonToState (wide, &error)) << error;
+    EXPECT_TRUE (allFinite (widened.sink));
+    EXPECT_EQ (fileSourceOf (widened.creator)->getWindowSize(), noteCycle);
+    const json saved = widened.creator.stateToJson()["groups"][0]["components"][0];
+    EXPECT_EQ (saved["window_size"].get<double>(), noteCycle);
+    EXPECT_EQ (saved["keyframes"][0]["start_position"].get<double>(), start);
 }
 
 TEST (LumaroWavetableImport, AudioIsReadUpToTheFirstForeignCharacterOfItsText)
