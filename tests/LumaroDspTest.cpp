@@ -264,6 +264,41 @@ TEST (LumaroTables, TangentTablesAndConstants)
     EXPECT_EQ (mask21Bits()[0], 2097151);
 }
 
+// Between entries a read follows the table's own curve: p = 2048 x, the
+// nearest entry k and the Catmull-Rom blend of entries k..k + 3 with f = p - k,
+// where entry i holds the curve at (i - 1) / 2047; so a read at x is the curve
+// at 2048 x / 2047 to the accuracy of a cubic through neighbouring entries.
+TEST (LumaroTables, TangentReadsFollowTheCurveBetweenEntries)
+{
+    const auto svfCurve = [] (double x) { return std::tan (3.14159265358979 * std::min (x, 0.499)); };
+    const auto ladderCurve = [] (double x) {
+        const double t = 3.14159265358979 * x;
+        return std::tan (t / (t + 1.0));
+    };
+    struct Case
+    {
+        const char* name;
+        const TangentTable& table;
+        double (*curve) (double);
+        double lo, hi;
+    };
+    const Case cases[] = {
+        { "svf", svfTangentTable(), +svfCurve, 0.0, 0.48 },
+        { "ladder", ladderTangentTable(), +ladderCurve, 0.0, 1.0 },
+    };
+    for (const auto& c : cases)
+        for (int step = 0; step <= 400; ++step)
+        {
+            // Off the grid: a quarter, a half and three quarters between entries.
+            const double x = c.lo + (c.hi - c.lo) * step / 400.0 + (0.25 + 0.25 * (step % 3)) / 2048.0;
+            if (x > c.hi)
+                continue;
+            const double expected = c.curve (std::min (1.0, 2048.0 * x / 2047.0));
+            ASSERT_NEAR (c.table.lookup ((float) x), expected, 2.0e-5 * std::max (1.0, std::abs (expected)))
+                << c.name << " at " << x;
+        }
+}
+
 TEST (LumaroTables, LaneConstants)
 {
     EXPECT_EQ (laneMaskAll().bits(), 0xf);

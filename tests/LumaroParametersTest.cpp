@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <set>
@@ -114,6 +115,30 @@ TEST (LumaroParameters, RecordsAsWritten)
 
     EXPECT_EQ (volume.clampToRange (1.0e9f), volume.maximum);
     EXPECT_EQ (volume.clampToRange (std::nanf ("")), volume.defaultValue);
+}
+
+// Every record is usable as written: its default lies in its range, a
+// choice parameter's range and default are whole numbers, and an option list
+// names at least every value from the minimum up to its own end.
+TEST (LumaroParameters, EveryDefaultLiesInItsRangeAndChoicesAreWholeNumbers)
+{
+    for (const ValueDetails* d : Parameters::getDetailsList())
+    {
+        SCOPED_TRACE (d->id);
+        EXPECT_LT (d->minimum, d->maximum);
+        EXPECT_GE (d->defaultValue, d->minimum);
+        EXPECT_LE (d->defaultValue, d->maximum);
+        EXPECT_NE (d->displayMultiplier, 0.0f);
+        if (d->valueScale == ValueDetails::kIndexed)
+            for (float v : { d->minimum, d->maximum, d->defaultValue })
+                EXPECT_EQ (v, std::floor (v));
+        if (! d->optionNames.empty())
+        {
+            EXPECT_EQ (d->valueScale, ValueDetails::kIndexed);
+            EXPECT_NE (d->optionNames.nameFor (d->minimum), nullptr);
+            EXPECT_NE (d->optionNames.nameFor (d->defaultValue), nullptr);
+        }
+    }
 }
 
 TEST (LumaroParameters, OptionListsShowStoredValues)

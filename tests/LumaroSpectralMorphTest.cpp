@@ -206,3 +206,26 @@ TEST (LumaroSpectralMorph, GainTablesAndAmountMappingsHoldTheirAnchors)
     EXPECT_EQ (distortionGain (6, 0, 0x80000000u), 0.0f);
     EXPECT_NEAR (distortionGain (2, 0x80000000u, 0), 1.0f, 1e-3f);
 }
+
+// The display renders with the harmonic limit 1025: the harmonic stretch
+// then counts its source harmonics up to (1025 - 1) / m + 1, so a harmonic
+// it moves to 1024.1 still leaves 0.9 of itself in the Nyquist bin, which
+// draws as a cycle alternating sample by sample at half the harmonic's
+// height (a Nyquist bin is not mirrored).
+TEST (LumaroSpectralMorph, TheDisplaysStretchKeepsWhatLandsOnTheNyquistBin)
+{
+    constexpr int kHarmonic = 788;
+    auto table = tableOf ([] (int n, int) { return 0.5f * (float) std::cos (2.0 * M_PI * kHarmonic * n / 2048.0); });
+    const float level = table->currentBlock().frames[0].cycle[0];
+    ASSERT_NEAR (level, 0.5f, 1e-3f);
+    const float m = 1.3f;
+    const float p = std::max (1.0f, 1.0f + (float) (kHarmonic - 1) * m);
+    ASSERT_EQ ((int) p, 1024);
+    const float share = 1.0f - (p - (float) (int) p);
+
+    std::vector<float> display ((size_t) FrameRender::kBufferSize);
+    brimvale::RealFft fft (11);
+    const float* shown = renderMorphedFrame (3, m, table->currentBlock(), 0, display.data(), fft);
+    for (int n = 0; n < 2048; n += 29)
+        ASSERT_NEAR (shown[n + 1], (n % 2 == 0 ? 1.0f : -1.0f) * share * 0.5f * level, 2e-3f) << "sample " << n;
+}

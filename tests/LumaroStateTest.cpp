@@ -149,6 +149,8 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
         R"({"num_points":1e40,"points":[0,1,1,0],"powers":[0,0]})",
         R"({"num_points":2,"points":[0,1,1,"x"],"powers":[0,0]})",
         R"({"num_points":2,"points":[0,1,1,0],"powers":[0,0],"name":7})",
+        R"({"num_points":2,"points":[0,1,1e300,0],"powers":[0,0]})",
+        R"({"num_points":2,"points":[0,1,1,0],"powers":[-1e31,0]})",
         R"([1,2,3])",
     };
     for (const char* text : hostile)
@@ -173,8 +175,24 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
     EXPECT_EQ (fewer.getPoint (2).y, 1.0f);
 
 
-    // Points outside the unit square load as stored; only a power far past
-    // anything the editor drags is held, so the table never holds NaN.
+    // A count written as a float reads as its whole number.
+    LineGenerator floatCount;
+    ASSERT_TRUE (floatCount.jsonToState (nlohmann::json::parse (R"({"num_points":3.0,"points":[0,1,0.5,0,1,1],"powers":[0,0,0]})")));
+    EXPECT_EQ (floatCount.getNumPoints(), 3);
+    expectSameTable (floatCount, triangle);
+
+    // A bend past what the editor drags loads, saves and renders as stored:
+    // at 0.9 of the segment the curve is (e^(0.9 p) - 1) / (e^p - 1) of the
+    // way (about e^-4.5 for a power of 45).
+    LineGenerator steep;
+    ASSERT_TRUE (steep.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[0,1,1,0],"powers":[45.0,0]})")));
+    EXPECT_EQ (steep.stateToJson()["powers"][0].get<double>(), 45.0);
+    const double along = (std::exp (0.9 * 45.0) - 1.0) / (std::exp (45.0) - 1.0);
+    EXPECT_NEAR (steep.getValueBetweenPoints (0.9f, 0, 1), 1.0 - along, 1.0e-4);
+    EXPECT_NEAR (steep.valueAtPhase (0.9f), along, 1.0e-3) << "the table holds 1 - y";
+
+    // Points outside the unit square load as stored, and a power near the top
+    // of what is taken keeps the table finite.
     LineGenerator outside;
     ASSERT_TRUE (outside.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[-0.5,1.5,2,-1],"powers":[1e30,0]})")));
     EXPECT_EQ (outside.getPoint (0).x, -0.5f);
@@ -182,7 +200,7 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
     EXPECT_EQ (outside.getPoint (1).x, 2.0f);
     EXPECT_EQ (outside.getPoint (1).y, -1.0f);
     for (int i = 0; i < outside.getResolution() + 3; ++i)
-        ASSERT_TRUE (std::isfinite (outside.getTable()[i])) << "huge powers are held, no NaN in the table";
+        ASSERT_TRUE (std::isfinite (outside.getTable()[i])) << "no NaN in the table";
     LineGenerator tall;
     ASSERT_TRUE (tall.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[0,1.5,1,1.5],"powers":[0,0]})")));
     EXPECT_FLOAT_EQ (tall.valueAtPhase (0.5f), -0.5f) << "a stored y of 1.5 renders as 1 - 1.5";

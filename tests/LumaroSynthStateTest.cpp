@@ -454,6 +454,21 @@ TEST (LumaroPresetFiles, ANameWithADottedFolderKeepsItsWholeName)
     EXPECT_TRUE (temp.folder.getChildFile ("My.Presets/lead.rozoz").existsAsFile());
 }
 
+// Text files (wavetables, LFO shapes) are written with Windows line ends: a
+// lone line feed becomes carriage return and line feed, one already preceded
+// by a carriage return stays as it is, and the file replaces the old one.
+TEST (LumaroPresetFiles, TextIsWrittenWithCarriageReturnsBeforeEveryLineFeed)
+{
+    brimvale::test::TemporaryFolder temp;
+    const juce::File file = temp.folder.getChildFile ("table.verivivuva");
+    writeFile (file, "an older and longer file that is replaced whole");
+    ASSERT_TRUE (writeTextFileSafely (file, "{\n\"name\": \"a\"\r\n}\n\n"));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), juce::String ("{\r\n\"name\": \"a\"\r\n}\r\n\r\n"));
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+}
+
 TEST (LumaroPresetFiles, AFailedSaveKeepsWhatWasThereAndTheName)
 {
     brimvale::test::TemporaryFolder temp;

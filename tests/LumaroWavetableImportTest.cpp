@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
+#include <random>
 
 using namespace brvl_lumaro;
 using namespace brvl_lumaro::test;
@@ -184,6 +186,15 @@ TEST (LumaroWavetableImport, PitchedImportsDetectThePeriodAndTrimSilence)
     EXPECT_EQ (fileSourceOf (creator)->getFileKeyframe (1)->start_position, -1096.0);
     EXPECT_TRUE (allFinite (sink));
 
+    // The shorter analysis looks for periods up to 20 ms only: at 48 kHz a
+    // 1500-sample period (32 Hz) is found with the 2048-sample limit, while
+    // the 20 ms one (960 samples) settles on a shorter window.
+    const auto low = sine (20000, 1500.0, 0.8f, 0, 80000.0, 1.0);
+    ASSERT_TRUE (creator.buildFromAudio (low.data(), (int) low.size(), 48000, 2, 0));
+    EXPECT_NEAR (fileSourceOf (creator)->getWindowSize(), 1500.0, 0.15);
+    ASSERT_TRUE (creator.buildFromAudio (low.data(), (int) low.size(), 48000, 3, 0));
+    EXPECT_LE (fileSourceOf (creator)->getWindowSize(), 961.0);
+
     // A random-phase import moves the new source on to its next seed.
     rozoz::RandomGenerator::resetSeedCounter (4242);
     const int initialSeed = FileSource().getRandomSeed();
@@ -341,6 +352,56 @@ TEST (LumaroWavetableImport, FadeStylesCutWindowsAsPlaced)
     EXPECT_EQ (source.getRandomSeed(), seed);
     source.setPhaseStyle (FileSource::kVocode);
     EXPECT_EQ (source.getRandomSeed(), seed + 1);
+}
+
+// "Clear" gives even harmonics the angle -pi/2 and odd ones +pi/2; the
+// random style draws the angle of harmonic k as entry k of an MT19937 seeded
+// with the source's seed, mapped to -pi..pi by its top 24 bits. Magnitudes
+// stay.
+TEST (LumaroWavetableImport, PhaseStylesSetTheAngleOfEveryHarmonic)
+{
+    std::vector<float> recording (4 * kWaveFrameSize, 0.0f);
+    for (int k = 1; k <= 8; ++k)
+    {
+        const auto harmonic = sine ((int) recording.size(), kWaveFrameSize / (double) k, 0.1f, 0, 0.0, 0.7 * k);
+        for (size_t i = 0; i < recording.size(); ++i)
+            recording[i] += harmonic[i];
+    }
+    FileSource source;
+    source.loadAudio (recording.data(), (int) recording.size(), 44100);
+    source.setWindowSize (kWaveFrameSize);
+    source.setFadeStyle (FileSource::kNoInterpolate);
+    source.insertKeyframe (0);
+    WaveFrame kept;
+    source.render (&kept, 0.0f);
+
+    constexpr float pi = 3.1415927f;
+    auto angleOf = [] (std::complex<float> bin) { return std::arg (bin); };
+    auto sameAngle = [pi] (float a, float b) {
+        const float d = std::remainder (a - b, 2.0f * pi);
+        return std::abs (d) < 1.0e-3f;
+    };
+    source.setPhaseStyle (FileSource::kClear);
+    WaveFrame cleared;
+    source.render (&cleared, 0.0f);
+    for (int k = 1; k <= 8; ++k)
+    {
+        EXPECT_TRUE (sameAngle (angleOf (cleared.spectrum[(size_t) k]), k % 2 == 0 ? -pi / 2.0f : pi / 2.0f)) << k;
+        EXPECT_NEAR (std::abs (cleared.spectrum[(size_t) k]), std::abs (kept.spectrum[(size_t) k]),
+                     1.0e-3f * std::abs (kept.spectrum[(size_t) k]))
+            << k;
+    }
+
+    source.setPhaseStyle (FileSource::kVocode);
+    WaveFrame random;
+    source.render (&random, 0.0f);
+    std::mt19937 twister ((uint32_t) source.getRandomSeed());
+    for (int k = 0; k <= 8; ++k)
+    {
+        const float angle = -pi + (pi - -pi) * ((float) (twister() >> 8) * (1.0f / 16777216.0f));
+        if (k >= 1)
+            EXPECT_TRUE (sameAngle (angleOf (random.spectrum[(size_t) k]), angle)) << k;
+    }
 }
 
 TEST (LumaroWavetableImport, RecordingsOfAnyRateImportWithIt)
@@ -550,6 +611,21 @@ TEST (LumaroWavetableImport, StoredFadesAndKeyframeWindowsAreKeptAsWritten)
     source->getFileKeyframe (0)->window_fade = 1.0;
     source->render (&wholeFade, 0.0f);
     EXPECT_GT (maxDifference (longFade.samples, wholeFade.samples), 1.0e-3f);
+
+    // The source's own window, past what the box takes when typed (the cycle
+    // of note 0 at 192 kHz), and a start between floats are kept to the last
+    // digit.
+    const double noteCycle = 192000.0 / 8.175799, start = 1234.56789;
+    json wide = maker.stateToJson();
+    wide["groups"][0]["components"][0]["window_size"] = noteCycle;
+    wide["groups"][0]["components"][0]["keyframes"][0]["start_position"] = start;
+    KeptTable widened;
+    ASSERT_TRUE (widened.creator.jsonToState (wide, &error)) << error;
+    EXPECT_TRUE (allFinite (widened.sink));
+    EXPECT_EQ (fileSourceOf (widened.creator)->getWindowSize(), noteCycle);
+    const json saved = widened.creator.stateToJson()["groups"][0]["components"][0];
+    EXPECT_EQ (saved["window_size"].get<double>(), noteCycle);
+    EXPECT_EQ (saved["keyframes"][0]["start_position"].get<double>(), start);
 }
 
 TEST (LumaroWavetableImport, AudioIsReadUpToTheFirstForeignCharacterOfItsText)

@@ -774,6 +774,40 @@ TEST (LumaroWavetableModel, StoredModifierValuesAreTakenAsTheyAre)
     EXPECT_NEAR (windowed[1024], (1024.0f / 2047.0f) / 1.5f, 1.0e-6f);
 }
 
+// Integer settings of a component are taken at any whole value a document
+// holds, also where no style or shape of that number exists, and saved again
+// as they were.
+TEST (LumaroWavetableModel, StoredSettingsLoadAtAnyWholeValue)
+{
+    struct Case
+    {
+        int type;
+        const char* key;
+        int value;
+    };
+    const Case cases[] = {
+        { 0, "interpolation", 5000000 },  { 3, "interpolation", -2000000 }, { 1, "num_points", 250 },
+        { 1, "num_points", -3 },          { 2, "fade_style", 5000 },        { 2, "phase_style", -70000 },
+        { 4, "style", 2147483647 },       { 5, "window_shape", -2000 },     { 6, "style", -2147483647 - 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.type) + " " + c.key + " " + std::to_string (c.value));
+        auto component = WavetableComponentFactory::createComponentOfType (c.type);
+        component->insertKeyframe (0);
+        json data = component->stateToJson();
+        data[c.key] = c.value;
+        MemoryFrameSink sink;
+        WavetableCreator creator (&sink);
+        std::string error;
+        ASSERT_TRUE (creator.jsonToState (oneComponentDocument (data), &error)) << error;
+        EXPECT_EQ (creator.stateToJson()["groups"][0]["components"][0][c.key].get<int>(), c.value);
+        for (int f = 0; f < sink.frameCount; ++f)
+            for (float v : sink.frames[(size_t) f])
+                ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
 TEST (LumaroWavetableModel, FactoryNamesAreExact)
 {
     EXPECT_NE (WavetableComponentFactory::createComponent ("Wave Source"), nullptr);

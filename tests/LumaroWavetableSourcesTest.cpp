@@ -330,6 +330,19 @@ TEST (LumaroWavetableSources, PhaseShiftRotatesHarmonics)
         EXPECT_LT (maxDifference (shifted (style, 0.0f).samples, input.samples), 1.0e-5f) << style;
         EXPECT_LT (maxDifference (shifted (style, 1.3f, 0.0f).samples, input.samples), 1.0e-5f) << style;
     }
+    // A style without a rotation leaves the spectrum, and the cycle is still
+    // taken from it: samples a component left out of step come back to it.
+    for (int style : { 5, -1, 1000000 })
+    {
+        PhaseModifierKeyframe keyframe;
+        keyframe.style = style;
+        keyframe.setValue (0, 1.3f);
+        WaveFrame frame = input;
+        for (auto& sample : frame.samples)
+            sample *= 3.0f;
+        keyframe.renderInto (&frame);
+        EXPECT_LT (maxDifference (frame.samples, input.samples), 1.0e-5f) << style;
+    }
     // Normal: a time shift of phase / 2 pi of a cycle, whole turns none.
     const auto quarter = shifted (PhaseModifier::kNormal, kPi / 2.0f);
     for (int i = 0; i < kWaveFrameSize; i += 97)

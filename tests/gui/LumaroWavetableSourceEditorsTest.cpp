@@ -767,6 +767,18 @@ TEST (LumaroFileSourceOverlay, TheBoxesDragAndStylesWriteTheSourceAndItsKeyframe
     EXPECT_EQ (b.source.getWindowSize(), 512.0);
     EXPECT_EQ (window.getText(), "wide");
 
+    // Only a typed number is held to the box's range: the cycle of a low note
+    // at a high rate is longer, and is taken whole.
+    const auto tone = cycles (3000, 300);
+    b.source.loadAudio (tone.data(), (int) tone.size(), 192000);
+    window.setText ("c-1", false);
+    b.overlay.textEditorReturnKeyPressed (window);
+    EXPECT_NEAR (b.source.getWindowSize(), 192000.0 / 8.175799, 0.01);
+    EXPECT_EQ (window.getText(), "23483.9");
+    window.setText ("512", false);
+    b.overlay.textEditorReturnKeyPressed (window);
+    b.source.loadAudio (tone.data(), (int) tone.size(), 44100);
+
     // Start positions stay within the audio the window can cut.
     auto& start = b.overlay.getStartBox();
     for (const auto& [text, expected] : { std::pair<const char*, double> { "99999", 3000.0 - 512.0 }, { "-5", 0.0 },

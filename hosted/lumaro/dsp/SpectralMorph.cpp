@@ -56,17 +56,21 @@ float curveMean (const float* curve)
 
 float frac (float x) { return x - std::floor (x); }
 
-void stretch (const Frame& f, cf* out, int limit, float amount, bool harmonic)
+// `asked` is the harmonic limit as given (the display asks for 1025): the
+// harmonic stretch counts its source harmonics from it, while only bins up
+// to `limit` are written.
+void stretch (const Frame& f, cf* out, int limit, int asked, float amount, bool harmonic)
 {
     out[0] = f.bin (0);
     const float m = harmonic ? safe (amount, 1.0f / 64.0f, 64.0f, 1.0f) : safe (amount, 1.0e-4f, 1.0e4f, 1.0f);
-    const int last = harmonic ? (int) std::min ((float) (limit - 1) / m + 1.0f, (float) kLastBin) : kLastBin;
+    const int last = harmonic ? (int) std::min ((float) (asked - 1) / m + 1.0f, (float) kLastBin) : kLastBin;
+    const int reach = harmonic ? asked : limit;
     const float bend = fastLog2 (m);
     for (int k = 1; k <= last; ++k)
     {
         const float step = harmonic ? m : fastExp2 (0.1f * fastLog2 ((float) k) * bend);
         const float p = std::max (1.0f, 1.0f + (float) (k - 1) * step);
-        if (p >= (float) (limit + 1))
+        if (p >= (float) (reach + 1))
         {
             if (harmonic)
                 continue;
@@ -75,7 +79,8 @@ void stretch (const Frame& f, cf* out, int limit, float amount, bool harmonic)
         const int h = (int) p;
         const float t = p - (float) h;
         const cf v = f.bin (k);
-        out[h] += (1.0f - t) * v;
+        if (h <= limit)
+            out[h] += (1.0f - t) * v;
         if (h + 1 <= limit)
             out[h + 1] += t * v;
     }
@@ -257,7 +262,8 @@ const float* renderSpectralMorph (int kind, const SpectralMorphInput& in, float*
     const int frameCount = in.data != nullptr ? in.data->frame_count : 0;
     if (frameCount < 1)
         return FrameRender::silentFrame();
-    const int limit = std::clamp (in.harmonics, 0, kLastBin);
+    const int asked = std::clamp (in.harmonics, 0, kWaveFrameBins);
+    const int limit = std::min (asked, kLastBin);
     const Frame f { in.data->frames[(size_t) std::clamp (in.frame, 0, frameCount - 1)] };
     const float m = in.amount;
     if (kind == (int) SpectralMorph::TimeSkew && frameCount <= 1)
@@ -270,8 +276,8 @@ const float* renderSpectralMorph (int kind, const SpectralMorphInput& in, float*
     {
         case (int) SpectralMorph::Vocode:
         case (int) SpectralMorph::FormantScale: formantShift (f, out, limit, m); break;
-        case (int) SpectralMorph::HarmonicStretch: stretch (f, out, limit, m, true); break;
-        case (int) SpectralMorph::InharmonicStretch: stretch (f, out, limit, m, false); break;
+        case (int) SpectralMorph::HarmonicStretch: stretch (f, out, limit, asked, m, true); break;
+        case (int) SpectralMorph::InharmonicStretch: stretch (f, out, limit, asked, m, false); break;
         case (int) SpectralMorph::Smear: smear (f, out, limit, m); break;
         case (int) SpectralMorph::RandomAmplitudes: randomAmplitudes (f, out, limit, m, in.random); break;
         case (int) SpectralMorph::LowPass:
@@ -336,7 +342,7 @@ const float* renderMorphedFrame (int kind, float amount, const Wavetable::Waveta
     in.data = &data;
     in.frame = frame;
     in.amount = amount;
-    in.harmonics = kLastBin;
+    in.harmonics = kWaveFrameBins;
     in.random = random != nullptr ? random : seed4.get();
     in.phase = phase;
     in.curve = curve;

@@ -56,9 +56,10 @@ struct SpectralMorphInput
 // pointer the kernels read (three floats in). Kinds outside 1..16 copy.
 const float* renderSpectralMorph (int kind, const SpectralMorphInput& in, float* buffer, brimvale::RealFft& fft) noexcept;
 
-// The wavetable display's form: every bin up to the Nyquist bin, and the
-// table of seed 4 for "Random Amplitudes" when none is given. Not for the
-// audio thread (the fallback table may be built here).
+// The wavetable display's form: the harmonic limit 1025 (every bin up to
+// the Nyquist bin is kept), and the table of seed 4 for "Random Amplitudes"
+// when none is given. Not for the audio thread (the fallback table may be
+// built here).
 const float* renderMorphedFrame (int kind, float amount, const Wavetable::WavetableData& data, int frame, float* buffer,
                                  brimvale::RealFft& fft, const RandomValues* random = nullptr, float phase = 0.5f,
                                  const float* curve = nullptr);

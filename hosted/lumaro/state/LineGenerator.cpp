@@ -267,11 +267,15 @@ bool LineGenerator::isValidJson (const nlohmann::json& data)
 
 bool LineGenerator::jsonToState (const nlohmann::json& data)
 {
-    if (! isValidJson (data) || ! data["num_points"].is_number_integer())
+    if (! isValidJson (data) || ! data["num_points"].is_number())
         return false;
     const auto& pointList = data["points"];
     const auto& powerList = data["powers"];
-    const int64_t count = data["num_points"].get<int64_t>();
+    // A count written as a float is read as the whole number it holds.
+    const double countValue = data["num_points"].get<double>();
+    if (! (std::abs (countValue) <= (double) kMaxPoints + 1.0))
+        return false;
+    const int64_t count = (int64_t) countValue;
     // One point per stored power is read (at most the 100 the shape holds);
     // points in use beyond those keep what they were. Refused: a count past
     // 100 (it would read past the shape's points), one below 2 (the editors
@@ -290,14 +294,16 @@ bool LineGenerator::jsonToState (const nlohmann::json& data)
         const auto& p = powerList[(size_t) i];
         if (! x.is_number() || ! y.is_number() || ! p.is_number())
             return false;
+        // Points and powers are kept as stored, also outside the unit square
+        // and past the bends the editor drags; only values far beyond any
+        // shape are refused (near the float range their differences
+        // overflow and the table fills with NaN).
         const double xv = x.get<double>(), yv = y.get<double>(), pv = p.get<double>();
-        if (! std::isfinite (xv) || ! std::isfinite (yv) || ! std::isfinite (pv))
+        constexpr double largest = 1.0e30;
+        if (! (std::abs (xv) <= largest) || ! (std::abs (yv) <= largest) || ! (std::abs (pv) <= largest))
             return false;
-        // Points are kept as stored, also outside the unit square. A power is
-        // held within +-kMaxPower (the editor drags within +-20): far beyond,
-        // the curve's exponential overflows and the table fills with NaN.
         newPoints[(size_t) i] = { (float) xv, (float) yv };
-        newPowers[(size_t) i] = (float) std::clamp (pv, (double) -kMaxPower, (double) kMaxPower);
+        newPowers[(size_t) i] = (float) pv;
     }
     std::string newName;
     if (data.contains ("name"))

@@ -19,7 +19,6 @@ class LineGenerator
 public:
     static constexpr int kMaxPoints = 100;
     static constexpr int kDefaultResolution = 2048;
-    static constexpr float kMaxPower = 30.0f;
 
     struct Point
     {

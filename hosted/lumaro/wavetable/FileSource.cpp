@@ -15,19 +15,18 @@ namespace
 {
 using json = nlohmann::json;
 constexpr float kPi = 3.1415927f;
-constexpr int kStoredStyleLimit = 1000;
-
 int readStyle (const json& data, const char* key)
 {
-    return data.contains (key) ? wavetable_data::readInteger (data.at (key), -kStoredStyleLimit, kStoredStyleLimit, key)
-                               : 0;
+    return data.contains (key) ? wavetable_data::readStoredInteger (data.at (key), key) : 0;
 }
 
-double clampWindow (double size) { return std::clamp (size, FileSource::kMinWindowSize, FileSource::kMaxWindowSize); }
+double usableWindow (double size) { return size > 0.0 ? size : FileSource::kMinWindowSize; }
 
 // Index 0..2047 of a (possibly huge or negative) sample offset.
 int wrapToFrame (double offset)
 {
+    if (! std::isfinite (offset))
+        return 0;
     const double wrapped = std::fmod (std::trunc (offset), (double) kWaveFrameSize);
     return ((int) wrapped + kWaveFrameSize) % kWaveFrameSize;
 }
@@ -149,15 +148,15 @@ json FileSource::FileSourceKeyframe::stateToJson() const
 void FileSource::FileSourceKeyframe::jsonToState (const json& data)
 {
     WavetableKeyframe::jsonToState (data);
-    start_position = wavetable_data::readFloat (wavetable_data::required (data, "start_position"), "start position");
+    start_position = wavetable_data::readDouble (wavetable_data::required (data, "start_position"), "start position");
     // The seam fade walks window fade x 2048 samples of every frame: a
     // stored fade of a hundred cycles or more is no recording's, and would
     // only stall each render.
-    window_fade = wavetable_data::readFloat (wavetable_data::required (data, "window_fade"), "window fade");
+    window_fade = wavetable_data::readDouble (wavetable_data::required (data, "window_fade"), "window fade");
     if (! (std::abs (window_fade) < kMaxWindowFade))
         throw std::runtime_error ("The audio file source's window fade is beyond 100 cycles.");
     // Saved and loaded as it is: rendering uses the source's window size.
-    window_size = wavetable_data::readFloat (wavetable_data::required (data, "window_size"), "window size");
+    window_size = wavetable_data::readDouble (wavetable_data::required (data, "window_size"), "window size");
 }
 
 //==============================================================================
@@ -169,7 +168,7 @@ FileSource::FileSource() : blend (&sampleBuffer), random (-kPi, kPi), analysis (
         (int) std::clamp (spread, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
 }
 
-void FileSource::setWindowSize (double size) { window_size = clampWindow (size); }
+void FileSource::setWindowSize (double size) { window_size = usableWindow (size); }
 
 void FileSource::render (WaveFrame* frame, float position)
 {
@@ -348,18 +347,16 @@ void FileSource::jsonToState (const json& data)
 {
     normalize_gain = wavetable_data::required (data, "normalize_gain").get<bool>();
     normalize_mult = data.contains ("normalize_mult") ? data.at ("normalize_mult").get<bool>() : true;
-    setWindowSize (wavetable_data::readFloat (wavetable_data::required (data, "window_size"), "window size"));
+    setWindowSize (wavetable_data::readDouble (wavetable_data::required (data, "window_size"), "window size"));
     fade_style = readStyle (data, "fade_style");
     phase_style = readStyle (data, "phase_style");
     if (data.contains ("random_seed"))
-        random_seed = wavetable_data::readInteger (data.at ("random_seed"), std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max(), "random seed");
+        random_seed = wavetable_data::readStoredInteger (data.at ("random_seed"), "random seed");
     refreshPhases();
     WavetableComponent::jsonToState (data);
     // Any integer rate: a source saved before it had audio stores 0.
     const int rate = data.contains ("audio_sample_rate")
-                         ? wavetable_data::readInteger (data.at ("audio_sample_rate"), std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max(), "audio sample rate")
+                         ? wavetable_data::readStoredInteger (data.at ("audio_sample_rate"), "audio sample rate")
                          : 44100;
     auto pcm = wavetable_data::fromBytes<int16_t> (
         wavetable_data::fromBase64 (wavetable_data::required (data, "audio_file").get<std::string>()));

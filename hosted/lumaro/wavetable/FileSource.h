@@ -18,8 +18,9 @@ namespace brvl_lumaro
 class FileSource : public WavetableComponent
 {
 public:
-    // The range of the window box; a window below one sample would divide
-    // by zero.
+    // The range of a number typed into the window box. Any other window
+    // (a note's cycle, a stored one) is taken as it is, except that one of
+    // no length or less becomes a single sample: it would divide by zero.
     static constexpr double kMinWindowSize = 1.0;
     static constexpr double kMaxWindowSize = 9999.9;
     static constexpr double kDefaultWindowSize = 2048.0;

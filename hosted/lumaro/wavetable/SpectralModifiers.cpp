@@ -10,12 +10,9 @@ namespace brvl_lumaro
 namespace
 {
 using Complex = std::complex<float>;
-constexpr int kStoredStyleLimit = 1000;
-
 int readStyle (const nlohmann::json& data)
 {
-    return wavetable_data::readInteger (wavetable_data::required (data, "style"), -kStoredStyleLimit, kStoredStyleLimit,
-                                        "style");
+    return wavetable_data::readStoredInteger (wavetable_data::required (data, "style"), "style");
 }
 } // namespace
 
@@ -67,7 +64,7 @@ void PhaseModifierKeyframe::renderInto (WaveFrame* frame)
             for (size_t k = 0; k < bins; ++k)
                 x[k] = std::abs (x[k]);
             break;
-        default: return;
+        default: break; // the spectrum stays; the samples are still taken from it
     }
     frame->toTimeDomain();
 }

@@ -98,7 +98,7 @@ nlohmann::json WaveLineSource::stateToJson() const
 void WaveLineSource::jsonToState (const nlohmann::json& data)
 {
     WavetableComponent::jsonToState (data);
-    num_points = wavetable_data::readInteger (wavetable_data::required (data, "num_points"), 0,
-                                              LineGenerator::kMaxPoints, "line point count");
+    // Kept as stored: nothing renders from it.
+    num_points = wavetable_data::readStoredInteger (wavetable_data::required (data, "num_points"), "line point count");
 }
 } // namespace brvl_lumaro

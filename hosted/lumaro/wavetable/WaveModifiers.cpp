@@ -88,8 +88,7 @@ nlohmann::json WaveWindowModifier::stateToJson() const
 void WaveWindowModifier::jsonToState (const nlohmann::json& data)
 {
     WavetableComponent::jsonToState (data);
-    window_shape =
-        wavetable_data::readInteger (wavetable_data::required (data, "window_shape"), -1000, 1000, "window shape");
+    window_shape = wavetable_data::readStoredInteger (wavetable_data::required (data, "window_shape"), "window shape");
 }
 
 //==============================================================================

@@ -81,8 +81,8 @@ struct WaveFoldKeyframe : ValueKeyframe
 };
 using WaveFoldModifier = ValueModifier<WaveFoldKeyframe, 8>;
 
-// sign(x) (e^(|x| p) - 1) / (e^p - 1); powers beyond +-30 act as +-30, so
-// stored powers cannot overflow the curve.
+// sign(x) (e^(|x| p) - 1) / (e^p - 1); powers above 88 act as 88, where
+// e^p still fits a float (beyond, the curve would give inf / inf).
 float powerCurve (float x, float power);
 
 struct WaveWarpKeyframe : ValueKeyframe

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,13 +26,23 @@ inline int readInteger (const nlohmann::json& value, int lo, int hi, const char*
     return (int) number;
 }
 
-inline float readFloat (const nlohmann::json& value, const char* what)
+// A stored setting of any whole value the int range holds.
+inline int readStoredInteger (const nlohmann::json& value, const char* what)
+{
+    return readInteger (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), what);
+}
+
+// A number a document may hold for a value the model keeps in double
+// precision; anything past 1e30 (or not a number) ends the load.
+inline double readDouble (const nlohmann::json& value, const char* what)
 {
     const double number = value.get<double>();
     if (! (std::abs (number) <= 1.0e30))
         throw std::runtime_error (std::string ("The wavetable's ") + what + " is not a usable number.");
-    return (float) number;
+    return number;
 }
+
+inline float readFloat (const nlohmann::json& value, const char* what) { return (float) readDouble (value, what); }
 
 // Standard Base64 ("=" as fill). Decoding stops at the first character
 // outside the alphabet, the fill included; the bytes decoded before it are

@@ -205,9 +205,7 @@ void WavetableComponent::jsonToState (const json& data)
     }
     if (data.contains ("interpolation_style"))
     {
-        interpolation_style =
-            wavetable_data::readInteger (data.at ("interpolation_style"), std::numeric_limits<int>::min(),
-                                         std::numeric_limits<int>::max(), "interpolation style");
+        interpolation_style = wavetable_data::readStoredInteger (data.at ("interpolation_style"), "interpolation style");
     }
 }
 
@@ -365,8 +363,7 @@ json WaveSource::stateToJson() const
 
 void WaveSource::jsonToState (const json& data)
 {
-    interpolation = wavetable_data::readInteger (wavetable_data::required (data, "interpolation"), -1000000, 1000000,
-                                                 "interpolation");
+    interpolation = wavetable_data::readStoredInteger (wavetable_data::required (data, "interpolation"), "interpolation");
     WavetableComponent::jsonToState (data);
     blend.interpolation_mode = interpolation;
 }
