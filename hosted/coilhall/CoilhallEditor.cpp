@@ -146,8 +146,11 @@ void CoilhallAudioProcessorEditor::paint (juce::Graphics& g)
         { &chirpKnob, "Chirp" },         { &modRateKnob, "Mod Rate" },       { &modDepthKnob, "Mod Depth" },
         { &preDiffuseKnob, "Pre-Diffuse" }, { &tankDiffuseKnob, "Tank-Diffuse" }, { &mixKnob, "Mix" },
     };
+    // Three pixels lower than the knob's top less 12: the value box of the
+    // row above ends where a second row's knob begins, and a caption on its
+    // last line would read as one text with the value over it.
     for (auto& [knob, text] : captions)
-        g.drawFittedText (text, knob->getX(), knob->getY() - 12, knob->getWidth(), 15,
+        g.drawFittedText (text, knob->getX(), knob->getY() - 9, knob->getWidth(), 15,
                           juce::Justification::centredBottom, 1);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x99));

@@ -336,9 +336,14 @@ void FhKnob::paint (juce::Graphics& g)
     }
     else
     {
-        g.setFont (brimvale::textfit::fontToFit (plainFont (11.5f), label, (float) w, 0.8f));
+        // Under a knob the label keeps 2 pixels clear of either side: with
+        // the 4 pixels between the header's knobs, two long labels side by
+        // side stay a word space and a third of their height apart rather
+        // than reading as one.
+        const int inset = 2, room = juce::jmax (0, w - 2 * inset);
+        g.setFont (brimvale::textfit::fontToFit (plainFont (11.5f), label, (float) room, 0.8f));
         const int lh = juce::jmin (h, 14);
-        g.drawFittedText (label, juce::Rectangle<int> (0, h - lh, w, lh), juce::Justification::centred, 1, 0.8f);
+        g.drawFittedText (label, juce::Rectangle<int> (inset, h - lh, room, lh), juce::Justification::centred, 1, 0.8f);
     }
 }
 
