@@ -1,5 +1,6 @@
 #include "hosted/fernhollow/interface/FernhollowWidgets.h"
 
+#include "engine/ReadableColour.h"
 #include "engine/TextFit.h"
 
 #include <map>
@@ -191,7 +192,10 @@ FhLookAndFeel::FhLookAndFeel()
     setColour (juce::ComboBox::textColourId, juce::Colour (0xebffffff));
     setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x1fffffff));
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0x40ffffff));
-    setColour (juce::ComboBox::arrowColourId, juce::Colour (0x9effffff));
+    // White at 0x9e leaves a list's arrow at 2.2:1 on the glass over the
+    // green: made as much stronger as it must to read at 3:1 where the box
+    // is lightest as the editor opens (0xff56997a, its glass on the green).
+    setColour (juce::ComboBox::arrowColourId, brimvale::readableOn (juce::Colour (0x9effffff), juce::Colour (0xff56997a)));
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xf01e2a1c));
     setColour (juce::PopupMenu::textColourId, juce::Colour (0xebffffff));
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0x8c2fd17a));
