@@ -13,6 +13,9 @@
 #include "render/RenderJob.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -274,5 +277,131 @@ inline void walkExampleCards (const CardCheck& check, const std::set<juce::Strin
             }
     }
     expectOnly (findings, stillToMend);
+}
+// Paints one control over its ground and keeps, for every fill it makes, the
+// pixels that stay its own in the finished picture: the parts it is drawn of.
+struct PartRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using Base = juce::LowLevelGraphicsSoftwareRenderer;
+
+    struct Part
+    {
+        std::optional<juce::Colour> colour; // a fill of one colour, else a gradient or picture
+        int call = 0;                       // which of the painting's fills it is, counted from 0
+        juce::Rectangle<int> changed;       // the bounds of the pixels it changed when drawn, in the picture
+        int pixels = 0;                     // and how many they were
+    };
+
+    PartRecorder (const juce::Image& i, juce::Rectangle<int> a)
+        : Base (i), image (i), area (a.getIntersection (i.getBounds())),
+          owner ((size_t) area.getWidth() * (size_t) area.getHeight(), -1)
+    {
+    }
+
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override
+    {
+        record ([&] { Base::fillRect (r, replace); });
+    }
+    void fillRect (const juce::Rectangle<float>& r) override
+    {
+        record ([&] { Base::fillRect (r); });
+    }
+    void fillRectList (const juce::RectangleList<float>& l) override
+    {
+        record ([&] { Base::fillRectList (l); });
+    }
+    void fillPath (const juce::Path& p, const juce::AffineTransform& t) override
+    {
+        record ([&] { Base::fillPath (p, t); });
+    }
+    void drawLine (const juce::Line<float>& l) override
+    {
+        record ([&] { Base::drawLine (l); });
+    }
+    void drawImage (const juce::Image& i, const juce::AffineTransform& t) override
+    {
+        record ([&] { Base::drawImage (i, t); }, true);
+    }
+    void endTransparencyLayer() override
+    {
+        record ([&] { Base::endTransparencyLayer(); }, true);
+    }
+    // A text is weighed by the text walk: its letters belong to no part.
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        const auto before = pixels();
+        Base::drawGlyph (glyphNumber, t);
+        const auto after = pixels();
+        for (size_t k = 0; k < after.size(); ++k)
+            if (after[k] != before[k])
+                owner[k] = letter;
+    }
+
+    std::vector<juce::uint32> pixels() const
+    {
+        std::vector<juce::uint32> out ((size_t) area.getWidth() * (size_t) area.getHeight());
+        const juce::Image::BitmapData data (image, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        for (int y = 0; y < area.getHeight(); ++y)
+            std::memcpy (out.data() + (size_t) y * (size_t) area.getWidth(), data.getLinePointer (y),
+                         (size_t) area.getWidth() * sizeof (juce::uint32));
+        return out;
+    }
+
+    template <typename Op>
+    void record (Op&& op, bool picture = false)
+    {
+        // A fill left out paints nothing: what the rest lays down without it.
+        if (const int call = calls++; leftOut.count (call) > 0)
+            return;
+        const auto before = pixels();
+        const auto fill = stack->fillType;
+        op();
+        const auto after = pixels();
+        const int index = (int) parts.size();
+        juce::Rectangle<int> changed;
+        int count = 0;
+        for (size_t k = 0; k < after.size(); ++k)
+            if (after[k] != before[k])
+            {
+                owner[k] = index;
+                under[k] = before[k];
+                const juce::Rectangle<int> px (area.getX() + (int) k % area.getWidth(),
+                                               area.getY() + (int) k / area.getWidth(), 1, 1);
+                changed = count++ == 0 ? px : changed.getUnion (px);
+            }
+        if (count > 0)
+            parts.push_back ({ ! picture && fill.isColour() ? std::optional<juce::Colour> (
+                                   fill.colour.withMultipliedAlpha (stack->transparencyLayerAlpha))
+                                                            : std::nullopt,
+                               calls - 1, changed, count });
+    }
+
+    static constexpr int letter = -2;
+    std::set<int> leftOut; // the fills not painted
+    int calls = 0;         // the fills so far
+    juce::Image image;
+    juce::Rectangle<int> area; // in the picture
+    std::vector<Part> parts;
+    std::vector<int> owner; // the last part that changed each pixel of the area
+    std::vector<juce::uint32> under = std::vector<juce::uint32> (owner.size()); // what that part was drawn over
+};
+
+// CIE 1976 distance of two colours in L*a*b* (D65): how far apart they look
+// in lightness and hue alike, where the contrast ratio weighs lightness only.
+inline double colourDistance (juce::Colour p, juce::Colour q)
+{
+    auto lab = [] (juce::Colour c) {
+        auto linear = [] (juce::uint8 v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        const double r = linear (c.getRed()), g = linear (c.getGreen()), b = linear (c.getBlue());
+        const double X = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, Y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                     Z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+        auto f = [] (double t) { return t > 0.008856 ? std::cbrt (t) : 7.787 * t + 16.0 / 116.0; };
+        return std::array<double, 3> { 116.0 * f (Y) - 16.0, 500.0 * (f (X) - f (Y)), 200.0 * (f (Y) - f (Z)) };
+    };
+    const auto a = lab (p), b = lab (q);
+    return std::sqrt ((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 } // namespace brimvale::test::walk
