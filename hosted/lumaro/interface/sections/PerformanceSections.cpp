@@ -370,7 +370,9 @@ void VoiceSection::resized()
     stereoModeText->setBounds (label);
     stereoModeButton->setBounds (label);
     stereoModeText->setTextSize (findValue (Skin::kLabelHeight));
-    stereoModeText->redrawImage (false);
+    // Redrawn at its new size: its bounds drew it at the size it had before,
+    // a one-pixel line in place of the mode's name.
+    stereoModeText->redrawImage (true);
     SynthSection::resized();
 }
 
