@@ -2,8 +2,9 @@
 
 // What the walks over every instrument's full view and every example card
 // share: the view opened as a user sees it, its showing components, how a
-// control is told and named, the lists of findings still to mend, and the
-// contrast of two colours.
+// control is told and named, the lists of findings still to mend, the
+// contrast of two colours, and the recorder of the fills a control is
+// painted of.
 //
 // Threads: message thread.
 
