@@ -4,6 +4,7 @@
 #include "canvas/ModuleComponent.h"
 #include "canvas/PatchCanvas.h"
 #include "engine/DecimalText.h"
+#include "engine/ReadableColour.h"
 #include "hosting/PluginEditorLender.h"
 
 #include <cmath>
@@ -338,6 +339,17 @@ void ModuleComponent::applyStyle()
             s->setColour (juce::Slider::textBoxTextColourId, ink);
         }
         c.component()->setLookAndFeel (look);
+        // The plain look's knob shows its value by its dot alone (its value
+        // arc is as dark as its ring), and half of the dot lies on the card:
+        // the look's dot colour where it reads at 3:1 on the card, else the
+        // nearest one that does.
+        if (auto* s = c.slider.get())
+        {
+            s->removeColour (juce::Slider::thumbColourId);
+            if (brimvale::cardlooks::currentStyle() == brimvale::cardlooks::Style::plain)
+                s->setColour (juce::Slider::thumbColourId,
+                              brimvale::readableOn (s->findColour (juce::Slider::thumbColourId), k));
+        }
     }
     repaint();
 }

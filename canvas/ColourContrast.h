@@ -1,7 +1,9 @@
 #pragma once
 
 // Colour measures the browser, its header and the cards use to keep text
-// readable on the user's own palette.
+// readable on the user's own palette (the contrast itself is the engine's).
+
+#include "engine/ReadableColour.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -9,22 +11,6 @@
 
 namespace brimvale
 {
-// WCAG relative luminance of the colour's RGB (alpha ignored).
-inline float relativeLuminance (juce::Colour c)
-{
-    auto linear = [] (juce::uint8 byte) {
-        const float v = byte / 255.0f;
-        return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f);
-    };
-    return 0.2126f * linear (c.getRed()) + 0.7152f * linear (c.getGreen()) + 0.0722f * linear (c.getBlue());
-}
-
-inline float contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const float la = relativeLuminance (a), lb = relativeLuminance (b);
-    return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
-}
-
 // sqrt (0.241 R^2 + 0.691 G^2 + 0.068 B^2), channels 0..1.
 inline float perceivedBrightness (juce::Colour c)
 {

@@ -83,6 +83,10 @@ protected:
     void drawWhiteNote (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
                         juce::Colour lineColour, juce::Colour textColour) override;
     juce::String getWhiteNoteText (int midiNoteNumber) override;
+    // JUCE's scroll button, its arrow at rest at least as strong as it must be
+    // to read at 3:1 on the button.
+    void drawUpDownButton (juce::Graphics&, int w, int h, bool isMouseOver, bool isButtonPressed,
+                           bool movesOctavesUp) override;
 
 private:
     float currentZoom() const;

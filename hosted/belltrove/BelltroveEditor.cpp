@@ -1,5 +1,7 @@
 #include "hosted/belltrove/BelltroveEditor.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_belltrove
@@ -104,7 +106,10 @@ BelltroveEditorContent::BelltroveEditorContent (BelltroveAudioProcessor& p)
 
     adsrButton.setColour (juce::ToggleButton::textColourId, juce::Colours::white);
     adsrButton.setColour (juce::ToggleButton::tickColourId, accent);
-    adsrButton.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0x4cffffff));
+    // White at 0.3 leaves the empty box at 2.6:1 on the green: the white
+    // made as much stronger as it must to read at 3:1 on the lightest green.
+    adsrButton.setColour (juce::ToggleButton::tickDisabledColourId,
+                          brimvale::readableOn (juce::Colour (0x4cffffff), juce::Colour (0xff105b2b)));
     addAndMakeVisible (adsrButton);
 
     importButton.setColour (juce::TextButton::buttonColourId, orange);

@@ -204,14 +204,17 @@ void BinspreadAudioProcessorEditor::paint (juce::Graphics& g)
     const int labelRow = (int) h - 11;
     juce::RectangleList<int> widthTexts;
     g.setColour (juce::Colour (gridColour));
+    const int frequencyRowTop = (int) h - 11 - 1;
     for (float v : { 0.0f, 0.5f, 1.0f, 1.5f, 2.0f })
     {
         const float y = widthToY (v);
         g.fillRect (0, (int) y, (int) w, 1);
         // Each width sits just above its line, where the flat curve of width
         // 1 does not run through it; the top one just below, inside the
-        // panel. One that would fall on the gain's value box sits left of it.
-        juce::Rectangle<int> box ((int) (w - 36), juce::jmax (0, (int) y - 14), 34, 14);
+        // panel; the bottom one above the frequencies' row, where it would
+        // read as one more frequency. One that would fall on the gain's value
+        // box sits left of it.
+        juce::Rectangle<int> box ((int) (w - 36), juce::jmax (0, juce::jmin ((int) y, frequencyRowTop) - 14), 34, 14);
         if (box.intersects (gainBox.expanded (2)))
             box.setX (gainBox.getX() - 36);
         widthTexts.add (

@@ -1,6 +1,7 @@
 #include "hosted/choplet/ChopletEditor.h"
 
 #include "engine/NoteNames.h"
+#include "engine/ReadableColour.h"
 
 namespace brvl_choplet
 {
@@ -90,6 +91,11 @@ ChopletAudioProcessorEditor::ChopletAudioProcessorEditor (ChopletAudioProcessor&
     juce::ToggleButton* toggles[] = { &reverseToggle, &loopToggle, &monoToggle };
     for (int i = 0; i < 3; ++i)
     {
+        // The look's half-white box reads at 2.3:1 on the teal it lies on:
+        // made as much stronger as it must to read at 3:1 there.
+        toggles[i]->setColour (juce::ToggleButton::tickDisabledColourId,
+                               brimvale::readableOn (toggles[i]->findColour (juce::ToggleButton::tickDisabledColourId),
+                                                     juce::Colour (0xff008383)));
         addAndMakeVisible (*toggles[i]);
         buttonAttachments.push_back (std::make_unique<ButtonAttachment> (processor.parameters, toggleIds[i], *toggles[i]));
     }

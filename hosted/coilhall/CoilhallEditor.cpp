@@ -1,5 +1,6 @@
 #include "hosted/coilhall/CoilhallEditor.h"
 
+#include "engine/ReadableColour.h"
 #include "hosted/coilhall/CoilhallProcessor.h"
 
 #include <cmath>
@@ -11,10 +12,16 @@ namespace
 // White does not read on the cyan: the texts keep white's want of hue and
 // take the lightness that reads at 3:1 down to the bottom of the gradient.
 const juce::Colour textColour (0xff585858);
+// The bottom of the gradient, where a control's parts read least.
+const juce::Colour darkestCyan (0xff00c3cd);
 
 void knobStyle (juce::Slider& s)
 {
     s.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    // The look's blue dot lies half on the cyan, where it reads at under
+    // 2:1: its hue, darkened until it reads at 3:1 there.
+    s.setColour (juce::Slider::thumbColourId,
+                 brimvale::readableOn (s.findColour (juce::Slider::thumbColourId), darkestCyan));
     s.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 20);
     s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
     s.setColour (juce::Slider::textBoxTextColourId, textColour);
@@ -44,6 +51,8 @@ CoilhallAudioProcessorEditor::CoilhallAudioProcessorEditor (CoilhallAudioProcess
     stagesSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     stagesSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 15);
     stagesSlider.setColour (juce::Slider::textBoxTextColourId, textColour);
+    stagesSlider.setColour (juce::Slider::thumbColourId,
+                            brimvale::readableOn (stagesSlider.findColour (juce::Slider::thumbColourId), darkestCyan));
     addAndMakeVisible (stagesSlider);
     attach (stagesSlider, "numStages");
 
@@ -57,9 +66,9 @@ CoilhallAudioProcessorEditor::CoilhallAudioProcessorEditor (CoilhallAudioProcess
     juce::NormalisableRange<double> pitchRange (-32.0, 32.0);
     pitchRange.setSkewForCentre (-12.0);
     pitchSlider.setNormalisableRange (pitchRange);
-    // Cyan darkened to read at 1.5:1 on the panel's own cyan: in 0xff00ffff
+    // Cyan darkened to read at 3:1 on the panel's own cyan: in 0xff00ffff
     // the thumb is a hole in its track.
-    pitchSlider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff00cdcd));
+    pitchSlider.setColour (juce::Slider::thumbColourId, brimvale::readableOn (juce::Colour (0xff00ffff), darkestCyan));
 
     for (auto& [slider, id] : knobs)
         addAndMakeVisible (*slider);
@@ -146,8 +155,11 @@ void CoilhallAudioProcessorEditor::paint (juce::Graphics& g)
         { &chirpKnob, "Chirp" },         { &modRateKnob, "Mod Rate" },       { &modDepthKnob, "Mod Depth" },
         { &preDiffuseKnob, "Pre-Diffuse" }, { &tankDiffuseKnob, "Tank-Diffuse" }, { &mixKnob, "Mix" },
     };
+    // Three pixels lower than the knob's top less 12: the value box of the
+    // row above ends where a second row's knob begins, and a caption on its
+    // last line would read as one text with the value over it.
     for (auto& [knob, text] : captions)
-        g.drawFittedText (text, knob->getX(), knob->getY() - 12, knob->getWidth(), 15,
+        g.drawFittedText (text, knob->getX(), knob->getY() - 9, knob->getWidth(), 15,
                           juce::Justification::centredBottom, 1);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x99));

@@ -1,6 +1,7 @@
 #include "hosted/frostmote/FrostmoteEditor.h"
 
 #include "engine/NoteNames.h"
+#include "engine/ReadableColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +237,11 @@ FrostmoteAudioProcessorEditor::FrostmoteAudioProcessorEditor (FrostmoteAudioProc
         row.slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, textBox, 20);
         row.slider.setRange (min, max, interval);
         row.slider.setTextValueSuffix (suffix);
+        // The look's blue thumb reads at 2.6:1 on the grey: its hue,
+        // lightened until it reads at 3:1 there.
+        row.slider.setColour (juce::Slider::thumbColourId,
+                              brimvale::readableOn (row.slider.findColour (juce::Slider::thumbColourId),
+                                                    juce::Colour (0xff555555)));
         addAndMakeVisible (row.label);
         addAndMakeVisible (row.slider);
     };

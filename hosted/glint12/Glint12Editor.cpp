@@ -3,6 +3,7 @@
 
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
+#include "engine/ReadableColour.h"
 #include "engine/SampleArchive.h"
 #include "hosted/glint12/Glint12Actions.h"
 #include "hosted/glint12/Glint12OpaltoneImport.h"
@@ -16,6 +17,11 @@ namespace
 {
 const juce::Colour barBack (0xd93a2a20);
 const juce::Colour green (0xff00ff41);
+// The two ends of the panel's sand.
+const juce::Colour lightSand (0xffcdbea0), darkSand (0xffaa9673);
+
+// `c`, or the lightness of it that reads at 3:1 on both ends of the sand.
+juce::Colour readableOnSand (juce::Colour c) { return brimvale::readableOn (brimvale::readableOn (c, lightSand), darkSand); }
 
 void warn (const juce::String& title, const juce::String& text)
 {
@@ -199,6 +205,8 @@ Glint12SynthAudioProcessorEditor::Glint12SynthAudioProcessorEditor (Glint12Synth
     nyquist.setSliderStyle (juce::Slider::LinearHorizontal);
     nyquist.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
     nyquist.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff303030));
+    // The look's blue thumb reads at 1.6:1 on the sand.
+    nyquist.setColour (juce::Slider::thumbColourId, readableOnSand (nyquist.findColour (juce::Slider::thumbColourId)));
     addAndMakeVisible (nyquist);
     if (p.getParameterTree().getParameter ("nyquistLimit") != nullptr)
         sliderAttachments.push_back (std::make_unique<SliderAttachment> (p.getParameterTree(), "nyquistLimit", nyquist));
@@ -296,9 +304,11 @@ void Glint12SynthAudioProcessorEditor::toggle (juce::ToggleButton& b, const juce
 {
     // Its text in the name's grey: the look's white reads under 3:1 on the sand.
     b.setColour (juce::ToggleButton::textColourId, juce::Colour (0xff505050));
-    // The box's outline in the look's white a little stronger than at half:
-    // an empty box, or routing cell, reads under 1.5:1 on the sand.
-    b.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colours::white.withAlpha (0.65f));
+    // The box's outline and its tick: the look's white reads under 2:1 on
+    // the sand, so that an empty box, or routing cell, cannot be seen. Each
+    // takes the lightness that reads at 3:1 on both ends of the sand.
+    for (auto id : { juce::ToggleButton::tickDisabledColourId, juce::ToggleButton::tickColourId })
+        b.setColour (id, readableOnSand (b.findColour (id)));
     addAndMakeVisible (b);
     if (processor.getParameterTree().getParameter (id) != nullptr)
         buttonAttachments.push_back (std::make_unique<ButtonAttachment> (processor.getParameterTree(), id, b));

@@ -138,6 +138,20 @@ void LabelledKnob::resized()
     const int valueHeight = juce::jmin (rest, 16);
     value.setBounds (8, h - valueHeight + 2, juce::jmax (0, w - 16), juce::jmax (0, valueHeight - 4));
     slider.setBounds (0, captionHeight, w, juce::jmax (0, rest - valueHeight));
+    // JUCE centres the font's whole line in the 12-pixel box, and its ascent
+    // leaves room over the digits, which then sit on the box's bottom
+    // border: the label's two pixels of top and bottom border are shared so
+    // that the digits' ink is centred in the box.
+    const auto font = value.getLookAndFeel().getLabelFont (value);
+    juce::GlyphArrangement digit;
+    digit.addLineOfText (font, "0", 0.0f, 0.0f);
+    juce::Path ink;
+    digit.createPath (ink);
+    const float inkCentre = ink.getBounds().getCentreY(), boxHeight = (float) value.getHeight();
+    const int top = juce::jlimit (0, 2, juce::roundToInt (boxHeight / 2.0f - inkCentre - font.getAscent()
+                                                          - (boxHeight - 2.0f - font.getHeight()) / 2.0f));
+    value.setBorderSize ({ top, 5, 2 - top, 5 });
+
 }
 
 void LabelledKnob::paint (juce::Graphics& g)

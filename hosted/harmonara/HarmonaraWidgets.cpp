@@ -542,7 +542,9 @@ void Knob::resized()
 {
     auto area = getLocalBounds();
     caption.setBounds (area.removeFromTop (std::min (getHeight(), 15)));
-    slider.setBounds (area);
+    // The value box ends three pixels above the knob's bottom: knobs stacked
+    // in a column would put it on the caption of the next one, as one text.
+    slider.setBounds (area.withTrimmedBottom (std::min (area.getHeight() / 4, 3)));
 }
 
 //==============================================================================

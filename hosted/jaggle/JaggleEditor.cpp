@@ -1,5 +1,6 @@
 #include "hosted/jaggle/JaggleEditor.h"
 
+#include "engine/ReadableColour.h"
 #include "hosted/jaggle/JaggleProcessor.h"
 
 #include <cmath>
@@ -11,6 +12,8 @@ namespace
 // White does not read on the light cyan: the texts keep white's want of hue
 // and take a lightness that reads at 3:1 down to the bottom of the gradient.
 const juce::Colour textColour (0xff585858);
+// The cyan at the bottom of the gradient, where a control's parts read least.
+const juce::Colour darkestCyan (0xff00e5ee);
 } // namespace
 
 JaggleAudioProcessorEditor::JaggleAudioProcessorEditor (JaggleAudioProcessor& p)
@@ -35,12 +38,12 @@ JaggleAudioProcessorEditor::JaggleAudioProcessorEditor (JaggleAudioProcessor& p)
     loadSampleButton.onClick = [this] { jaggle.openSampleChooser(); };
 
     // Likewise the boxes and their ticks: white's want of hue at the
-    // lightest grey that reads at 1.5:1 on the cyan, where white is lost.
+    // lightest grey that reads at 3:1 on the cyan, where white is lost.
     for (auto* toggle : { &foldButton, &srModeButton })
     {
         toggle->setColour (juce::ToggleButton::textColourId, textColour);
-        toggle->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xffababab));
-        toggle->setColour (juce::ToggleButton::tickColourId, juce::Colour (0xffababab));
+        toggle->setColour (juce::ToggleButton::tickDisabledColourId, brimvale::readableOn (juce::Colours::white, darkestCyan));
+        toggle->setColour (juce::ToggleButton::tickColourId, brimvale::readableOn (juce::Colours::white, darkestCyan));
     }
     addAndMakeVisible (foldButton);
     foldAttachment = std::make_unique<ButtonAttachment> (jaggle.getValueTreeState(), "fold", foldButton);
@@ -62,6 +65,10 @@ JaggleAudioProcessorEditor::~JaggleAudioProcessorEditor()
 void JaggleAudioProcessorEditor::attachSlider (juce::Slider& slider, const char* paramId)
 {
     slider.setColour (juce::Slider::textBoxTextColourId, textColour);
+    // The look's blue dot and thumb lie half on the cyan, where they read at
+    // 2:1: their hue, darkened until they read at 3:1 there.
+    slider.setColour (juce::Slider::thumbColourId,
+                      brimvale::readableOn (slider.findColour (juce::Slider::thumbColourId), darkestCyan));
     addAndMakeVisible (slider);
     sliderAttachments.push_back (std::make_unique<SliderAttachment> (jaggle.getValueTreeState(), paramId, slider));
     // Typed text that is not a finite number ("nan", "inf") keeps the value.

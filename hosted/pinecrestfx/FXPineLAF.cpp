@@ -1,5 +1,7 @@
 #include "hosted/pinecrestfx/FXPineLAF.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_pinecrestfx
@@ -143,7 +145,10 @@ void FXPineLAF::drawComboBox (juce::Graphics& g, int width, int height, bool dow
     const float w = (float) width, mid = (float) height / 2.0f;
     juce::Path arrow;
     arrow.addTriangle (w - 17.0f, mid - 2.5f, w - 9.0f, mid - 2.5f, w - 13.0f, mid + 3.5f);
-    g.setColour (open ? fxpalette::accentLight : fxpalette::accent);
+    // The accent reads at 1.5:1 on the light box: its hue, darkened until
+    // it reads at 3:1 down to the box's bottom.
+    g.setColour (brimvale::readableOn (open ? fxpalette::accentLight : fxpalette::accent,
+                                       juce::Colour (down ? 0xffb8bdc8u : 0xffc0c5d0u)));
     g.fillPath (arrow);
 }
 
@@ -204,8 +209,10 @@ void FXPineLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
     {
         juce::Path value;
         value.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, startAngle, a, true);
-        juce::ColourGradient arc (fxpalette::accentDeep, cx - arcRadius, cy, fxpalette::accentLight, cx + arcRadius, cy,
-                                  false);
+        // The deep accent at the arc's start reads at 1.7:1 on the dark
+        // track: lightened until it reads at 3:1 there.
+        juce::ColourGradient arc (brimvale::readableOn (fxpalette::accentDeep, juce::Colour (0xff454a56u)), cx - arcRadius,
+                                  cy, fxpalette::accentLight, cx + arcRadius, cy, false);
         arc.addColour (0.4, fxpalette::accent);
         arc.addColour (0.75, juce::Colour (0xff55c4ffu));
         g.setGradientFill (arc);
@@ -218,7 +225,15 @@ void FXPineLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
         g.fillEllipse (px - 5.5f, py - 5.5f, 11.0f, 11.0f);
     }
 
-    g.setColour (fxpalette::white.withAlpha ((juce::uint8) 230));
+    // The white pointer reads on the body's dark side, not on its light one
+    // (2:1): there it takes the lightness that reads at 3:1 on the body
+    // where the pointer's middle lies.
+    const juce::Point<float> middle (cx + 0.52f * r * std::sin (a), cy - 0.52f * r * std::cos (a));
+    const juce::Point<float> from (cx - 0.4f * r, cy - 0.5f * r), to (cx + 0.5f * r, cy + 0.6f * r);
+    const auto axis = to - from;
+    const float along = ((middle - from).x * axis.x + (middle - from).y * axis.y) / (axis.x * axis.x + axis.y * axis.y);
+    g.setColour (brimvale::readableOn (fxpalette::white.withAlpha ((juce::uint8) 230),
+                                       body.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) along))));
     g.drawLine (cx + 0.25f * r * std::sin (a), cy - 0.25f * r * std::cos (a), cx + 0.8f * r * std::sin (a),
                 cy - 0.8f * r * std::cos (a), 2.0f);
 

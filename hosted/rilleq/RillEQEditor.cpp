@@ -1,4 +1,5 @@
 #include "hosted/rilleq/RillEQEditor.h"
+#include "engine/ReadableColour.h"
 #include "hosting/RotaryBounds.h"
 
 #include <cmath>
@@ -77,8 +78,9 @@ void RillLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId);
 
     const auto body = b.reduced (0.18f * radius);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (colours::knobFace), cx, cy - radius, fill.darker (0.3f), cx,
-                                             cy + radius, false));
+    const juce::ColourGradient face (juce::Colour (colours::knobFace), cx, cy - radius, fill.darker (0.3f), cx,
+                                     cy + radius, false);
+    g.setGradientFill (face);
     g.fillEllipse (body);
     g.setColour (withAlphaByte (fill, 140));
     g.drawEllipse (body, 1.5f);
@@ -95,9 +97,14 @@ void RillLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.6f, -0.82f * radius, 3.2f, 0.6f * radius, 1.6f);
-    pointer.applyTransform (juce::AffineTransform::rotation (startAngle + (endAngle - startAngle) * position)
-                                .translated (cx, cy));
-    g.setColour (fill.darker (0.2f));
+    const float a = startAngle + (endAngle - startAngle) * position;
+    pointer.applyTransform (juce::AffineTransform::rotation (a).translated (cx, cy));
+    // The fill darkened by 0.2 reads at under 2:1 on the face in the same
+    // hue: darkened further, as far as it must to read at 3:1 on the face
+    // where the pointer's middle lies.
+    const float middle = cy - std::cos (a) * 0.52f * radius;
+    const auto under = face.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) ((middle - (cy - radius)) / (2.0f * radius))));
+    g.setColour (brimvale::readableOn (fill.darker (0.2f), under));
     g.fillPath (pointer);
 }
 

@@ -1,5 +1,7 @@
 #include "hosted/shiftwelleq/ShiftwellEQEditor.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_shiftwelleq
@@ -7,7 +9,9 @@ namespace brvl_shiftwelleq
 namespace
 {
 constexpr double displayRate = 44100.0;
-}
+// The top of the editor's gradient: a light part reads least on it.
+const juce::Colour lightestTeal (0xff00a296);
+} // namespace
 
 //==============================================================================
 ResponseCurveComponent::ResponseCurveComponent (ShiftwellEQAudioProcessor& p) : processor (p) { startTimer (16); }
@@ -108,6 +112,10 @@ void FilterRowComponent::setupSlider (juce::Slider& slider, const juce::String& 
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 20);
     slider.setTextValueSuffix (suffix);
+    // The look's blue thumb reads at 1.2:1 on the teal: its hue, lightened
+    // until it reads at 3:1 there.
+    slider.setColour (juce::Slider::thumbColourId,
+                      brimvale::readableOn (slider.findColour (juce::Slider::thumbColourId), lightestTeal));
     auto* l = labels.add (new juce::Label());
     addAndMakeVisible (l);
     l->setText (label, juce::dontSendNotification);
@@ -138,7 +146,11 @@ ShiftwellEQAudioProcessorEditor::ShiftwellEQAudioProcessorEditor (ShiftwellEQAud
 
     addAndMakeVisible (wetOnly);
     wetOnly.setColour (juce::ToggleButton::textColourId, juce::Colours::white);
-    wetOnly.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff00ffff));
+    // The cyan tick and the look's grey box read at 2.6:1 and 1.8:1 on the
+    // teal: each lightened until it reads at 3:1 there.
+    wetOnly.setColour (juce::ToggleButton::tickColourId, brimvale::readableOn (juce::Colour (0xff00ffff), lightestTeal));
+    wetOnly.setColour (juce::ToggleButton::tickDisabledColourId,
+                       brimvale::readableOn (wetOnly.findColour (juce::ToggleButton::tickDisabledColourId), lightestTeal));
     wetOnlyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (p.apvts, "wet_only", wetOnly);
 
     addAndMakeVisible (randomize);

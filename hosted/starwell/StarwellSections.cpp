@@ -229,8 +229,10 @@ void ParamControl::resized()
     const int top = juce::jmin (getHeight(), 30);
     if (box != nullptr)
         box->setBounds (4, top + 4, juce::jmax (0, getWidth() - 8), 20);
+    // The value box ends two pixels above the cell's bottom, so that it does
+    // not read as one text with the caption of the cell below.
     if (slider != nullptr)
-        slider->setBounds (2, top, juce::jmax (0, getWidth() - 4), juce::jmax (0, getHeight() - top));
+        slider->setBounds (2, top, juce::jmax (0, getWidth() - 4), juce::jmax (0, getHeight() - top - 2));
 }
 
 //==============================================================================

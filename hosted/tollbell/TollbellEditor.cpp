@@ -1,5 +1,6 @@
 #include "hosted/tollbell/TollbellEditor.h"
 
+#include "engine/ReadableColour.h"
 #include "hosted/tollbell/TollbellPresets.h"
 
 #include <cmath>
@@ -31,6 +32,18 @@ void setColours (juce::LookAndFeel& lf)
     lf.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xffffff00));
     lf.setColour (juce::ComboBox::outlineColourId, slate);
     lf.setColour (juce::ComboBox::textColourId, black);
+    // What shows a value on the pale panels (0xffc8d0d8 at their darkest):
+    // a knob's dot, a check box's tick and an empty box's outline. The cyan
+    // reads on the slate track, not there, and the grey at 2.5:1: each takes
+    // its own hue just dark enough to read at 3:1 on the panel. A list's
+    // arrow, the look's white at 0.9, likewise on the yellow box.
+    const juce::Colour panel (0xffc8d0d8);
+    lf.setColour (juce::Slider::thumbColourId, brimvale::readableOn (cyan, panel));
+    lf.setColour (juce::ToggleButton::tickColourId, brimvale::readableOn (cyan, panel));
+    lf.setColour (juce::ToggleButton::tickDisabledColourId, brimvale::readableOn (grey, panel));
+    lf.setColour (juce::ComboBox::arrowColourId,
+                  brimvale::readableOn (juce::Colours::white.withAlpha (0.9f), juce::Colour (0xffffff00), 3.0f, false)
+                      .withAlpha (1.0f));
 }
 } // namespace
 

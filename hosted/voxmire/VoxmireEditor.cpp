@@ -1,5 +1,6 @@
 #include "hosted/voxmire/VoxmireEditor.h"
 
+#include "engine/ReadableColour.h"
 #include "hosting/PresetFileChoice.h"
 
 #include <cmath>
@@ -384,11 +385,15 @@ void VoxmireAudioProcessorEditor::applyPalette()
 {
     const auto& pal = *palette;
     const auto c = [] (juce::uint32 argb) { return juce::Colour (argb); };
+    // The knobs' dot and the sliders' thumb lie half on the panel's
+    // gradient, where the light palettes' highlight reads at 2.6:1: its hue,
+    // darkened until it reads at 3:1 on both ends of the gradient.
+    const auto dot = brimvale::readableOn (brimvale::readableOn (c (pal.highlight), c (pal.panel)), c (pal.background));
     for (auto& knob : knobs)
     {
         knob.setColour (juce::Slider::rotarySliderFillColourId, c (pal.accent));
         knob.setColour (juce::Slider::rotarySliderOutlineColourId, c (pal.control));
-        knob.setColour (juce::Slider::thumbColourId, c (pal.highlight));
+        knob.setColour (juce::Slider::thumbColourId, dot);
         knob.setColour (juce::Slider::trackColourId, c (pal.track));
         knob.setColour (juce::Slider::textBoxTextColourId, c (pal.text));
         knob.setColour (juce::Slider::textBoxBackgroundColourId, c (pal.panel));
@@ -406,7 +411,7 @@ void VoxmireAudioProcessorEditor::applyPalette()
     {
         slider->setColour (juce::Slider::backgroundColourId, c (pal.control));
         slider->setColour (juce::Slider::trackColourId, c (pal.track));
-        slider->setColour (juce::Slider::thumbColourId, c (pal.highlight));
+        slider->setColour (juce::Slider::thumbColourId, dot);
         slider->setColour (juce::Slider::textBoxTextColourId, c (pal.text));
         slider->setColour (juce::Slider::textBoxBackgroundColourId, c (pal.panel));
         slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));

@@ -198,5 +198,12 @@ TEST (BinspreadEditor, TheAxisNumbersLieInsideThePanelClearOfTheGainAndTheFlatCu
                 EXPECT_FALSE (glyph.intersects (curve)) << glyph.toString() << " under the curve " << curve.toString();
         }
         EXPECT_GE (numbers, 30) << "five widths and ten frequencies, with the box's caption and Gain";
+        // The frequencies' row holds the frequencies alone ("20" to "20.0k",
+        // 35 glyphs): the width 0.0 sits above it, not beside 20.0k as one
+        // more frequency.
+        int inTheRow = 0;
+        for (const auto& glyph : glyphAreas (marks))
+            inTheRow += glyph.getCentreY() > panel.getBottom() - 12.0f ? 1 : 0;
+        EXPECT_EQ (inTheRow, 35);
     }
 }

@@ -1204,6 +1204,29 @@ TEST (LumaroVoicePanels, TheGlideSlopeIsInactiveWithoutAGlide)
     EXPECT_LE (panel.getSlope()->getRight(), panel.getButton (0)->getX());
 }
 
+TEST (LumaroVoicePanels, TheStereoModeIsDrawnAtTheLabelsSize)
+{
+    // The knob's label box shows its mode ("SPREAD") in the labels' own size,
+    // not the one-pixel line its text had before the layout set its size.
+    PanelBench<VoiceSection> bench ("VOICE");
+    auto& text = bench.panel.getStereoModeText();
+    ASSERT_EQ (text.getText(), "SPREAD");
+    const float labelHeight = bench.panel.findValue (Skin::kLabelHeight);
+    ASSERT_FLOAT_EQ (text.getTextSize(), labelHeight);
+    juce::Image picture (juce::Image::ARGB, text.getWidth(), text.getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        text.getImage().draw (g, picture.getBounds().toFloat());
+    }
+    juce::Rectangle<int> ink;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (picture.getPixelAt (x, y).getAlpha() > 96)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+    EXPECT_GE ((float) ink.getHeight(), 0.5f * labelHeight) << ink.toString();
+    EXPECT_GE ((float) ink.getWidth(), 2.0f * labelHeight) << ink.toString() << ": six letters";
+}
+
 TEST (LumaroVoicePanels, TheStereoModePopupSetsTheModeAndPresetsShowIt)
 {
     PanelBench<VoiceSection> bench ("VOICE");

@@ -4,6 +4,7 @@
 // marker, and the column of macros over the wheels' modulation sources.
 
 #include "GuiTestSupport.h"
+#include "engine/ReadableColour.h"
 #include "LumaroEditorRig.h"
 #include "LumaroPanelBench.h"
 #include "LumaroTestHost.h"
@@ -126,7 +127,11 @@ TEST (LumaroBendSection, TheCentreRidgeRollsWithTheValue)
 {
     PanelBench<BendSection> bench (PanelSize { 100, 240 }, "BEND");
     ModWheel& wheel = *bench.panel.getModWheel();
-    const juce::Colour centreRidge = wheel.findColour (Skin::kWidgetPrimary1, true);
+    // The skin's centre colour, at the lightness that reads at 3:1 on the
+    // wheel's face laid on the section's body.
+    const juce::Colour centreRidge = brimvale::readableOn (
+        wheel.findColour (Skin::kWidgetPrimary1, true),
+        wheel.findColour (Skin::kBody, true).overlaidWith (wheel.findColour (Skin::kWidgetSecondary1, true)));
     // The row of the face where the wheel is nearest the centre ridge's colour.
     auto ridgeRow = [&] (double proportion) {
         wheel.setValue (wheel.proportionOfLengthToValue (proportion), juce::dontSendNotification);

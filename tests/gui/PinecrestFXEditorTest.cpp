@@ -5,6 +5,7 @@
 // both modes are written as PNGs beside the test binary.
 
 #include "hosted/pinecrestfx/PinecrestFXEditor.h"
+#include "engine/ReadableColour.h"
 #include "ConditionWait.h"
 #include "GuiTestSupport.h"
 #include "PaintRecorder.h"
@@ -361,11 +362,13 @@ TEST (PinecrestFXEditor, SnapshotsOfBothModes)
             << fxHex (shot.getPixelAt (rateArc.x, rateArc.y));
         EXPECT_TRUE (fxNear (shot.getPixelAt (timeArc.x, timeArc.y), juce::Colour (0xff454a56), 8) == (mode == 0));
 
-        // The resonance-curve box's arrow, dimmed to 0.35 in ORIGINAL.
+        // The resonance-curve box's arrow, dimmed to 0.35 in ORIGINAL: the
+        // accent's hue, dark enough to read at 3:1 on the light box.
+        const auto arrowColour = brimvale::readableOn (fxpal::accent, juce::Colour (0xffc0c5d0));
         const auto arrow = shot.getPixelAt (216 + 87 - 13, 181 + 10);
-        EXPECT_TRUE (fxNear (arrow, mode == 0 ? fxpal::accent : section.interpolatedWith (fxpal::accent, 0.35f), 4))
+        EXPECT_TRUE (fxNear (arrow, mode == 0 ? arrowColour : section.interpolatedWith (arrowColour, 0.35f), 4))
             << fxHex (arrow);
-        EXPECT_TRUE (fxNear (shot.getPixelAt (121 + 87 - 13, 181 + 10), fxpal::accent, 4)) << "the filter-type box";
+        EXPECT_TRUE (fxNear (shot.getPixelAt (121 + 87 - 13, 181 + 10), arrowColour, 4)) << "the filter-type box";
     }
 
     // ORIGINAL names itself in the filter and chorus titles and the subtitle.

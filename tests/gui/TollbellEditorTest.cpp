@@ -5,6 +5,7 @@
 // card's full-size view.
 
 #include "hosted/tollbell/TollbellEditor.h"
+#include "engine/ReadableColour.h"
 #include "GuiTestSupport.h"
 #include "PaintRecorder.h"
 
@@ -528,14 +529,29 @@ TEST (TollbellEditor, ColoursAndTheSmallWidgetsDrawing)
         int id;
         juce::uint32 argb;
     };
+    // The dot, the tick and the empty box lie on the pale panels, where the
+    // cyan and the grey do not read at 3:1: they keep their hue, darkened
+    // so that they do; so does the lists' white arrow on the yellow box.
+    const juce::Colour panel (0xffc8d0d8), yellow (0xffffff00);
+    const std::tuple<int, juce::uint32, juce::Colour> darkened[] = {
+        { juce::Slider::thumbColourId, 0xff00d4ff, panel },
+        { juce::ToggleButton::tickColourId, 0xff00d4ff, panel },
+        { juce::ToggleButton::tickDisabledColourId, 0xff808080, panel },
+        { juce::ComboBox::arrowColourId, 0xffffffff, yellow },
+    };
+    for (const auto& [id, part, ground] : darkened)
+    {
+        const auto shown = e.getLookAndFeel().findColour (id);
+        const auto drawn = ground.overlaidWith (id == juce::ComboBox::arrowColourId ? shown.withAlpha (0.9f) : shown);
+        EXPECT_GE (brimvale::contrastRatio (drawn, ground), 3.0f) << std::hex << id;
+        EXPECT_NEAR (shown.getHue(), juce::Colour (part).getHue(), 0.02f) << std::hex << id;
+        EXPECT_LT (shown.getLightness(), juce::Colour (part).getLightness()) << std::hex << id;
+    }
     const Colour colours[] = {
-        { juce::Slider::thumbColourId, 0xff00d4ff },
         { juce::Slider::rotarySliderFillColourId, 0xff00d4ff },
         { juce::Slider::rotarySliderOutlineColourId, 0xff505860 },
         { juce::Slider::textBoxTextColourId, 0xff000000 },
         { juce::Slider::textBoxOutlineColourId, 0xff808080 },
-        { juce::ToggleButton::tickColourId, 0xff00d4ff },
-        { juce::ToggleButton::tickDisabledColourId, 0xff808080 },
         { juce::ToggleButton::textColourId, 0xff000000 },
         { juce::Label::textColourId, 0xff000000 },
         { juce::ComboBox::backgroundColourId, 0xffffff00 },

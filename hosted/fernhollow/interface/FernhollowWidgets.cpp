@@ -1,5 +1,6 @@
 #include "hosted/fernhollow/interface/FernhollowWidgets.h"
 
+#include "engine/ReadableColour.h"
 #include "engine/TextFit.h"
 
 #include <map>
@@ -191,7 +192,10 @@ FhLookAndFeel::FhLookAndFeel()
     setColour (juce::ComboBox::textColourId, juce::Colour (0xebffffff));
     setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x1fffffff));
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0x40ffffff));
-    setColour (juce::ComboBox::arrowColourId, juce::Colour (0x9effffff));
+    // White at 0x9e leaves a list's arrow at 2.2:1 on the glass over the
+    // green: made as much stronger as it must to read at 3:1 where the box
+    // is lightest as the editor opens (0xff56997a, its glass on the green).
+    setColour (juce::ComboBox::arrowColourId, brimvale::readableOn (juce::Colour (0x9effffff), juce::Colour (0xff56997a)));
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xf01e2a1c));
     setColour (juce::PopupMenu::textColourId, juce::Colour (0xebffffff));
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0x8c2fd17a));
@@ -336,9 +340,14 @@ void FhKnob::paint (juce::Graphics& g)
     }
     else
     {
-        g.setFont (brimvale::textfit::fontToFit (plainFont (11.5f), label, (float) w, 0.8f));
+        // Under a knob the label keeps 2 pixels clear of either side: with
+        // the 4 pixels between the header's knobs, two long labels side by
+        // side stay a word space and a third of their height apart rather
+        // than reading as one.
+        const int inset = 2, room = juce::jmax (0, w - 2 * inset);
+        g.setFont (brimvale::textfit::fontToFit (plainFont (11.5f), label, (float) room, 0.8f));
         const int lh = juce::jmin (h, 14);
-        g.drawFittedText (label, juce::Rectangle<int> (0, h - lh, w, lh), juce::Justification::centred, 1, 0.8f);
+        g.drawFittedText (label, juce::Rectangle<int> (inset, h - lh, room, lh), juce::Justification::centred, 1, 0.8f);
     }
 }
 

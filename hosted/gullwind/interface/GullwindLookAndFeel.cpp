@@ -1,5 +1,7 @@
 #include "hosted/gullwind/interface/GullwindLookAndFeel.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_gullwind::gwndui
@@ -189,7 +191,14 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.3f, -0.92f * r, 2.6f, 0.5f * r, 1.2f);
     pointer.applyTransform (juce::AffineTransform::rotation (a).translated (cx, cy));
-    g.setColour (juce::Colour (0xf2ffffff));
+    // The white pointer reads on the body's dark side, not on its light cyan
+    // top (1.7:1): there it takes the lightness that reads at 3:1 on the
+    // body where the pointer's middle lies.
+    const juce::Point<float> middle (cx + 0.67f * r * std::sin (a), cy - 0.67f * r * std::cos (a));
+    const juce::Point<float> from (cx - 0.4f * r, cy - r), to (cx + 0.3f * r, cy + r);
+    const auto axis = to - from;
+    const float along = ((middle - from).x * axis.x + (middle - from).y * axis.y) / (axis.x * axis.x + axis.y * axis.y);
+    g.setColour (brimvale::readableOn (juce::Colour (0xf2ffffff), body.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) along))));
     g.fillPath (pointer);
 }
 

@@ -1,5 +1,7 @@
 #include "hosted/kestrel/editor/KestrelLook.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_kestrel
@@ -216,7 +218,11 @@ void KestrelLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
         else
         {
             fillRounded (g, track, 10.0f, ColourGradient::vertical (Colour (0xFFC8DCCF), 5.0f, Colour (0xFFF4FBF6), 25.0f));
-            g.setColour (highlighted ? accent : outline);
+            // An empty switch shows by its outline, which reads at 2:1 on
+            // the light panel: the lightness of it that reads at 3:1 down to
+            // the panel's bottom.
+            g.setColour (brimvale::readableOn (highlighted ? accent : outline,
+                                               background.overlaidWith (alpha (panelBottom, 0xDB))));
             g.drawRoundedRectangle (track, 10.0f, 1.0f);
         }
         const Rectangle<float> thumb { thumbX, 6.0f, 18.0f, 18.0f };
@@ -334,7 +340,10 @@ void KestrelLook::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     chevron.startNewSubPath (cx - 3.5f, cy - 1.0f);
     chevron.lineTo (cx, cy + 2.8f);
     chevron.lineTo (cx + 3.5f, cy - 1.0f);
-    g.setColour (white);
+    // White reads at 1.8:1 on the middle of the light pill: the lightness
+    // that reads at 3:1 there.
+    g.setColour (brimvale::readableOn (white, (enabled ? pillTop : accentDim)
+                                                  .interpolatedWith (enabled ? pillBottom : accentDim.darker (0.3f), 0.5f)));
     g.strokePath (chevron, roundStroke (1.8f));
 }
 
@@ -501,7 +510,16 @@ void KestrelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     g.setColour (alpha (white, 0x59));
     g.drawEllipse (knob.reduced (1.2f), 0.8f);
     const auto dot = onCircle (cx, cy, 0.64f * Rk, a);
-    g.setColour (Colour (0x66063A1A));
+    // The dot's white face reads at 2:1 on the light body, and its shadow
+    // at 1.9:1: the shadow made as much stronger as it must to read at 3:1
+    // on the body where the dot lies (3.5:1 on the gradient alone, for the
+    // gloss over it), so that the dot shows by its rim.
+    const double t = dot.getDistanceFrom ({ cx, cy + 0.75f * Rk }) / (1.95f * Rk);
+    auto shadow = Colour (0x66063A1A);
+    // The body under the shadow, from the dot's middle to its far edge.
+    for (const double at : { t, t + 5.0 / (1.95 * Rk) })
+        shadow = brimvale::readableOn (shadow, body.getColourAtPosition (juce::jlimit (0.0, 1.0, at)), 3.5f);
+    g.setColour (shadow);
     g.fillEllipse (centredCircle (dot.translated (0.0f, 1.0f), 8.1f));
     const auto face = centredCircle (dot, 6.5f);
     g.setGradientFill (ColourGradient (white, face.getX(), face.getY(), Colour (0xFFCFE9D6), face.getRight(), face.getBottom(),

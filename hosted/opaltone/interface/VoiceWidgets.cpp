@@ -1,5 +1,7 @@
 #include "hosted/opaltone/interface/VoiceWidgets.h"
 
+#include "engine/ReadableColour.h"
+
 #include "hosted/opaltone/native/NativeFmVoice.h"
 #include "hosted/opaltone/rack/RackText.h"
 #include "modules/envutil/DXViews.h"
@@ -751,6 +753,11 @@ SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state, juce::MidiKe
     setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, amber.withAlpha (0.25f));
     setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha (0.3f));
     setColour (juce::MidiKeyboardComponent::upDownButtonBackgroundColourId, field);
+    // JUCE draws the scroll arrow at rest at 0.4 of its colour, black, which
+    // is lost on the dark field (1.1:1): the lightness that reads at 3:1
+    // there at that strength.
+    setColour (juce::MidiKeyboardComponent::upDownButtonArrowColourId,
+               brimvale::readableOn (juce::Colours::black.withAlpha (0.4f), field, 3.0f, false).withAlpha (1.0f));
     refresher.tick = [this] { refreshIfNotesChanged(); };
     soundingState.addListener (&watcher);
     refresher.startTimer (33);

@@ -42,7 +42,15 @@ ParamSlider::ParamSlider (const juce::String& captionText, const juce::String& t
     setInterceptsMouseClicks (false, true);
 }
 
-void ParamSlider::resized() { slider.setBounds (getLocalBounds()); }
+// Knobs stacked in a grid put one knob's value right over the caption of the
+// knob below: the value is drawn two pixels higher, and the knob ends two
+// pixels higher to keep clear of it.
+constexpr int valueLift = 2;
+
+void ParamSlider::resized()
+{
+    slider.setBounds (getLocalBounds().withTrimmedBottom (caption.isNotEmpty() ? juce::jmin (valueLift, getHeight()) : 0));
+}
 
 void ParamSlider::paint (juce::Graphics& g)
 {
@@ -58,7 +66,8 @@ void ParamSlider::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (palette::cream));
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText (juce::String ((int) slider.getValue()), 0, H - vh, W, vh, juce::Justification::centred, true);
+        g.drawText (juce::String ((int) slider.getValue()), 0, juce::jmax (ch, H - vh - valueLift), W, vh,
+                    juce::Justification::centred, true);
     }
 }
 

@@ -60,7 +60,12 @@ FxKnob::FxKnob (const juce::String& labelText, juce::RangedAudioParameter& p, bo
 
 FxKnob::~FxKnob() { attachment.reset(); }
 
-void FxKnob::resized() { slider.setBounds (getLocalBounds()); }
+// Knobs stacked in rows put one knob's value right over the caption of the
+// knob below: the value is drawn two pixels higher, and the knob ends two
+// pixels higher to keep clear of it.
+constexpr int fxValueLift = 2;
+
+void FxKnob::resized() { slider.setBounds (getLocalBounds().withTrimmedBottom (juce::jmin (fxValueLift, getHeight()))); }
 
 juce::String FxKnob::valueText() const
 {
@@ -88,7 +93,7 @@ void FxKnob::paint (juce::Graphics& g)
     g.drawText (label, 0, 0, W, lh, juce::Justification::centred, true);
     g.setColour (juce::Colour (palette::cream));
     g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawText (valueText(), 0, H - vh, W, vh, juce::Justification::centred, true);
+    g.drawText (valueText(), 0, juce::jmax (lh, H - vh - fxValueLift), W, vh, juce::Justification::centred, true);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "hosted/pinecrest/interface/PinecrestTheme.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_pinecrest
@@ -344,7 +346,10 @@ void PineLAF::drawComboBox (juce::Graphics& g, int width, int height, bool down,
     const float mid = (float) height / 2.0f;
     arrow.addTriangle ((float) width - 17.0f, mid - 2.5f, (float) width - 9.0f, mid - 2.5f, (float) width - 13.0f,
                        mid + 3.5f);
-    g.setColour (open ? p.accentPale : p.accent);
+    // The accent reads at 1.5:1 on the light box: its hue, darkened until
+    // it reads at 3:1 down to the box's bottom.
+    const auto boxBottom = greyTinted (down ? 0xffb8bdc8 : 0xffc0c5d0, false);
+    g.setColour (brimvale::readableOn (open ? p.accentPale : p.accent, boxBottom));
     g.fillPath (arrow);
 }
 
@@ -397,7 +402,9 @@ void PineLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int 
     {
         juce::Path value;
         value.addCentredArc (cx, cy, big, big, 0.0f, start, a, true);
-        juce::ColourGradient arc (p.accentDeep, cx - big, cy, p.accentPale, cx + big, cy, false);
+        // The deep accent at the arc's start reads at 1.7:1 on the dark
+        // track: lightened until it reads at 3:1 there.
+        juce::ColourGradient arc (brimvale::readableOn (p.accentDeep, p.track), cx - big, cy, p.accentPale, cx + big, cy, false);
         arc.addColour (0.4, p.accent);
         arc.addColour (0.75, p.accentLight);
         g.setGradientFill (arc);
@@ -408,7 +415,15 @@ void PineLAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int 
         g.setColour (p.accentGlow);
         g.fillEllipse (tip.x - 5.5f, tip.y - 5.5f, 11.0f, 11.0f);
     }
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
+    // The white pointer reads on the body's dark side, not on its light one
+    // (2:1): there it takes the lightness that reads at 3:1 on the body
+    // where the pointer's middle lies.
+    const auto middle = at (a, 0.52f * r);
+    const juce::Point<float> from (cx - 0.4f * r, cy - 0.5f * r), to (cx + 0.5f * r, cy + 0.6f * r);
+    const auto axis = to - from;
+    const float along = ((middle - from).x * axis.x + (middle - from).y * axis.y) / (axis.x * axis.x + axis.y * axis.y);
+    g.setColour (brimvale::readableOn (juce::Colours::white.withAlpha ((juce::uint8) 0xe6),
+                                       body.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) along))));
     g.drawLine (juce::Line<float> (at (a, 0.25f * r), at (a, 0.8f * r)), 2.0f);
     g.setColour (p.accent);
     g.fillEllipse (cx - 2.2f, cy - 2.2f, 4.4f, 4.4f);

@@ -57,11 +57,15 @@ juce::Font QuillonLookAndFeel::getLabelFont (juce::Label&) { return makeQuillonF
 
 void QuillonLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
+    const auto font = getLabelFont (label);
     g.setColour (label.findColour (juce::Label::textColourId));
-    g.setFont (getLabelFont (label));
+    g.setFont (font);
     // A caption wider than its knob ("VELOCITY") is squeezed to fit rather
-    // than cut short.
-    g.drawFittedText (label.getText(), 0, 0, label.getWidth(), label.getHeight(), juce::Justification::centred, 1, 0.7f);
+    // than cut short, and keeps a third of its height clear of either side:
+    // the captions of two knobs side by side would read as one text.
+    const int inset = juce::roundToInt (0.35f * font.getHeight());
+    g.drawFittedText (label.getText(), inset, 0, juce::jmax (0, label.getWidth() - 2 * inset), label.getHeight(),
+                      juce::Justification::centred, 1, 0.7f);
 }
 
 void QuillonLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float p,

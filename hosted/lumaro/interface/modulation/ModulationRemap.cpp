@@ -150,7 +150,8 @@ void ModulationRemapPane::resized()
     title->setBounds (m, y, std::max (0, paint->getX() - 2 * m), bar);
     title->setTextSize (0.45f * (float) t);
     title->setColor (findColour (Skin::kHeadingText, true));
-    title->redrawImage (false);
+    // Refreshed at its new size: its bounds drew it at the size it had before.
+    title->redrawImage (true);
     for (auto& editor : editors)
         if (editor != nullptr)
         {

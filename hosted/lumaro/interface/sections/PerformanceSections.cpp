@@ -1,5 +1,7 @@
 #include "hosted/lumaro/interface/sections/PerformanceSections.h"
 
+#include "engine/ReadableColour.h"
+
 #include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/sections/EnvelopeSection.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
@@ -74,8 +76,15 @@ void ControlWheel::paint (juce::Graphics& g)
     const float w = (float) getWidth(), h = (float) getHeight();
     const float r = 0.15f * w, m = 0.05f * w;
     const juce::Colour base = findColour (Skin::kWidgetSecondary1, true);
-    const juce::Colour ridge = findColour (Skin::kWidgetAccent1, true);
-    const juce::Colour centre = findColour (Skin::kWidgetPrimary1, true);
+    // The ridges roll with the wheel's value and show it: the skin's
+    // colours where they read at 3:1 on the wheel's face (laid on the
+    // section's body), else their hue at the lightness that does. A skin's
+    // see-through ridges are faint beside the centre one on purpose, and
+    // keep their colour.
+    const auto onFace = findColour (Skin::kBody, true).overlaidWith (base);
+    const auto skinRidge = findColour (Skin::kWidgetAccent1, true);
+    const juce::Colour ridge = skinRidge.isOpaque() ? brimvale::readableOn (skinRidge, onFace) : skinRidge;
+    const juce::Colour centre = brimvale::readableOn (findColour (Skin::kWidgetPrimary1, true), onFace);
     const juce::Rectangle<float> face (m, m, std::max (w - 2.0f * m, 0.0f), std::max (h - 2.0f * m, 0.0f));
     g.setColour (base);
     g.fillRoundedRectangle (face, r);
@@ -361,7 +370,9 @@ void VoiceSection::resized()
     stereoModeText->setBounds (label);
     stereoModeButton->setBounds (label);
     stereoModeText->setTextSize (findValue (Skin::kLabelHeight));
-    stereoModeText->redrawImage (false);
+    // Redrawn at its new size: its bounds drew it at the size it had before,
+    // a one-pixel line in place of the mode's name.
+    stereoModeText->redrawImage (true);
     SynthSection::resized();
 }
 
