@@ -988,6 +988,9 @@ TEST (LumaroBanks, ExportAndImportCommandsWriteBackAndLoadOneOfTheBank)
     synth.setPresetName ("Lead");
     synth.storeCurrentStateInLibrary ("Lead.rozoz");
     synth.valueChanged ("volume", 2222.0f);
+    // The export command writes the sound back before its dialog opens; the
+    // chosen file then gets the library as it stands.
+    synth.syncCurrentLibraryEntry();
     ASSERT_TRUE (synth.exportBankFile (temp.folder.getChildFile ("Live.zip")));
     const juce::File bank = temp.folder.getChildFile ("Live.deradivuv");
     ASSERT_TRUE (bank.existsAsFile());
