@@ -672,8 +672,10 @@ TEST (LumaroLibrary, FileImports)
     ASSERT_TRUE (importFileIntoLibrary (library, bass, index, kind));
     EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].name, "Bass");
     EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].extension, "rozoz");
+    library.editEntry (LumaroLibrary::kPresets, 0).edited = true;
     ASSERT_TRUE (importFileIntoLibrary (library, bass, index, kind));
     EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+    EXPECT_FALSE (library.entries (LumaroLibrary::kPresets)[0].edited) << "the second import replaces it whole";
 
     const juce::File wav = temp.folder.getChildFile ("hit.wav");
     writeFile (wav, "RIFF1234");
