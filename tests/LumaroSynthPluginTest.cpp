@@ -1428,3 +1428,146 @@ TEST (LumaroPlugin, AHostBlocksMidiIsSlicedWithItsPieces)
     EXPECT_EQ (firstSound (300), -1) << "past the block's end";
     EXPECT_EQ (firstSound (450), -1);
 }
+
+namespace
+{
+const rozoz::Voice* voiceOf (rozoz::VoiceHandler& voices, int note, int channel)
+{
+    for (int i = 0; i < voices.getActiveVoices().size(); ++i)
+        if (voices.getActiveVoices()[i]->note == note && voices.getActiveVoices()[i]->channel == channel)
+            return voices.getActiveVoices()[i];
+    return nullptr;
+}
+} // namespace
+
+// What one message hands a voice: note-on velocity and note-off lift as
+// byte / 127 (a note-on of velocity 0 is a note-off of lift 0), poly
+// aftertouch to the voice of that note and channel only, and the 14-bit
+// slide and pressure: MSB / 127 until an LSB came, then (MSB x 128 + LSB) / 16383.
+TEST (LumaroMidi, VelocityLiftAftertouchAndFourteenBitValuesReachTheirVoices)
+{
+    auto engine = createLumaroEngine();
+    Captured listener;
+    MidiManager midi (*engine, listener);
+    auto& voices = engine->getVoiceHandler();
+    auto send = [&] (const juce::MidiMessage& m, int sample = 0) { midi.processMidiMessage (m, sample); };
+
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    send (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 127));
+    send (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
+    send (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90));
+    engine->process (32);
+    ASSERT_NE (voiceOf (voices, 60, 0), nullptr);
+    EXPECT_FLOAT_EQ (voiceOf (voices, 60, 0)->velocity, 100.0f / 127.0f);
+
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 7);
+    EXPECT_EQ (voiceOf (voices, 60, 0)->keyState, rozoz::Voice::kReleased) << "velocity 0 is a note-off";
+    EXPECT_EQ (voiceOf (voices, 60, 0)->lift, 0.0f);
+    EXPECT_EQ (voiceOf (voices, 60, 0)->eventSample, 7);
+    send (juce::MidiMessage::noteOff (1, 62, (juce::uint8) 64));
+    EXPECT_EQ (voiceOf (voices, 62, 0)->keyState, rozoz::Voice::kReleased);
+    EXPECT_FLOAT_EQ (voiceOf (voices, 62, 0)->lift, 64.0f / 127.0f);
+
+    send (juce::MidiMessage::aftertouchChange (1, 64, 127), 9);
+    EXPECT_EQ (voiceOf (voices, 64, 0)->aftertouch, 1.0f);
+    EXPECT_EQ (voiceOf (voices, 64, 0)->aftertouchSample, 9);
+    EXPECT_EQ (voiceOf (voices, 64, 1)->aftertouch, 0.0f) << "the same note on another channel";
+
+    struct Case
+    {
+        const char* what;
+        juce::MidiMessage message;
+        float rozoz::Voice::*field;
+        float expected;
+    };
+    const Case cases[] = {
+        { "slide MSB", juce::MidiMessage::controllerEvent (1, 74, 64), &rozoz::Voice::slide, 64.0f / 127.0f },
+        { "slide LSB", juce::MidiMessage::controllerEvent (1, 106, 0), &rozoz::Voice::slide, 8192.0f / 16383.0f },
+        { "pressure MSB", juce::MidiMessage::channelPressureChange (1, 64), &rozoz::Voice::aftertouch, 64.0f / 127.0f },
+        { "pressure LSB", juce::MidiMessage::controllerEvent (1, 102, 0), &rozoz::Voice::aftertouch, 8192.0f / 16383.0f },
+        { "slide MSB after its LSB", juce::MidiMessage::controllerEvent (1, 74, 127), &rozoz::Voice::slide,
+          (127.0f * 128.0f) / 16383.0f },
+    };
+    for (const auto& c : cases)
+    {
+        send (c.message);
+        EXPECT_NEAR (voiceOf (voices, 64, 0)->*c.field, c.expected, 1e-6f) << c.what;
+        EXPECT_EQ (voiceOf (voices, 64, 1)->*c.field, 0.0f) << c.what << ": another channel's voice";
+    }
+}
+
+// Channel-wide messages: all-notes-off releases the voices of its channel
+// (of an MPE zone's member channels when it comes on the zone's master),
+// all-sounds-off stops every voice and still learns, and an MPE member
+// channel's bend moves its held voices without telling the listener.
+TEST (LumaroMidi, AllNotesOffAllSoundsOffAndPerNoteBendActOnTheirChannels)
+{
+    forgetMidiLearn();
+    auto engine = createLumaroEngine();
+    Captured listener;
+    MidiManager midi (*engine, listener);
+    auto& voices = engine->getVoiceHandler();
+    auto send = [&] (const juce::MidiMessage& m) { midi.processMidiMessage (m, 0); };
+    auto held = [&] (int note, int channel) {
+        const rozoz::Voice* v = voiceOf (voices, note, channel);
+        return v != nullptr && v->keyState == rozoz::Voice::kHeld;
+    };
+
+    for (int cc : { 123, 121 })
+    {
+        send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        send (juce::MidiMessage::noteOn (2, 62, (juce::uint8) 100));
+        engine->process (32);
+        send (juce::MidiMessage::controllerEvent (1, cc, 0));
+        EXPECT_FALSE (held (60, 0)) << cc;
+        EXPECT_TRUE (held (62, 1)) << cc << ": another channel plays on";
+        send (juce::MidiMessage::controllerEvent (1, 120, 0));
+        engine->process (32);
+    }
+
+    midi.setMpeEnabled (true);
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)); // the lower zone's master
+    send (juce::MidiMessage::noteOn (3, 62, (juce::uint8) 100)); // a member channel
+    send (juce::MidiMessage::noteOn (16, 64, (juce::uint8) 100)); // its last member channel
+    engine->process (32);
+    const size_t told = listener.pitch.size();
+    send (juce::MidiMessage::pitchWheel (3, 16383));
+    EXPECT_EQ (voiceOf (voices, 62, 2)->pitchBend, 1.0f);
+    EXPECT_EQ (voiceOf (voices, 60, 0)->pitchBend, 0.0f);
+    EXPECT_EQ (listener.pitch.size(), told) << "a member channel's bend is not the wheel";
+    send (juce::MidiMessage::controllerEvent (1, 123, 0));
+    EXPECT_TRUE (held (60, 0)) << "the master's own voice is no member";
+    EXPECT_FALSE (held (62, 2));
+    EXPECT_FALSE (held (64, 15));
+
+    midi.armMidiLearn ("volume");
+    send (juce::MidiMessage::controllerEvent (1, 120, 5));
+    EXPECT_EQ (voices.getNumActiveVoices(), 0) << "all sounds off";
+    EXPECT_TRUE (midi.applyPendingLearns()) << "then the learn step";
+    EXPECT_TRUE (midi.isMidiMapped ("volume"));
+    forgetMidiLearn();
+}
+
+// A host change of a wheel's parameter is the wheel of every MIDI channel.
+TEST (LumaroPlugin, AHostWheelParameterMovesTheWheelOfEveryChannel)
+{
+    struct Case
+    {
+        const char* name;
+        float normalised, expected;
+        float (rozoz::VoiceHandler::*read) (int) const;
+    };
+    const Case cases[] = {
+        { "mod_wheel", 0.25f, 0.25f, &rozoz::VoiceHandler::getModWheel },
+        { "pitch_wheel", 0.75f, 0.5f, &rozoz::VoiceHandler::getPitchWheel },
+    };
+    for (const auto& c : cases)
+    {
+        SynthPlugin p;
+        ASSERT_NE (p.getBridge (c.name), nullptr) << c.name;
+        p.getBridge (c.name)->setValue (c.normalised);
+        EXPECT_FLOAT_EQ (value (p, c.name), c.expected) << c.name;
+        for (int channel = 0; channel < 16; ++channel)
+            EXPECT_FLOAT_EQ ((p.getEngine().getVoiceHandler().*c.read) (channel), c.expected) << c.name << " " << channel;
+    }
+}

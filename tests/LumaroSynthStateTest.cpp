@@ -216,6 +216,54 @@ TEST (LumaroPresetState, SaveNeverWritesNull)
     EXPECT_TRUE (other.loadStateJson (json::parse (text)));
 }
 
+// A member written as null is present and of the wrong type: damage, the
+// sound stays. A list member that is an empty object has no elements, so
+// nothing is read from it and the seeds and warps take their defaults.
+TEST (LumaroPresetState, NullMembersAreDamageAndEmptyListsOfSeedsOrWarpsAreNone)
+{
+    const std::vector<std::pair<const char*, std::function<void (json&)>>> damage {
+        { "preset name null", [] (json& s) { s["preset_name"] = nullptr; } },
+        { "style null", [] (json& s) { s["preset_style"] = nullptr; } },
+        { "macro null", [] (json& s) { s["macro2"] = nullptr; } },
+        { "tuning null", [] (json& s) { s["tuning"] = nullptr; } },
+    };
+    for (const auto& [what, edit] : damage)
+    {
+        SynthPlugin synth;
+        synth.valueChanged ("volume", 6100.0f);
+        synth.setPresetName ("Kept");
+        const std::string before = dumpCompact (synth.saveToJson());
+        const json state = presetWith ([&, &edit = edit] (json& s) {
+            s["settings"]["volume"] = 1234.0;
+            edit (s);
+        });
+        EXPECT_ANY_THROW (synth.loadStateJson (state)) << what;
+        EXPECT_EQ (dumpCompact (synth.saveToJson()), before) << what;
+    }
+
+    SynthPlugin synth;
+    synth.setRandomSeed (1, 99);
+    nlohmann::json bent = SynthBase::defaultCustomWarpJson();
+    bent["points"][3] = 0.75;
+    synth.setCustomWarp (2, bent);
+    const json lfoBefore = synth.getLfoSource (3)->stateToJson();
+    const json state = presetWith ([] (json& s) {
+        s["settings"]["random_values"] = json::object();
+        s["settings"]["custom_warps"] = json::object();
+        s["settings"]["lfos"] = json::object();
+        s["settings"]["modulations"] = json::object();
+        s["settings"]["volume"] = 1234.0;
+    });
+    ASSERT_TRUE (synth.loadStateJson (state));
+    EXPECT_EQ (synth.getControls().at ("volume")->getValue()[0], 1234.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (synth.getRandomSeed (i), 4) << i;
+        EXPECT_EQ (synth.getCustomWarp (i)->stateToJson(), SynthBase::defaultCustomWarpJson()) << i;
+    }
+    EXPECT_EQ (synth.getLfoSource (3)->stateToJson(), lfoBefore) << "no LFO element, the shapes stay";
+}
+
 //==============================================================================
 TEST (LumaroPresetUpgrade, VersionsCompareByNumberedParts)
 {
@@ -422,6 +470,34 @@ TEST (LumaroPresetUpgrade, StereoRoutingStepAndMissingSettingsRaise)
     EXPECT_ANY_THROW (LoadSave::updateFromOlderVersion (lacking));
 }
 
+// The upgrade carries a "modulations" that is no list as it stands, so an
+// old damaged preset is reported as damaged like a current one; an old
+// preset without modulations still loads.
+TEST (LumaroPresetUpgrade, AnOldPresetWhoseModulationsAreNoListIsDamaged)
+{
+    for (const char* version : { "1.0.0", "1.5.5" })
+    {
+        SynthPlugin synth;
+        synth.valueChanged ("volume", 6100.0f);
+        ASSERT_TRUE (synth.connectModulation ("lfo_2", "voice_tune"));
+        const std::string before = dumpCompact (synth.saveToJson());
+        const json state = presetWith ([version] (json& s) {
+            s["synth_version"] = version;
+            s["settings"]["modulations"] = { { "source", "lfo_1" }, { "destination", "voice_tune" } };
+        });
+        EXPECT_ANY_THROW (synth.loadStateJson (state)) << version;
+        EXPECT_EQ (dumpCompact (synth.saveToJson()), before) << version;
+    }
+    SynthPlugin synth;
+    ASSERT_TRUE (synth.connectModulation ("lfo_2", "voice_tune"));
+    const json without = presetWith ([] (json& s) {
+        s["synth_version"] = "1.0.0";
+        s["settings"].erase ("modulations");
+    });
+    ASSERT_TRUE (synth.loadStateJson (without));
+    EXPECT_EQ (synth.getNumModulations ("voice_tune"), 0);
+}
+
 //==============================================================================
 TEST (LumaroPresetFiles, SaveFixesTheExtensionCreatesTheFolderAndLoadsBack)
 {
@@ -523,6 +599,26 @@ TEST (LumaroPresetFiles, HostileFilesGiveAPlainMessageAndKeepTheSound)
     EXPECT_EQ (error, "untouched");
 }
 
+// Something that exists at the path but is no file is read and fails as a
+// preset file; only an empty path or nothing at all says nothing.
+TEST (LumaroPresetFiles, AFolderGivenAsAPresetFileIsACorruptedFile)
+{
+    brimvale::test::TemporaryFolder temp;
+    const juce::File folder = temp.folder.getChildFile ("Pads.rozoz");
+    ASSERT_TRUE (folder.createDirectory());
+    SynthPlugin synth;
+    synth.valueChanged ("volume", 6200.0f);
+    const std::string before = dumpCompact (synth.saveToJson());
+    std::string error;
+    EXPECT_FALSE (synth.loadFromFile (folder, error));
+    EXPECT_EQ (error, "Preset file is corrupted.");
+    EXPECT_EQ (dumpCompact (synth.saveToJson()), before);
+    EXPECT_EQ (synth.getActiveFile(), juce::File());
+    error = "untouched";
+    EXPECT_FALSE (synth.loadFromFile (juce::File(), error));
+    EXPECT_EQ (error, "untouched");
+}
+
 //==============================================================================
 TEST (LumaroLibrary, ExtensionsNameKinds)
 {
@@ -591,8 +687,10 @@ TEST (LumaroLibrary, FileImports)
     ASSERT_TRUE (importFileIntoLibrary (library, bass, index, kind));
     EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].name, "Bass");
     EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].extension, "rozoz");
+    library.editEntry (LumaroLibrary::kPresets, 0).edited = true;
     ASSERT_TRUE (importFileIntoLibrary (library, bass, index, kind));
     EXPECT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+    EXPECT_FALSE (library.entries (LumaroLibrary::kPresets)[0].edited) << "the second import replaces it whole";
 
     const juce::File wav = temp.folder.getChildFile ("hit.wav");
     writeFile (wav, "RIFF1234");
@@ -907,6 +1005,9 @@ TEST (LumaroBanks, ExportAndImportCommandsWriteBackAndLoadOneOfTheBank)
     synth.setPresetName ("Lead");
     synth.storeCurrentStateInLibrary ("Lead.rozoz");
     synth.valueChanged ("volume", 2222.0f);
+    // The export command writes the sound back before its dialog opens; the
+    // chosen file then gets the library as it stands.
+    synth.syncCurrentLibraryEntry();
     ASSERT_TRUE (synth.exportBankFile (temp.folder.getChildFile ("Live.zip")));
     const juce::File bank = temp.folder.getChildFile ("Live.deradivuv");
     ASSERT_TRUE (bank.existsAsFile());

@@ -1523,6 +1523,42 @@ TEST (LumaroPresetSelector, ABankExportAsksBeforeReplacingTheFileItsExtensionNam
     folder.deleteRecursively();
 }
 
+// The export command writes the current sound back into its library entry
+// before its dialog opens: a cancelled export still leaves the entry
+// written, and a change made while the dialog is open is not in the bank.
+TEST (LumaroPresetSelector, ExportBankWritesTheSoundBackBeforeItsDialogOpens)
+{
+    EffectsRig rig;
+    auto& library = rig.plugin.getLibrary();
+    library.clear();
+    rig.plugin.setPresetName ("Pad");
+    rig.plugin.storeCurrentStateInLibrary ("Pad.rozoz");
+    rig.plugin.valueChanged ("volume", 2222.0f);
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    juce::Component::SafePointer<SynthPresetSelector> selector (rig.frame().getHeader()->getPresetSelector());
+    handlePresetMenuChoice (selector, kExportBank);
+    setFileChoiceHook (nullptr);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Export Bank");
+    ASSERT_EQ (library.entries (LumaroLibrary::kPresets).size(), 1u);
+    EXPECT_TRUE (library.entries (LumaroLibrary::kPresets)[0].edited) << "written back as the dialog opens";
+    EXPECT_EQ (library.entries (LumaroLibrary::kPresets)[0].data["settings"]["volume"], 2222.0);
+
+    rig.plugin.valueChanged ("volume", 3333.0f);
+    const juce::TemporaryFile folderName;
+    const juce::File folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    asked[0].callback (folder.getChildFile ("Live"));
+    juce::ZipFile zip (folder.getChildFile ("Live.deradivuv"));
+    ASSERT_EQ (zip.getNumEntries(), 1);
+    std::unique_ptr<juce::InputStream> member (zip.createStreamForEntry (0));
+    ASSERT_NE (member, nullptr);
+    const auto written = nlohmann::json::parse (member->readEntireStreamAsString().toStdString());
+    EXPECT_EQ (written["settings"]["volume"], 2222.0) << "the sound as the dialog opened";
+    folder.deleteRecursively();
+}
+
 TEST (LumaroEffectsDisplays, PhaserCurveFollowsTheCutoffTheEngineRuns)
 {
     EffectsRig rig;

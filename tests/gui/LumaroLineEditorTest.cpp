@@ -569,6 +569,23 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
     EXPECT_EQ (shape.getName(), "shape");
 }
 
+// An export into a folder that does not exist yet creates it, with every
+// missing folder above it, and names the shape after the file.
+TEST (LumaroLfoShapeFiles, ExportingIntoAMissingFolderCreatesIt)
+{
+    LfoBench bench;
+    LineGenerator& shape = *bench.plugin.getLfoSource (0);
+    LumaroLineEditorTempFolder temp;
+    shape.setName ("Wobble");
+    const juce::File chosen = temp.folder.getChildFile ("new").getChildFile ("deeper").getChildFile ("wide");
+    ASSERT_FALSE (chosen.getParentDirectory().exists());
+    ASSERT_TRUE (bench.panel.exportShapeFile (chosen));
+    const juce::File written = chosen.withFileExtension ("reduzezi");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_TRUE (written.loadFileAsString().contains ("Wobble"));
+    EXPECT_EQ (shape.getName(), "wide");
+}
+
 // A library entry loads into the shape by its own name (not the one inside
 // its data) and leaves the section without a file; the shape keeps the
 // path of the last file loaded. The arrows step through the LFO entries

@@ -1446,6 +1446,36 @@ TEST (LumaroAdvancedPage, TheHertzSwitchIsStoredAndShowsOnFrequencyKnobsAtOnce)
     LoadSave::setConfigValue ("hz_frequency", false);
 }
 
+// Each editor shows the frequency units its own selector holds: when one
+// instance switches to Hz, another one that is moved to a new parent (the
+// full-size view, a card) applies its own selector's choice, and its
+// selector and its knobs still agree.
+TEST (LumaroAdvancedPage, ReparentingAppliesTheSelectorsOwnFrequencyUnits)
+{
+    LoadSave::setConfigValue ("hz_frequency", false);
+    {
+        SynthesisRig first, second;
+        drainMessages();
+        auto unitsOf = [] (SynthesisRig& rig) {
+            return rig.editor->getFullInterface()->getMasterControls()->getDisplaySettings().getFrequencyUnits();
+        };
+        unitsOf (first)->setValue (1.0, juce::sendNotificationSync);
+        ASSERT_TRUE (LoadSave::getHzFrequency());
+        EXPECT_TRUE (first.filter (0).getSlider ("_cutoff")->getTextFromValue (69.0).contains ("Hz"));
+
+        juce::Component view;
+        view.setSize (1400, 900);
+        view.addAndMakeVisible (*second.editor);
+        drainMessages();
+        EXPECT_EQ (unitsOf (second)->getValue(), 0.0) << "its own choice";
+        EXPECT_FALSE (second.filter (0).getSlider ("_cutoff")->getTextFromValue (69.0).contains ("Hz"))
+            << "the knobs follow the selector";
+        view.removeChildComponent (second.editor.get());
+        EXPECT_TRUE (LoadSave::getHzFrequency()) << "the other instance's choice stays stored";
+    }
+    LoadSave::setConfigValue ("hz_frequency", false);
+}
+
 // A MIDI pitch bend and mod wheel move the interface's wheels to their
 // values; only the mod wheel marks the preset modified.
 TEST (LumaroMidiWheels, BendAndModWheelReachTheInterfacesWheelsWithTheirValues)
@@ -1483,9 +1513,10 @@ TEST (LumaroMidiWheels, BendAndModWheelReachTheInterfacesWheelsWithTheirValues)
     EXPECT_EQ (rig.control ("pitch_wheel"), 0.0f) << "the wheels' controls are not set by MIDI";
 }
 
-// A chosen skin file is applied and its name recorded; a file that is no
-// skin leaves the built-in skin applied, and its name is recorded too.
-TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
+// A chosen skin file is applied; a file that is no skin leaves the built-in
+// skin applied. The configuration keeps only its own keys: no skin choice
+// is stored there.
+TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndAddsNothingToTheConfiguration)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumaro-skin-choice");
     folder.createDirectory();
@@ -1513,12 +1544,16 @@ TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
         {
             juce::File file;
             juce::uint32 body;
-            bool recorded;
         };
-        for (const auto& c : { Case { good, 0xff010203, true }, Case { bad, 0xff4c4f52, true },
-                               Case { padded, 0xff010203, true }, Case { huge, 0xff010203, false } })
+        drainMessages(); // the panels' first notifications have written what they write
+        nlohmann::json store = LoadSave::getConfigJson();
+        if (store.is_object())
+            store.erase ("loaded_skin");
+        LoadSave::setConfigJson (store);
+        for (const auto& c : { Case { good, 0xff010203 }, Case { bad, 0xff4c4f52 }, Case { padded, 0xff010203 },
+                               Case { huge, 0xff010203 } })
         {
-            LoadSave::setConfigValue ("loaded_skin", "");
+            const nlohmann::json before = LoadSave::getConfigJson();
             asked.clear();
             selector->setValue (0.0, juce::dontSendNotification);
             selector->setValue (1.0, juce::sendNotificationSync);
@@ -1527,8 +1562,7 @@ TEST (LumaroAdvancedPage, LoadingASkinFileAppliesItAndRecordsItsName)
             EXPECT_EQ (asked[0].pattern, "*.dedoruziz");
             asked[0].callback (c.file);
             drainMessages();
-            EXPECT_EQ (LoadSave::getConfigJson().value ("loaded_skin", std::string()),
-                       c.recorded ? c.file.getFileName().toStdString() : std::string());
+            EXPECT_EQ (LoadSave::getConfigJson(), before) << c.file.getFileName();
             EXPECT_EQ (full->getSkin().getColor (Skin::kBody), juce::Colour (c.body)) << c.file.getFileName();
         }
     }

@@ -32,8 +32,8 @@ bool SynthBase::openPresetFile (const juce::File& file)
 
 bool SynthBase::exportBankFile (const juce::File& chosen)
 {
+    // The current sound went into its entry when the export dialog opened.
     std::lock_guard<std::recursive_mutex> guard (stateLock);
-    syncCurrentLibraryEntry();
     const juce::File file = chosen.withFileExtension (bankFileKind);
     std::string error;
     if (! exportBank (library, file, file.getFileNameWithoutExtension(), error))

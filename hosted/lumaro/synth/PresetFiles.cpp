@@ -99,7 +99,9 @@ bool SynthBase::loadStateJson (const json& state)
 
 bool SynthBase::loadFromFile (const juce::File& file, std::string& error)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    // Only an empty path or nothing at all there is no preset file to speak
+    // of; anything else (a folder too) is read, and fails as a damaged one.
+    if (file.getFullPathName().isEmpty() || ! file.exists())
         return false;
     std::lock_guard<std::recursive_mutex> guard (stateLock);
     if (file.getSize() > LumaroLibrary::kMaxFileBytes)

@@ -20,6 +20,17 @@ namespace
 
 bool has (const json& o, const char* k) { return o.is_object() && o.contains (k) && ! o[k].is_null(); }
 
+// A list member of the settings: anything with elements must be an array.
+// An empty object or null has none, and nothing is read from it.
+bool hasElements (const json& list, const char* what, const json& context)
+{
+    if (list.is_array())
+        return ! list.empty();
+    if (list.size() > 0)
+        damaged (what, context);
+    return false;
+}
+
 // A stored value for a control: numbers and booleans as they are. A null
 // is how a writer puts down a value that was not finite: the document is
 // damaged. A number too large for a float reads as the default. Indexed
@@ -115,19 +126,20 @@ void SynthBase::initSaveInfo()
 
 void SynthBase::loadSaveInfo (SaveInfo& info, const json& state) const
 {
+    // A key that is there must hold a string (null included: it is no text).
     auto text = [&] (const char* key) { return juce::String::fromUTF8 (state.at (key).get<std::string>().c_str()); };
-    if (has (state, "preset_name"))
+    if (state.contains ("preset_name"))
         info["preset_name"] = text ("preset_name");
-    if (has (state, "author"))
+    if (state.contains ("author"))
         info["author"] = text ("author");
-    if (has (state, "comments"))
+    if (state.contains ("comments"))
         info["comments"] = text ("comments");
-    if (has (state, "preset_style"))
+    if (state.contains ("preset_style"))
         info["style"] = text ("preset_style");
     for (int n = 1; n <= 4; ++n)
     {
         const std::string key = "macro" + std::to_string (n);
-        info[key] = has (state, key.c_str()) ? text (key.c_str()) : "MACRO " + juce::String (n);
+        info[key] = state.contains (key) ? text (key.c_str()) : "MACRO " + juce::String (n);
     }
 }
 
@@ -148,10 +160,8 @@ void SynthBase::loadControlValues (const json& settings)
 void SynthBase::loadModulations (const json& modulations)
 {
     clearModulations();
-    if (modulations.is_null())
+    if (! hasElements (modulations, "modulations is not an array", modulations))
         return;
-    if (! modulations.is_array())
-        damaged ("modulations is not an array", modulations);
     auto& bank = engine->getModulationBank();
     const size_t count = std::min (modulations.size(), bank.size());
     for (size_t i = 0; i < count; ++i)
@@ -205,7 +215,7 @@ void SynthBase::applyState (json state)
     SaveInfo info = saveInfo;
     loadSaveInfo (info, state);
     Tuning newTuning;
-    const bool hasTuning = has (state, "tuning");
+    const bool hasTuning = state.contains ("tuning");
     if (hasTuning && ! newTuning.jsonToState (state["tuning"]))
         damaged ("the tuning cannot be read", state);
 
@@ -215,26 +225,21 @@ void SynthBase::applyState (json state)
     if (! engine->sampleFromJson (part ("sample"), error))
         damaged ("the sample cannot be read", settings);
     const json& tables = part ("wavetables");
-    if (creators[0] != nullptr && ! tables.is_null())
+    if (creators[0] != nullptr && hasElements (tables, "wavetables is not an array", settings))
     {
-        if (! tables.is_array())
-            damaged ("wavetables is not an array", settings);
         for (size_t j = 0; j < std::min<size_t> (tables.size(), kNumOscillators); ++j)
             if (creators[j] != nullptr && ! creators[j]->jsonToState (tables[j], &error))
                 damaged ("a wavetable cannot be read", settings);
     }
     const json& lfos = part ("lfos");
-    if (! lfos.is_null())
+    if (hasElements (lfos, "lfos is not an array", settings))
     {
-        if (! lfos.is_array())
-            damaged ("lfos is not an array", settings);
         for (size_t k = 0; k < std::min<size_t> (lfos.size(), 8); ++k)
             if (! engine->getLfoShape ((int) k)->jsonToState (lfos[k]))
                 damaged ("an LFO shape cannot be read", settings);
     }
     const json& seeds = part ("random_values");
-    if (! seeds.is_null() && ! seeds.is_array())
-        damaged ("random_values is not an array", settings);
+    hasElements (seeds, "random_values is not an array", settings);
     for (int n = 0; n < kNumOscillators; ++n)
     {
         int seed = 4;
@@ -247,8 +252,7 @@ void SynthBase::applyState (json state)
         setRandomSeed (n, seed);
     }
     const json& warps = part ("custom_warps");
-    if (! warps.is_null() && ! warps.is_array())
-        damaged ("custom_warps is not an array", settings);
+    hasElements (warps, "custom_warps is not an array", settings);
     for (int n = 0; n < kNumOscillators; ++n)
         setCustomWarp (n, warps.is_array() && (int) warps.size() > n ? warps[(size_t) n] : defaultCustomWarpJson());
     if (hasTuning)

@@ -33,13 +33,17 @@ std::string toBase64 (const void* data, size_t size) { return juce::Base64::toBa
 struct Upgrade
 {
     json settings, modulations, sample, wavetables;
+    json noElements = json::array();
     juce::String version;
 
     bool before (const char* threshold) const { return LoadSave::compareVersions (version, threshold) < 0; }
 
+    // The modulation elements; none while "modulations" is no list.
+    json& elements() { return modulations.is_array() ? modulations : (noElements = json::array()); }
+
     void renameDestination (const std::string& from, const std::string& to)
     {
-        for (auto& m : modulations)
+        for (auto& m : elements())
             if (m.is_object() && m.value ("destination", std::string()) == from)
                 m["destination"] = to;
     }
@@ -47,8 +51,9 @@ struct Upgrade
     template <typename F>
     void forModulationsInto (const std::string& destination, F f)
     {
-        for (size_t k = 0; k < modulations.size(); ++k)
-            if (modulations[k].is_object() && modulations[k].value ("destination", std::string()) == destination)
+        json& list = elements();
+        for (size_t k = 0; k < list.size(); ++k)
+            if (list[k].is_object() && list[k].value ("destination", std::string()) == destination)
                 f (k, key ("modulation_", (int) k + 1, "_amount"));
     }
 
@@ -94,7 +99,7 @@ struct Upgrade
         for (int n = 1; n <= 2; ++n)
             if (t[n] == 1)
                 settings[key ("osc_", n, "_spectral_morph_type")] = 7;
-        for (auto& m : modulations)
+        for (auto& m : elements())
         {
             if (! m.is_object())
                 continue;
@@ -264,7 +269,7 @@ struct Upgrade
         if (before ("0.4.1"))
         {
             bool changed = false;
-            for (auto& m : modulations)
+            for (auto& m : elements())
                 if (m.is_object() && m.value ("source", std::string()) == "perlin")
                 {
                     m["source"] = "random_1";
@@ -425,9 +430,11 @@ nlohmann::json LoadSave::updateFromOlderVersion (const nlohmann::json& state)
     u.settings = state.at ("settings");
     if (! u.settings.is_object())
         throw nlohmann::json::type_error::create (302, "settings is not an object", &state);
+    // A "modulations" that is no list goes on as it stands, for the loader
+    // to report; the steps read the elements of a list only.
     if (has (u.settings, "modulations"))
         u.modulations = u.settings["modulations"];
-    if (! u.modulations.is_array())
+    else
         u.modulations = json::array();
     if (has (u.settings, "sample"))
         u.sample = u.settings["sample"];

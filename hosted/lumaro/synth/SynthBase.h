@@ -245,9 +245,10 @@ public:
     const juce::File& getActiveFile() const { return activeFile; }
 
     // What the interface's file commands do once a file was chosen: open a
-    // preset through the library, export the library as a bank (the current
-    // sound written back first) and import a bank, loading one of its
-    // presets. Failures show the warning box and answer false.
+    // preset through the library, export the library as it stands as a bank
+    // (the export command wrote the current sound back when its dialog
+    // opened) and import a bank, loading one of its presets. Failures show
+    // the warning box and answer false.
     bool openPresetFile (const juce::File& file);
 
     // Plays note 16 of the current sound outside any host callback and fills

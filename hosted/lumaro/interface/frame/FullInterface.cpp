@@ -30,6 +30,7 @@ FullInterface::FullInterface (const InterfaceBuildData& data)
     : SynthSection ("full_interface"), synth (data.synth), selfReference (std::make_shared<FullInterface*> (this))
 {
     jassert (synth != nullptr);
+    frequencyUnits = LoadSave::getHzFrequency() ? 1 : 0;
     // The built-in skin (no skin file is read unasked).
     const Skin temporarySkin;
     setSkinValues (temporarySkin, true);
@@ -462,7 +463,16 @@ void FullInterface::reset()
 void FullInterface::setSkinValues (const Skin& newSkin, bool topLevel)
 {
     SynthSection::setSkinValues (newSkin, topLevel);
-    setSkinValue (Skin::kFrequencyDisplay, LoadSave::getHzFrequency() ? 1.0f : 0.0f);
+    setSkinValue (Skin::kFrequencyDisplay, (float) frequencyUnits);
+}
+
+void FullInterface::setFrequencyUnits (int units)
+{
+    units = units != 0 ? 1 : 0;
+    if (units == frequencyUnits)
+        return;
+    frequencyUnits = units;
+    setSkinValues (skin, true);
 }
 
 void FullInterface::reloadSkin (const Skin& newSkin)

@@ -203,6 +203,11 @@ public:
     DualPopupSelector* getDualPopupSelector() const { return dualSelector.get(); }
     SynthBase* getSynth() const { return synth; }
     const Skin& getSkin() const { return skin; }
+    // The frequency units the knobs of this editor show (0 semitones, 1 Hz),
+    // as its display settings panel last applied them; a new editor starts
+    // from the stored preference.
+    void setFrequencyUnits (int units);
+    int getFrequencyUnits() const { return frequencyUnits; }
     juce::CriticalSection& getLock() { return lock; }
     // The letterboxed design area in the frame's pixels.
     juce::Rectangle<int> getActiveArea() const { return activeArea; }
@@ -247,6 +252,7 @@ private:
     bool pushingOneValue = false;
     std::vector<juce::Component::SafePointer<SynthSection>> repaintsAfterPush;
     bool animating = true;
+    int frequencyUnits = 0;
     juce::CriticalSection lock;
     juce::Image background;
     bool widgetsInitialised = false;

@@ -238,14 +238,14 @@ DisplaySettings::~DisplaySettings() = default;
 void DisplaySettings::applyFrequencyUnits (int value)
 {
     if (FullInterface* full = findParentFullInterface (this))
-        full->setSkinValues (full->getSkin(), true);
-    juce::ignoreUnused (value);
+        full->setFrequencyUnits (value);
 }
 
 void DisplaySettings::parentHierarchyChanged()
 {
     SynthSection::parentHierarchyChanged();
-    frequencyUnits->setValue (LoadSave::getHzFrequency() ? 1.0 : 0.0, juce::dontSendNotification);
+    // The frame shows what this panel's selector holds.
+    applyFrequencyUnits (frequencyUnits->getValue() != 0.0 ? 1 : 0);
 }
 
 void DisplaySettings::sliderValueChanged (juce::Slider* slider)
@@ -253,10 +253,8 @@ void DisplaySettings::sliderValueChanged (juce::Slider* slider)
     if (slider == frequencyUnits.get())
     {
         const bool hz = frequencyUnits->getValue() != 0.0;
-        // The frame reads the setting whenever it hands out its skin
-        // values, so it is stored first.
-        LoadSave::setConfigValue ("hz_frequency", hz);
         applyFrequencyUnits (hz ? 1 : 0);
+        LoadSave::setConfigValue ("hz_frequency", hz);
         return;
     }
     if (slider != skinSelector.get())
@@ -289,7 +287,6 @@ void DisplaySettings::sliderValueChanged (juce::Slider* slider)
             bytes.reset();
         Skin loaded;
         loaded.jsonTextToState (bytes.toString());
-        LoadSave::setConfigValue ("loaded_skin", file.getFileName().toStdString());
         if (FullInterface* full = findParentFullInterface (self.getComponent()))
             full->reloadSkin (loaded);
     });

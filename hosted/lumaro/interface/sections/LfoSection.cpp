@@ -463,6 +463,9 @@ juce::File LfoSection::writeShapeFile (const juce::File& chosen, const LineGener
     if (chosen.getFullPathName().isEmpty())
         return {};
     const juce::File file = chosen.withFileExtension (lfoFileKind);
+    // A file that does not exist yet is made, with every missing folder above it.
+    if (! file.exists() && ! file.getParentDirectory().createDirectory().wasOk())
+        return {};
     return writeTextFileSafely (file, dumpCompact (source.stateToJson())) ? file : juce::File();
 }
 

@@ -154,6 +154,12 @@ void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> s
                              });
             break;
         case kExportBank:
+        {
+            // The bank holds the sound as it is when the dialog opens.
+            {
+                std::lock_guard<std::recursive_mutex> guard (synth->getStateLock());
+                synth->syncCurrentLibraryEntry();
+            }
             showFileChooser (selector.getComponent(), 1, "Export Bank", {}, pattern (bankFileKind),
                              [synth] (const juce::File& file) {
                                  exportBankToChosenFile (*synth, file, [] (const juce::String& question, std::function<void()> yes) {
@@ -166,6 +172,7 @@ void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> s
                                  });
                              });
             break;
+        }
         case kRemovePreset:
             if (library.isValidPresetIndex (library.currentPresetIndex))
             {
