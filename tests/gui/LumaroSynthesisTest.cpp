@@ -2154,6 +2154,49 @@ TEST (LumaroAdvancedPage, TheOptionsPanelBindsItsSwitchesAndGreysOutWithItsOscil
     EXPECT_EQ (panel.getUnison().getRight(), 1000);
 }
 
+// The advanced oscillator panels wear the advanced page's skin, and the
+// unison panel lays its controls out on the knob rows; the spectral unison
+// switch is given no place on the panel.
+TEST (LumaroAdvancedPage, TheUnisonPanelSitsOnItsKnobRowsInTheAdvancedPagesSkin)
+{
+    SynthesisRig rig;
+    MasterControlsInterface& page = *rig.editor->getFullInterface()->getMasterControls();
+    OscillatorAdvancedSection& panel = *page.getOscillatorAdvanced (0);
+    OscillatorUnison& unison = panel.getUnison();
+    for (SynthSection* section : std::initializer_list<SynthSection*> { &panel.getOptions(), &unison })
+    {
+        SCOPED_TRACE (section->getName());
+        for (int id : { (int) Skin::kTextComponentFontSize, (int) Skin::kButtonFontSize, (int) Skin::kTextButtonHeight })
+            EXPECT_EQ (section->findValue (id), page.findValue (id)) << id;
+        for (int id : { (int) Skin::kOverlayScreen, (int) Skin::kWidgetPrimary2 })
+            EXPECT_EQ (section->findColour (id, true), page.findColour (id, true)) << id;
+    }
+
+    unison.setBounds (0, 0, 800, 150);
+    const int K = (int) unison.findValue (Skin::kKnobSectionHeight), T = (int) unison.findValue (Skin::kTitleWidth);
+    const int M = (int) unison.findValue (Skin::kWidgetMargin);
+    const int w = (int) (800.0f * 0.23f - (float) (2 * M));
+    const auto& sliders = unison.getAllSliders();
+    auto bounds = [&] (const char* suffix) { return sliders.at (std::string ("osc_1") + suffix)->getBounds(); };
+    EXPECT_EQ (bounds ("_stack_style"), juce::Rectangle<int> (T + M, M, w, K - 2 * M));
+    EXPECT_EQ (bounds ("_detune_range"), juce::Rectangle<int> (T + M, K, w, K - 2 * M));
+    const int g = T + M + w;
+    EXPECT_EQ (bounds ("_unison_blend").getY(), 0);
+    EXPECT_EQ (bounds ("_unison_blend").getX(), (int) std::lround ((float) (g + M)));
+    const char* bottomRow[] = { "_stereo_spread", "_frame_spread", "_spectral_morph_spread", "_distortion_spread" };
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (bounds (bottomRow[k]).getY(), 150 - K) << bottomRow[k];
+        if (k > 0)
+            EXPECT_GT (bounds (bottomRow[k]).getX(), bounds (bottomRow[k - 1]).getRight()) << bottomRow[k];
+    }
+    EXPECT_EQ (unison.getVisualizer().getBounds(),
+               juce::Rectangle<int> (bounds ("_frame_spread").getX(), M,
+                                     bounds ("_distortion_spread").getRight() - bounds ("_frame_spread").getX(), K - 2 * M));
+    juce::Button* spectral = unison.getAllButtons().at ("osc_1_spectral_unison");
+    EXPECT_TRUE (spectral->getBounds().isEmpty()) << "the switch has no place on the panel";
+}
+
 namespace
 {
 // A tuning selector whose file dialog only counts its openings.
