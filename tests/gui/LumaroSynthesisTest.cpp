@@ -3204,3 +3204,33 @@ TEST (LumaroSampleSection, TheMenusLoadFileAddsTheChosenFileToTheLibraryAndLoads
     EXPECT_EQ (section.getSelector().getText(), "Kick");
     EXPECT_EQ (section.getSample()->getLength(), 2000);
 }
+
+// The sample's destination: its click area answers a click (press and
+// release) with a menu of the five destinations, where the oscillators'
+// selectors open theirs at the press.
+TEST (LumaroSampleSection, TheDestinationMenuOpensOnTheClickAndOffersFiveDestinations)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    TakenLumaroMenus taken;
+    juce::Button& button = section.getDestinationButton();
+    juce::Component& area = button;
+    const juce::Point<float> centre = area.getLocalBounds().getCentre().toFloat();
+    area.mouseDown (brimvale::test::mouseEvent (area, centre, centre));
+    EXPECT_TRUE (taken.menus.empty()) << "nothing opens at the press";
+    area.mouseUp (brimvale::test::mouseEvent (area, centre, centre));
+    ASSERT_EQ (taken.menus.size(), 1u);
+    const PopupItems& menu = taken.menus[0].items;
+    const std::vector<std::string> names { "Filter 1", "Filter 2", "Filter 1+2", "Effects", "Direct Out" };
+    ASSERT_EQ (menu.size(), (int) names.size());
+    for (int i = 0; i < menu.size(); ++i)
+    {
+        EXPECT_EQ (menu.items[(size_t) i].id, i);
+        EXPECT_EQ (menu.items[(size_t) i].name, names[(size_t) i]);
+        EXPECT_FALSE (menu.items[(size_t) i].selected);
+    }
+    EXPECT_EQ (taken.menus[0].position, juce::Point<int> (button.getX(), button.getBottom()));
+    taken.menus[0].choose (2);
+    EXPECT_EQ (section.getDestinationText(), "FILTER 1+2");
+    EXPECT_EQ (rig.control ("sample_destination"), 2.0f);
+}
