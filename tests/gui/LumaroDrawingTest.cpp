@@ -808,6 +808,32 @@ TEST (LumaroDrawing, SectionValuesScaleWithTheRatioOfTheSectionThatHoldsThem)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
 }
 
+// A text component's box is a rounded rectangle; asked to reach its label,
+// its lower half is squared off and runs on down by the label offset less
+// the rounding.
+TEST (LumaroDrawing, TextComponentBoxesReachTheirLabelOnlyWhenAsked)
+{
+    SynthSection section ("boxes");
+    section.setSkinValueMap ({ { Skin::kLabelBackgroundRounding, 4.0f }, { Skin::kTextComponentLabelOffset, 6.0f } });
+    section.setColour (Skin::kTextComponentBackground, juce::Colours::red);
+    const juce::Rectangle<int> box (2, 2, 30, 20);
+    for (bool reach : { false, true })
+    {
+        SCOPED_TRACE (reach);
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        {
+            juce::Graphics g (image);
+            section.drawTextComponentBackground (g, box, reach);
+        }
+        auto alpha = [&] (int x, int y) { return image.getPixelAt (x, y).getAlpha(); };
+        EXPECT_EQ (alpha (2, 2), 0) << "the top corners are rounded either way";
+        EXPECT_GT (alpha (16, 12), 0);
+        EXPECT_EQ (alpha (2, 21) > 0, reach) << "a square lower corner only when it reaches the label";
+        EXPECT_EQ (alpha (16, 23) > 0, reach) << "two pixels below the box: offset 6 less rounding 4";
+        EXPECT_EQ (alpha (16, 24), 0);
+    }
+}
+
 TEST (LumaroDrawing, ButtonsDrawTheirStyleAndWriteTheirControl)
 {
     SynthPlugin plugin;
