@@ -799,6 +799,45 @@ TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
     EXPECT_FLOAT_EQ (viewer.getX (15, 0), reach - 0.01f) << "a count past 16 shows 16";
 }
 
+// The unison viewer's detune power bends the voices' spacing: with a
+// power of magnitude under 0.01 they are even; a large positive power
+// pulls the inner voices towards the centre, e = (exp(|w| p) - 1) /
+// (exp(p) - 1) of the way out.
+TEST (LumaroUnisonViewers, TheDetunePowerPullsTheInnerVoicesToTheCentre)
+{
+    SynthSection section ("bench");
+    SynthSlider voices ("osc_1_unison_voices"), detune ("osc_1_unison_detune"), power ("osc_1_detune_power");
+    voices.setRange (0.0, 16.0, 1.0);
+    detune.setRange (0.0, 10.0);
+    power.setRange (-10.0, 10.0);
+    UnisonViewer viewer (0);
+    section.addAndMakeVisible (viewer);
+    viewer.setBounds (0, 0, 100, 20);
+    viewer.setVoicesSlider (&voices);
+    viewer.setDetuneSlider (&detune);
+    viewer.setDetunePowerSlider (&power);
+    voices.setValue (5.0, juce::dontSendNotification);
+    detune.setValue (10.0, juce::dontSendNotification); // d x 0.1 = 1
+    const float reach = 1.0f - 20.0f / 200.0f, centre = -0.01f;
+    for (double p : { 0.005, -0.005, 5.0, -3.0 })
+    {
+        SCOPED_TRACE (p);
+        power.setValue (p, juce::dontSendNotification);
+        viewer.updateBars();
+        const float w[] = { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f };
+        for (int j = 0; j < 5; ++j)
+        {
+            const float m = std::abs (w[j]);
+            const float e = std::abs (p) < 0.01 ? m : (float) ((std::exp (m * p) - 1.0) / (std::exp (p) - 1.0));
+            const float sign = w[j] < 0.0f ? -1.0f : (w[j] > 0.0f ? 1.0f : 0.0f);
+            EXPECT_NEAR (viewer.getX (j, 0), sign * e * reach + centre, 1.0e-3f) << j;
+        }
+    }
+    power.setValue (5.0, juce::dontSendNotification);
+    viewer.updateBars();
+    EXPECT_LT (viewer.getX (3, 0) - centre, 0.1f * (viewer.getX (4, 0) - centre)) << "the inner voice sits near the centre";
+}
+
 namespace
 {
 // The control of the connection from `source` to `destination` named
