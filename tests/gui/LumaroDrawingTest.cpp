@@ -808,6 +808,32 @@ TEST (LumaroDrawing, SectionValuesScaleWithTheRatioOfTheSectionThatHoldsThem)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
 }
 
+// A text component's box is a rounded rectangle; asked to reach its label,
+// its lower half is squared off and runs on down by the label offset less
+// the rounding.
+TEST (LumaroDrawing, TextComponentBoxesReachTheirLabelOnlyWhenAsked)
+{
+    SynthSection section ("boxes");
+    section.setSkinValueMap ({ { Skin::kLabelBackgroundRounding, 4.0f }, { Skin::kTextComponentLabelOffset, 6.0f } });
+    section.setColour (Skin::kTextComponentBackground, juce::Colours::red);
+    const juce::Rectangle<int> box (2, 2, 30, 20);
+    for (bool reach : { false, true })
+    {
+        SCOPED_TRACE (reach);
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        {
+            juce::Graphics g (image);
+            section.drawTextComponentBackground (g, box, reach);
+        }
+        auto alpha = [&] (int x, int y) { return image.getPixelAt (x, y).getAlpha(); };
+        EXPECT_EQ (alpha (2, 2), 0) << "the top corners are rounded either way";
+        EXPECT_GT (alpha (16, 12), 0);
+        EXPECT_EQ (alpha (2, 21) > 0, reach) << "a square lower corner only when it reaches the label";
+        EXPECT_EQ (alpha (16, 23) > 0, reach) << "two pixels below the box: offset 6 less rounding 4";
+        EXPECT_EQ (alpha (16, 24), 0);
+    }
+}
+
 TEST (LumaroDrawing, ButtonsDrawTheirStyleAndWriteTheirControl)
 {
     SynthPlugin plugin;
@@ -916,4 +942,70 @@ TEST (LumaroDrawing, KeyboardPlaysAndReleasesItsNotes)
     keyboard.reset();
     EXPECT_FALSE (state.isNoteOn (1, 4));
     state.removeListener (&heard);
+}
+
+// A note held with the mouse is released where the mouse lets go, over
+// another key or outside the keyboard, also when the pointer left the
+// keyboard on the way; pointing without a press plays nothing.
+TEST (LumaroDrawing, KeyboardReleasesTheSoundingNoteWhereverTheMouseLetsGo)
+{
+    juce::MidiKeyboardState state;
+    MidiKeyboard keyboard (state);
+    keyboard.setSize (750, 100);
+    struct Heard : juce::MidiKeyboardState::Listener
+    {
+        void handleNoteOn (juce::MidiKeyboardState*, int, int note, float) override { events.push_back (note); }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int note, float) override { events.push_back (-note - 1); }
+        std::vector<int> events;
+    } heard;
+    state.addListener (&heard);
+    const struct
+    {
+        juce::Point<float> release;
+        bool exitFirst;
+    } cases[] = { { { 25.0f, 90.0f }, false }, { { 900.0f, 50.0f }, false }, { { -30.0f, 140.0f }, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.release.toString());
+        heard.events.clear();
+        const juce::Point<float> down (5.0f, 90.0f);
+        keyboard.mouseDown (mouseEvent (keyboard, down, down));
+        if (c.exitFirst)
+            keyboard.mouseExit (mouseEvent (keyboard, c.release, down));
+        keyboard.mouseUp (mouseEvent (keyboard, c.release, down));
+        EXPECT_EQ (heard.events, (std::vector<int> { 0, -1 }));
+        EXPECT_FALSE (state.isNoteOn (1, 0));
+    }
+    heard.events.clear();
+    keyboard.mouseEnter (mouseEvent (keyboard, { 5.0f, 90.0f }, { 5.0f, 90.0f }));
+    keyboard.mouseMove (mouseEvent (keyboard, { 25.0f, 90.0f }, { 25.0f, 90.0f }));
+    keyboard.mouseExit (mouseEvent (keyboard, { 900.0f, 50.0f }, { 900.0f, 50.0f }));
+    EXPECT_TRUE (heard.events.empty());
+    state.removeListener (&heard);
+}
+
+// The envelope's stage starts from its knobs: each start is the previous
+// one plus that stage's time over the window; with no hold knob the decay
+// starts at 0, the other terms dropped.
+TEST (LumaroDrawing, EnvelopeStageStartsAddTheKnobTimesAndAMissingHoldGivesZero)
+{
+    SynthSection section ("ENVELOPE");
+    SynthSlider delay ("env_1_delay"), attack ("env_1_attack"), hold ("env_1_hold"), decay ("env_1_decay");
+    EnvelopeEditor editor;
+    section.addAndMakeVisible (editor);
+    editor.setBounds (0, 0, 400, 200);
+    delay.setValue (delay.getValueFromAdjusted (0.25));
+    attack.setValue (attack.getValueFromAdjusted (0.5));
+    hold.setValue (hold.getValueFromAdjusted (0.125));
+    decay.setValue (decay.getValueFromAdjusted (1.0));
+    editor.setDelaySlider (&delay);
+    editor.setAttackSlider (&attack);
+    editor.setDecaySlider (&decay);
+    const float T = editor.getWindowTime(), W = 400.0f;
+    ASSERT_GT (T, 0.0f);
+    EXPECT_NEAR (editor.getSliderDelayX(), W * 0.25f / T, 0.01f) << "the attack starts after the delay";
+    EXPECT_NEAR (editor.getSliderAttackX(), W * 0.75f / T, 0.01f) << "the hold starts after the attack";
+    EXPECT_EQ (editor.getSliderHoldX(), 0.0f) << "no hold knob: the decay starts at 0";
+    editor.setHoldSlider (&hold);
+    EXPECT_NEAR (editor.getSliderHoldX(), W * 0.875f / T, 0.01f);
 }

@@ -1351,6 +1351,50 @@ TEST (LumaroEffectsDisplays, DelayAndChorusDisplaysPlaceTheirBarsAndBand)
     }
 }
 
+// In a tempo mode the delay's rate is the rounded tempo value less 6; the
+// dotted mode stretches the spacing by 1.5 and triplets by 2/3. The right
+// channel follows the aux controls unless the style is "Mono".
+TEST (LumaroEffectsDisplays, DelayTempoModesSpaceTheTapsByTheirMultiplier)
+{
+    SynthSlider sync ("delay_sync"), tempo ("delay_tempo"), auxSync ("delay_aux_sync"), auxTempo ("delay_aux_tempo");
+    SynthSlider style ("delay_style"), feedback ("delay_feedback");
+    DelayViewer taps (50);
+    taps.setControl (DelayViewer::kSync, &sync);
+    taps.setControl (DelayViewer::kTempo, &tempo);
+    taps.setControl (DelayViewer::kAuxSync, &auxSync);
+    taps.setControl (DelayViewer::kAuxTempo, &auxTempo);
+    taps.setControl (DelayViewer::kStyle, &style);
+    taps.setControl (DelayViewer::kFeedback, &feedback);
+    feedback.setValue (0.5);
+    tempo.setValue (8.4);    // rounds to 8: rate 2
+    auxTempo.setValue (6.6); // rounds to 7: rate 1
+    const struct
+    {
+        int sync, style;
+        float multiplier, rate, spacing; // the left channel's first echo after the dry bar
+        float rightSpacing;
+    } cases[] = {
+        { 1, 1, 1.0f, 2.0f, 0.5f * 1.0f * 0.25f, 0.5f * 1.0f * 0.5f },
+        { 2, 1, 1.5f, 2.0f, 0.5f * 1.5f * 0.25f, 0.5f * 1.5f * 0.5f },
+        { 3, 1, 2.0f / 3.0f, 2.0f, 0.5f * (2.0f / 3.0f) * 0.25f, 0.5f * (2.0f / 3.0f) * 0.5f },
+        { 2, 0, 1.5f, 2.0f, 0.5f * 1.5f * 0.25f, 0.5f * 1.5f * 0.25f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sync) + " " + juce::String (c.style));
+        sync.setValue (c.sync);
+        auxSync.setValue (c.sync);
+        style.setValue (c.style);
+        EXPECT_FLOAT_EQ (taps.tempoMultiplier (0), c.multiplier);
+        EXPECT_FLOAT_EQ (taps.rateValue (0), c.rate);
+        taps.computeTaps (0);
+        EXPECT_NEAR (taps.getX (1, 0) + 1.0f, c.spacing, 1.0e-5f);
+        EXPECT_NEAR (taps.getX (2, 0) - taps.getX (1, 0), c.spacing, 1.0e-5f);
+        taps.computeTaps (1);
+        EXPECT_NEAR (taps.getX (1, 0) + 1.0f, c.rightSpacing, 1.0e-5f);
+    }
+}
+
 // Dragging the taps moves the feedback by the vertical movement over the
 // display's width (up raises it); dragging the band reports the movement as
 // fractions of the display, up positive.

@@ -11,6 +11,7 @@
 #include "hosted/lumaro/interface/effects/EffectsPage.h"
 #include "hosted/lumaro/interface/frame/HeaderSection.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/modulation/ModulationSections.h"
 #include "hosted/lumaro/interface/widgets/LookAndFeels.h"
 #include "hosted/lumaro/interface/widgets/ModulationAmountKnob.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
@@ -1068,4 +1069,115 @@ TEST (LumaroModulationExpansion, AnOpenBoxCoversTheRangesUnderItAndItsKnobsDrawO
     manager->closeExpansion();
     EXPECT_GT (bench.pixelsOf (bench.settle(), bench.colour (Skin::kModulationMeter), bench.cutoff.getBounds().expanded (4)),
                20);
+}
+
+// Pressing a source keeps only that source running for its readouts:
+// every source button's force-enabled state becomes whether it is the one
+// pressed, so the source pressed before is let go (and stays let go when
+// the manager refreshes the buttons' states after a routing change);
+// losing the focus lets the pressed one go.
+TEST (LumaroModulationManager, OnlyThePressedSourceIsKeptRunning)
+{
+    brimvale::test::LumaroEditorRig rig;
+    FullInterface& frame = rig.frame();
+    ModulationManager& manager = *frame.getModulationManager();
+    SynthBase& synth = rig.plugin;
+    const auto& buttons = frame.getAllModulationButtons();
+    ModulationButton* first = buttons.at ("random_1");
+    ModulationButton* second = buttons.at ("random_2");
+    ASSERT_FALSE (synth.isSourceConnected ("random_1"));
+    ASSERT_FALSE (synth.isSourceConnected ("random_2"));
+    auto press = [] (ModulationButton* b) {
+        const juce::Point<float> centre = b->getLocalBounds().getCentre().toFloat();
+        b->mouseDown (mouseEvent (*b, centre, centre));
+        b->mouseUp (mouseEvent (*b, centre, centre));
+    };
+
+    press (first);
+    EXPECT_TRUE (first->isSourceActive());
+    EXPECT_TRUE (synth.isModSourceEnabled ("random_1"));
+    press (second);
+    EXPECT_TRUE (second->isSourceActive());
+    EXPECT_TRUE (synth.isModSourceEnabled ("random_2"));
+    EXPECT_FALSE (first->isSourceActive()) << "the earlier source is let go";
+    EXPECT_FALSE (synth.isModSourceEnabled ("random_1"));
+    manager.reset();
+    EXPECT_FALSE (first->isSourceActive()) << "and a refresh does not start it again";
+    EXPECT_TRUE (second->isSourceActive());
+    for (auto& [name, button] : buttons)
+        EXPECT_EQ (button->isSourceActive(), button == second) << name;
+
+    manager.sourceFocusLost (second);
+    EXPECT_FALSE (second->isSourceActive());
+}
+
+// The envelope and LFO source buttons are drawn as tabs joined to the panel
+// on their right: their body runs on past the right edge, so the right
+// corners are square, where a free-standing button's are rounded.
+TEST (LumaroModulationPage, SourceTabsJoinThePanelOnTheirRight)
+{
+    brimvale::test::LumaroEditorRig rig;
+    ModulationInterface& page = *rig.frame().getModulationInterface();
+    for (ModulationTabSelector* tabs : { page.getEnvelopeTabs(), page.getLfoTabs() })
+    {
+        ModulationButton* tab = tabs->getButton (1);
+        ASSERT_NE (tab, nullptr);
+        ASSERT_GT (tab->getWidth(), 4);
+        const float rounding = (float) (int) tabs->findValue (Skin::kBodyRounding);
+        ASSERT_GE (rounding, 3.0f) << "the test needs rounded corners to tell them apart";
+        juce::Image image (juce::Image::ARGB, tab->getWidth(), tab->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            tab->paintBackground (g);
+        }
+        const int right = tab->getWidth() - 1, bottom = tab->getHeight() - 1;
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << tab->getName() << ": the left corners stay rounded";
+        EXPECT_GT (image.getPixelAt (right, 0).getAlpha(), 0) << tab->getName();
+        EXPECT_GT (image.getPixelAt (right, bottom).getAlpha(), 0) << tab->getName();
+    }
+}
+
+// Where a control shows itself as a drop target: a control drawn as text
+// or curve is covered whole; a knob only in its meter arc's square (scaled
+// with the knob), moved down by the knob offset; a bar in a strip across
+// its thickness, inside the margin along its length.
+TEST (LumaroModulationManager, DropTargetsCoverWhatTheirControlDraws)
+{
+    SynthSection section ("targets");
+    section.setSkinValueMap ({ { Skin::kKnobModMeterArcSize, 40.0f }, { Skin::kKnobOffset, 3.0f } });
+    SynthSlider text ("filter_1_mix"), knob ("filter_1_drive"), big ("osc_1_level"), bar ("filter_1_cutoff"),
+        column ("filter_1_resonance");
+    text.setLookAndFeel (&TextLookAndFeel::instance());
+    big.setKnobSizeScale (1.5f);
+    for (SynthSlider* s : { &text, &knob, &big })
+        s->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    bar.setSliderStyle (juce::Slider::LinearBar);
+    column.setSliderStyle (juce::Slider::LinearBarVertical);
+    const float f = 0.26f * 30.0f;
+    const struct
+    {
+        SynthSlider& control;
+        juce::Rectangle<int> size;
+        juce::Rectangle<float> target;
+    } cases[] = {
+        { text, { 60, 40 }, { 0.0f, 0.0f, 60.0f, 40.0f } },
+        { knob, { 60, 60 }, { 10.0f, 13.0f, 40.0f, 40.0f } },
+        { big, { 80, 80 }, { 10.0f, 13.0f, 60.0f, 60.0f } },
+        { bar, { 100, 30 }, { 5.0f, 0.5f * 0.74f * 30.0f - 0.8f * f, 90.0f, 2.6f * f } },
+        { column, { 30, 100 }, { 0.5f * 0.74f * 30.0f - 0.8f * f, 5.0f, 2.6f * f, 90.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.control.getName());
+        section.addSlider (&c.control);
+        c.control.setBounds (c.size);
+        ModulationDestination target (&c.control);
+        target.setBounds (c.size);
+        target.setMargin (5);
+        const auto r = target.getTargetRectangle();
+        EXPECT_NEAR (r.getX(), c.target.getX(), 1e-4f);
+        EXPECT_NEAR (r.getY(), c.target.getY(), 1e-4f);
+        EXPECT_NEAR (r.getWidth(), c.target.getWidth(), 1e-4f);
+        EXPECT_NEAR (r.getHeight(), c.target.getHeight(), 1e-4f);
+    }
 }

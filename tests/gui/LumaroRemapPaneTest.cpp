@@ -91,6 +91,64 @@ TEST (LumaroRemapPane, ChoosingARowShowsItsEditorWithTheSharedTools)
         EXPECT_EQ (bench.plugin.getControls().count (name), 0u) << name;
 }
 
+// The paint patterns by number, as (x, y) points with y = 1 at the top;
+// any number not listed paints the flat "Step". The pane's pattern
+// selector names them.
+TEST (LumaroRemapPane, PaintPatternsAreTheirPointsAndNames)
+{
+    using Points = std::vector<std::pair<float, float>>;
+    const struct
+    {
+        int number;
+        Points points;
+    } patterns[] = {
+        { 0, { { 0.0f, 1.0f }, { 1.0f, 1.0f } } },
+        { 1, { { 0.0f, 1.0f }, { 0.5f, 1.0f }, { 0.5f, 0.0f }, { 1.0f, 0.0f } } },
+        { 2, { { 0.0f, 1.0f }, { 1.0f, 0.0f } } },
+        { 3, { { 0.0f, 0.0f }, { 1.0f, 1.0f } } },
+        { 4, { { 0.0f, 0.0f }, { 0.5f, 1.0f }, { 1.0f, 0.0f } } },
+        { 5, { { 0.0f, 1.0f }, { 1.0f, 1.0f } } },
+        { -1, { { 0.0f, 1.0f }, { 1.0f, 1.0f } } },
+    };
+    for (const auto& p : patterns)
+        EXPECT_EQ (getPaintPattern (p.number), p.points) << p.number;
+
+    MatrixBench bench;
+    PaintPatternSelector& selector = bench.pane().getPaintPatternSelector();
+    const char* names[] = { "Step", "Half", "Down", "Up", "Tri" };
+    const PopupItems items = selector.createSelectionItems();
+    ASSERT_EQ (items.size(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (items.items[(size_t) i].name, names[i]);
+        EXPECT_EQ (selector.getSliderTextFromValue (i), names[i]);
+    }
+}
+
+// The pane's grid sizes: their ranges, start and double-click values, and
+// value popups that show the size itself.
+TEST (LumaroRemapPane, TheGridSizesRangesAndPopupsShowTheSize)
+{
+    MatrixBench bench;
+    auto& pane = bench.pane();
+    brimvale::test::drainMessages();
+    const struct
+    {
+        SynthSlider& slider;
+        double maximum, start;
+    } grids[] = { { pane.getGridX(), 32.0, 8.0 }, { pane.getGridY(), 24.0, 1.0 } };
+    for (const auto& grid : grids)
+    {
+        SCOPED_TRACE (grid.slider.getName());
+        EXPECT_EQ (grid.slider.getMinimum(), 1.0);
+        EXPECT_EQ (grid.slider.getMaximum(), grid.maximum);
+        EXPECT_EQ (grid.slider.getInterval(), 1.0);
+        EXPECT_EQ (grid.slider.getValue(), grid.start);
+        EXPECT_EQ (grid.slider.getDoubleClickReturnValue(), grid.start);
+        EXPECT_EQ (grid.slider.getTextFromValue (12.0), "12");
+    }
+}
+
 TEST (LumaroRemapPane, PaintToggleWheelAndSmoothFollowTheEditor)
 {
     MatrixBench bench;

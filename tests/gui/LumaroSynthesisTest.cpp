@@ -799,6 +799,45 @@ TEST (LumaroUnisonViewers, BarsFollowTheVoicesAndNeverPassTheirRows)
     EXPECT_FLOAT_EQ (viewer.getX (15, 0), reach - 0.01f) << "a count past 16 shows 16";
 }
 
+// The unison viewer's detune power bends the voices' spacing: with a
+// power of magnitude under 0.01 they are even; a large positive power
+// pulls the inner voices towards the centre, e = (exp(|w| p) - 1) /
+// (exp(p) - 1) of the way out.
+TEST (LumaroUnisonViewers, TheDetunePowerPullsTheInnerVoicesToTheCentre)
+{
+    SynthSection section ("bench");
+    SynthSlider voices ("osc_1_unison_voices"), detune ("osc_1_unison_detune"), power ("osc_1_detune_power");
+    voices.setRange (0.0, 16.0, 1.0);
+    detune.setRange (0.0, 10.0);
+    power.setRange (-10.0, 10.0);
+    UnisonViewer viewer (0);
+    section.addAndMakeVisible (viewer);
+    viewer.setBounds (0, 0, 100, 20);
+    viewer.setVoicesSlider (&voices);
+    viewer.setDetuneSlider (&detune);
+    viewer.setDetunePowerSlider (&power);
+    voices.setValue (5.0, juce::dontSendNotification);
+    detune.setValue (10.0, juce::dontSendNotification); // d x 0.1 = 1
+    const float reach = 1.0f - 20.0f / 200.0f, centre = -0.01f;
+    for (double p : { 0.005, -0.005, 5.0, -3.0 })
+    {
+        SCOPED_TRACE (p);
+        power.setValue (p, juce::dontSendNotification);
+        viewer.updateBars();
+        const float w[] = { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f };
+        for (int j = 0; j < 5; ++j)
+        {
+            const float m = std::abs (w[j]);
+            const float e = std::abs (p) < 0.01 ? m : (float) ((std::exp (m * p) - 1.0) / (std::exp (p) - 1.0));
+            const float sign = w[j] < 0.0f ? -1.0f : (w[j] > 0.0f ? 1.0f : 0.0f);
+            EXPECT_NEAR (viewer.getX (j, 0), sign * e * reach + centre, 1.0e-3f) << j;
+        }
+    }
+    power.setValue (5.0, juce::dontSendNotification);
+    viewer.updateBars();
+    EXPECT_LT (viewer.getX (3, 0) - centre, 0.1f * (viewer.getX (4, 0) - centre)) << "the inner voice sits near the centre";
+}
+
 namespace
 {
 // The control of the connection from `source` to `destination` named
@@ -2188,6 +2227,49 @@ TEST (LumaroAdvancedPage, TheOptionsPanelBindsItsSwitchesAndGreysOutWithItsOscil
     EXPECT_EQ (panel.getUnison().getRight(), 1000);
 }
 
+// The advanced oscillator panels wear the advanced page's skin, and the
+// unison panel lays its controls out on the knob rows; the spectral unison
+// switch is given no place on the panel.
+TEST (LumaroAdvancedPage, TheUnisonPanelSitsOnItsKnobRowsInTheAdvancedPagesSkin)
+{
+    SynthesisRig rig;
+    MasterControlsInterface& page = *rig.editor->getFullInterface()->getMasterControls();
+    OscillatorAdvancedSection& panel = *page.getOscillatorAdvanced (0);
+    OscillatorUnison& unison = panel.getUnison();
+    for (SynthSection* section : std::initializer_list<SynthSection*> { &panel.getOptions(), &unison })
+    {
+        SCOPED_TRACE (section->getName());
+        for (int id : { (int) Skin::kTextComponentFontSize, (int) Skin::kButtonFontSize, (int) Skin::kTextButtonHeight })
+            EXPECT_EQ (section->findValue (id), page.findValue (id)) << id;
+        for (int id : { (int) Skin::kOverlayScreen, (int) Skin::kWidgetPrimary2 })
+            EXPECT_EQ (section->findColour (id, true), page.findColour (id, true)) << id;
+    }
+
+    unison.setBounds (0, 0, 800, 150);
+    const int K = (int) unison.findValue (Skin::kKnobSectionHeight), T = (int) unison.findValue (Skin::kTitleWidth);
+    const int M = (int) unison.findValue (Skin::kWidgetMargin);
+    const int w = (int) (800.0f * 0.23f - (float) (2 * M));
+    const auto& sliders = unison.getAllSliders();
+    auto bounds = [&] (const char* suffix) { return sliders.at (std::string ("osc_1") + suffix)->getBounds(); };
+    EXPECT_EQ (bounds ("_stack_style"), juce::Rectangle<int> (T + M, M, w, K - 2 * M));
+    EXPECT_EQ (bounds ("_detune_range"), juce::Rectangle<int> (T + M, K, w, K - 2 * M));
+    const int g = T + M + w;
+    EXPECT_EQ (bounds ("_unison_blend").getY(), 0);
+    EXPECT_EQ (bounds ("_unison_blend").getX(), (int) std::lround ((float) (g + M)));
+    const char* bottomRow[] = { "_stereo_spread", "_frame_spread", "_spectral_morph_spread", "_distortion_spread" };
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (bounds (bottomRow[k]).getY(), 150 - K) << bottomRow[k];
+        if (k > 0)
+            EXPECT_GT (bounds (bottomRow[k]).getX(), bounds (bottomRow[k - 1]).getRight()) << bottomRow[k];
+    }
+    EXPECT_EQ (unison.getVisualizer().getBounds(),
+               juce::Rectangle<int> (bounds ("_frame_spread").getX(), M,
+                                     bounds ("_distortion_spread").getRight() - bounds ("_frame_spread").getX(), K - 2 * M));
+    juce::Button* spectral = unison.getAllButtons().at ("osc_1_spectral_unison");
+    EXPECT_TRUE (spectral->getBounds().isEmpty()) << "the switch has no place on the panel";
+}
+
 namespace
 {
 // A tuning selector whose file dialog only counts its openings.
@@ -3194,4 +3276,34 @@ TEST (LumaroSampleSection, TheMenusLoadFileAddsTheChosenFileToTheLibraryAndLoads
     taken.menus[0].choose (menu.items.back().id);
     EXPECT_EQ (section.getSelector().getText(), "Kick");
     EXPECT_EQ (section.getSample()->getLength(), 2000);
+}
+
+// The sample's destination: its click area answers a click (press and
+// release) with a menu of the five destinations, where the oscillators'
+// selectors open theirs at the press.
+TEST (LumaroSampleSection, TheDestinationMenuOpensOnTheClickAndOffersFiveDestinations)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    TakenLumaroMenus taken;
+    juce::Button& button = section.getDestinationButton();
+    juce::Component& area = button;
+    const juce::Point<float> centre = area.getLocalBounds().getCentre().toFloat();
+    area.mouseDown (brimvale::test::mouseEvent (area, centre, centre));
+    EXPECT_TRUE (taken.menus.empty()) << "nothing opens at the press";
+    area.mouseUp (brimvale::test::mouseEvent (area, centre, centre));
+    ASSERT_EQ (taken.menus.size(), 1u);
+    const PopupItems& menu = taken.menus[0].items;
+    const std::vector<std::string> names { "Filter 1", "Filter 2", "Filter 1+2", "Effects", "Direct Out" };
+    ASSERT_EQ (menu.size(), (int) names.size());
+    for (int i = 0; i < menu.size(); ++i)
+    {
+        EXPECT_EQ (menu.items[(size_t) i].id, i);
+        EXPECT_EQ (menu.items[(size_t) i].name, names[(size_t) i]);
+        EXPECT_FALSE (menu.items[(size_t) i].selected);
+    }
+    EXPECT_EQ (taken.menus[0].position, juce::Point<int> (button.getX(), button.getBottom()));
+    taken.menus[0].choose (2);
+    EXPECT_EQ (section.getDestinationText(), "FILTER 1+2");
+    EXPECT_EQ (rig.control ("sample_destination"), 2.0f);
 }

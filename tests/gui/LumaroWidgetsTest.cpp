@@ -1171,13 +1171,54 @@ TEST (LumaroPopupList, RowsSelectionScrollingAndTheTwoColumnSelector)
     dual.setItems (groups);
     dual.getLeftList().select (0);
     dual.getRightList().select (1);
-    dual.getLeftList().select (1); // same name at index 1: kept
+    dual.getLeftList().select (1); // same name at index 1: kept, nothing chosen
     EXPECT_EQ (dual.getRightList().getSelected(), 1);
-    dual.getLeftList().select (2); // another name there: the first entry
+    EXPECT_EQ (dual.getRightList().getItems().items[0].name, "One");
+    EXPECT_EQ (results, (std::vector<int> { 1, 2 }));
+    dual.getLeftList().select (2); // another name there: the first entry is chosen
     EXPECT_EQ (dual.getRightList().getSelected(), 0);
     dual.getLeftList().select (3); // a group without entries answers itself
-    EXPECT_EQ (results, (std::vector<int> { 1, 2, 4, 5, 99 }));
+    EXPECT_EQ (results, (std::vector<int> { 1, 2, 5, 99 }));
     EXPECT_EQ (dual.getRightList().getItems().size(), 0);
+}
+
+// The one-column selector: a choice clears the cancel action, answers and
+// hides; a separator's negative id cancels; losing the focus hides and
+// cancels, and the cancel action stays set for the next loss.
+TEST (LumaroPopupList, TheSingleSelectorAnswersOnceAndCancelsOnFocusLoss)
+{
+    Bench bench;
+    SinglePopupSelector selector;
+    bench.section.addSubSection (&selector);
+    selector.setBounds (0, 0, 120, 96);
+    std::vector<int> chosen;
+    int cancels = 0;
+    const auto arm = [&] {
+        selector.setCallback ([&] (int id) { chosen.push_back (id); });
+        selector.setCancelCallback ([&] { ++cancels; });
+    };
+    arm();
+    selector.itemChosen (&selector.getList(), -1, 1);
+    EXPECT_EQ (cancels, 1) << "a separator cancels";
+    EXPECT_TRUE (chosen.empty());
+    selector.focusLost (juce::Component::focusChangedDirectly);
+    selector.focusLost (juce::Component::focusChangedDirectly);
+    EXPECT_EQ (cancels, 3) << "every loss of focus cancels while the action is set";
+    EXPECT_FALSE (selector.isVisible());
+
+    selector.setVisible (true);
+    selector.itemChosen (&selector.getList(), 7, 0);
+    EXPECT_EQ (chosen, (std::vector<int> { 7 }));
+    EXPECT_FALSE (selector.isVisible());
+    selector.focusLost (juce::Component::focusChangedDirectly);
+    EXPECT_EQ (cancels, 3) << "a choice cleared the cancel action";
+
+    // A cancel action may replace itself while it runs.
+    int replaced = 0;
+    selector.setCancelCallback ([&] { selector.setCancelCallback ([&] { ++replaced; }); });
+    selector.focusLost (juce::Component::focusChangedDirectly);
+    selector.focusLost (juce::Component::focusChangedDirectly);
+    EXPECT_EQ (replaced, 1);
 }
 
 TEST (LumaroScrollBar, TheThumbFollowsTheRangeAndGrowsWhileHovered)

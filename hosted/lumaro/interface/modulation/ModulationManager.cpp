@@ -1071,10 +1071,11 @@ void ModulationManager::sourceWheelMoved (const juce::MouseEvent& e, const juce:
 
 void ModulationManager::sourcePressed (ModulationButton* button)
 {
-    SynthBase* synth = getSynthBase();
+    // Only the pressed source keeps running for its readouts; every button
+    // remembers so, and tells the synth.
     for (auto& [name, other] : modulationButtons)
-        if (other != nullptr && synth != nullptr)
-            synth->forceShowModulation (name, other == button);
+        if (other != nullptr)
+            other->setSourceActive (other == button);
     currentSource = button;
     for (auto& knob : hoverKnobs)
         if (knob->isVisible())
@@ -1086,8 +1087,8 @@ void ModulationManager::sourcePressed (ModulationButton* button)
 
 void ModulationManager::sourceFocusLost (ModulationButton* button)
 {
-    if (SynthBase* synth = getSynthBase(); synth != nullptr && button != nullptr)
-        synth->forceShowModulation (button->getName().toStdString(), false);
+    if (button != nullptr)
+        button->setSourceActive (false);
     clearCurrentSource();
 }
 

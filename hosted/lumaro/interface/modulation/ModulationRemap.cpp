@@ -35,9 +35,10 @@ ModulationRemapPane::ModulationRemapPane() : SynthSection ("modulation_remap")
 
     pattern = LfoSection::createPaintPatternSelector();
     addSlider (pattern.get());
-    gridX = LfoSection::createGridSlider ("grid_size_x", 32.0, 8.0, "X Grid");
+    // The pane's grid sizes carry no popup prefix: their popups show the value.
+    gridX = LfoSection::createGridSlider ("grid_size_x", 32.0, 8.0, {});
     addSlider (gridX.get());
-    gridY = LfoSection::createGridSlider ("grid_size_y", 24.0, 1.0, "Y Grid");
+    gridY = LfoSection::createGridSlider ("grid_size_y", 24.0, 1.0, {});
     addSlider (gridY.get());
 
     paint = OpenGlShapeButton::create ("paint");

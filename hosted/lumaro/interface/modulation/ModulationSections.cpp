@@ -22,6 +22,8 @@ ModulationInterface::ModulationInterface (const InterfaceBuildData& data) : Synt
         tabs.registerModulationButtons (this);
         tabs.enableSelections();
         tabs.setMinimumShown (minimum);
+        // Drawn as tabs, joined to the panel on their right.
+        tabs.connectButtonsRight();
         tabs.enableButtonBorders();
         if (ModulationButton* first = tabs.getButton (0))
         {

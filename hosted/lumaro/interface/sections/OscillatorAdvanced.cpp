@@ -18,7 +18,6 @@ OscillatorOptions::OscillatorOptions (int n) : SynthSection ("OSC " + juce::Stri
     highResolution->setButtonText ("HI-RES WAVETABLE");
     highResolution->setLookAndFeel (&TextLookAndFeel::instance());
     addButton (highResolution.get());
-    setSkinOverride (Skin::kOscillator);
 }
 
 OscillatorOptions::~OscillatorOptions()

@@ -49,7 +49,6 @@ OscillatorUnison::OscillatorUnison (int number)
     visualizer.setSpectralMorphSpreadSlider (morphSpread);
     visualizer.setDistortionSpreadSlider (distortionSpread);
     stereoSpread = addControl ("_stereo_spread", false);
-    setSkinOverride (Skin::kOscillator);
 }
 
 OscillatorUnison::~OscillatorUnison()
@@ -117,8 +116,6 @@ void OscillatorUnison::resized()
     placeKnobsInArea ({ g, 0, W - g, K }, { blend, nullptr, nullptr, nullptr });
     placeKnobsInArea ({ g, H - K, W - g, K }, { stereoSpread, frameSpread, morphSpread, distortionSpread });
     visualizer.setBounds (frameSpread->getX(), M, distortionSpread->getRight() - frameSpread->getX(), K - 2 * M);
-    spectralUnison->setBounds (T + M, H - (int) findValue (Skin::kTextButtonHeight) - M, w,
-                               (int) findValue (Skin::kTextButtonHeight));
 }
 
 void OscillatorUnison::paintBackground (juce::Graphics& g)

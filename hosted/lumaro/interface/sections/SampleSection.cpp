@@ -107,7 +107,6 @@ SampleSection::SampleSection (const juce::String& name) : SynthSection (name)
 
     destinationButton = std::make_unique<juce::ShapeButton> ("Destination", juce::Colour (0xff666666),
                                                              juce::Colour (0xffaaaaaa), juce::Colour (0xff888888));
-    destinationButton->setTriggeredOnMouseDown (true);
     destinationButton->addListener (this);
     addAndMakeVisible (destinationButton.get());
     destinationText = PlainTextComponent::create ("Destination Text", "---");

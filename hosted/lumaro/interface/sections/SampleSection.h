@@ -56,6 +56,7 @@ public:
     void setDestination (int destination);
     int getDestination() const { return destination; }
     juce::String getDestinationText() const { return destinationText->getText(); }
+    juce::Button& getDestinationButton() { return *destinationButton; }
     void updateDestinationDisplay();
 
     // Reads an audio file into the engine's sample. A file that is no

@@ -609,16 +609,18 @@ juce::Font SynthSection::getLabelFont() const
     return Fonts::instance()->regular().withHeight (std::max (1.0f, findValue (Skin::kLabelHeight)));
 }
 
-void SynthSection::drawTextComponentBackground (juce::Graphics& g, juce::Rectangle<int> bounds, bool)
+void SynthSection::drawTextComponentBackground (juce::Graphics& g, juce::Rectangle<int> bounds, bool extendToLabel)
 {
     if (bounds.getWidth() < 1 || bounds.getHeight() < 1)
         return;
     const int rounding = (int) findValue (Skin::kLabelBackgroundRounding);
     g.setColour (findColour (Skin::kTextComponentBackground, true));
     g.fillRoundedRectangle (bounds.toFloat(), (float) rounding);
-    g.fillRect (bounds.getX(), bounds.getY() + bounds.getHeight() / 2, bounds.getWidth(),
-                bounds.getHeight() - bounds.getHeight() / 2 + (int) findValue (Skin::kTextComponentLabelOffset)
-                    - rounding);
+    // Squared off at the bottom and run down to the label under it.
+    if (extendToLabel)
+        g.fillRect (bounds.getX(), bounds.getY() + bounds.getHeight() / 2, bounds.getWidth(),
+                    bounds.getHeight() - bounds.getHeight() / 2 + (int) findValue (Skin::kTextComponentLabelOffset)
+                        - rounding);
 }
 
 void SynthSection::drawTempoDivider (juce::Graphics& g, const juce::Component* sync)

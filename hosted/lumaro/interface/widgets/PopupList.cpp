@@ -70,6 +70,16 @@ void PopupList::select (int index)
         listener->itemChosen (this, id, index);
 }
 
+void PopupList::setSelectedIndex (int index)
+{
+    if (index < 0 || index >= selections.size())
+        return;
+    selected = index;
+    for (auto& item : selections.items)
+        item.selected = false;
+    selections.items[(size_t) index].selected = true;
+}
+
 void PopupList::updateScrollBar()
 {
     const double total = getTotalHeight();
@@ -228,7 +238,8 @@ void SinglePopupSelector::visibilityChanged()
 void SinglePopupSelector::focusLost (juce::Component::FocusChangeType)
 {
     setVisible (false);
-    if (auto cancel = std::move (cancelled))
+    // Called through a copy: the callback may set another one while it runs.
+    if (auto cancel = cancelled)
         cancel();
 }
 
@@ -282,13 +293,17 @@ void DualPopupSelector::itemChosen (PopupList* list, int id, int index)
         right.setItems (chosen);
         return;
     }
-    // The right column keeps its place when the new group has the same
-    // entry there.
+    // The right column keeps its place, without choosing anything, when
+    // the new group has the same entry there; otherwise its first entry is
+    // chosen.
     const int previous = right.getSelected();
     const bool keep = previous >= 0 && previous < chosen.size() && previous < right.getItems().size()
                       && chosen.items[(size_t) previous].name == right.getItems().items[(size_t) previous].name;
     right.setItems (chosen);
-    right.select (keep ? previous : 0);
+    if (keep)
+        right.setSelectedIndex (previous);
+    else
+        right.select (0);
 }
 
 void DualPopupSelector::visibilityChanged()

@@ -28,6 +28,8 @@ public:
     void setItems (const PopupItems& items);
     const PopupItems& getItems() const { return selections; }
     void select (int index);
+    // Marks a row as the selected one without telling the listeners.
+    void setSelectedIndex (int index);
     int getSelected() const { return selected; }
     int getHovered() const { return hovered; }
     void setShowSelected (bool show) { showSelected = show; }
