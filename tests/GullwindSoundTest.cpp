@@ -283,6 +283,23 @@ TEST (GullwindSound, MonoLegatoGlidesWithoutRestarting)
     EXPECT_NEAR (zeroCrossingFrequency (slice (legato, 14400, 24000), rate), 440.0, 0.5);
 }
 
+// A host that prepares the processor again stops its voices but not the keys
+// that are still down: a mono line goes back to the key still held.
+TEST (GullwindSound, AMonoLineGoesBackToAKeyHeldAcrossAPrepare)
+{
+    GullwindAudioProcessor p;
+    initWith (p);
+    setParameter (p, "voiceMode", 1.0f);
+    Player player { p };
+    player.prepare();
+    player.run (4800, { { 0, on (57) } });
+    player.prepare();
+    player.run (24000, { { 0, on (69) }, { 4800, off (69) } });
+    const auto after = slice (player.left, 4800 + 9600, 4800 + 24000);
+    EXPECT_GT (peakOf (after, 0, after.size()), 0.05f) << "the held key sounds again";
+    EXPECT_NEAR (zeroCrossingFrequency (after, rate), 220.0, 0.5);
+}
+
 TEST (GullwindSound, TheOutputStageAppliesGainAndClipsEveryBlock)
 {
     auto rmsAtVolume = [] (int volume) {
