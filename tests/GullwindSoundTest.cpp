@@ -217,6 +217,22 @@ TEST (GullwindSound, HoldKeepsReleasedNotesAndTheArpeggiatorLetsGoWhenSwitchedOf
     EXPECT_LT (peakOf (a.left, 24000 + 12000, 48000), 0.001f) << "its notes were released";
 }
 
+// The arpeggiator reads the keys of a block with that block's latch: a key
+// let go in the block that switches the latch on stays latched.
+TEST (GullwindSound, AKeyLetGoAsTheLatchComesOnStaysInTheArpeggio)
+{
+    GullwindAudioProcessor p;
+    initWith (p);
+    setParameter (p, "arpOn", 1.0f);
+    setParameter (p, "arpGate", 100.0f);
+    Player player { p };
+    player.prepare();
+    player.run (4800, { { 0, on (60) } });
+    setParameter (p, "arpLatch", 1.0f);
+    player.run (24000, { { 100, off (60) } });
+    EXPECT_GT (peakOf (player.left, 4800 + 12000, 4800 + 24000), 0.05f) << "the arpeggio plays on";
+}
+
 TEST (GullwindSound, ASwitchedOffInsertPassesTheSignalAndTheClipperBendsAbove08)
 {
     auto render = [] (int type, bool switchedOn) {
