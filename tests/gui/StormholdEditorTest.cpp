@@ -728,6 +728,11 @@ TEST (StormholdEditor, TheWavetablesMenuAndWhatItsFilesReport)
     r.e().loadWavetableFolderFrom (folder.folder.getChildFile ("gone"));
     r.e().loadWavetableFileFor (1, folder.folder.getChildFile ("gone.wav"));
     r.e().handleWavetableMenuResult (0);
+    // A chosen file that reads not one byte is as if none was chosen.
+    const auto emptyZip = folder.folder.getChildFile ("empty.zip"), emptyTable = folder.folder.getChildFile ("empty.wav");
+    ASSERT_TRUE (emptyZip.create().wasOk() && emptyTable.create().wasOk() && emptyZip.existsAsFile());
+    r.e().loadWavetableZipFrom (emptyZip);
+    r.e().loadWavetableFileFor (1, emptyTable);
     EXPECT_TRUE (r.reports.isEmpty()) << r.reports.joinIntoString ("|");
 }
 
