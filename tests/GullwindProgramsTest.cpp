@@ -329,6 +329,73 @@ TEST (GullwindPrograms, SuperRandomIsDeterministicAndStaysInItsRanges)
     }
 }
 
+// The first draws of a Super Random program from its seed, worked out here
+// step by step: the state from the seed, two steps of warm-up, then layers,
+// voice, glide and bend.
+TEST (GullwindPrograms, SuperRandomStartsFromItsSeedAsDescribed)
+{
+    struct Source
+    {
+        std::uint64_t x;
+        explicit Source (std::uint32_t seed)
+            : x (0x632be59bd9b4e019ull + (std::uint64_t) (std::uint32_t) (0x5eedu - seed * 0x3d4d51c3u) * 0x9e3779b97f4a7c15ull)
+        {
+            next();
+            next();
+        }
+        void next() { x ^= x << 13; x ^= x >> 7; x ^= x << 17; }
+        float u()
+        {
+            next();
+            return (float) ((double) (x >> 40) * (1.0 / 16777216.0));
+        }
+        int pick (int n)
+        {
+            const float scaled = u() * (float) n;
+            return (int) (scaled * 0.99999f);
+        }
+    };
+    int mono = 0, glides = 0, plain = 0;
+    for (std::uint32_t seed = 1; seed < 400; seed += 2)
+    {
+        SCOPED_TRACE (seed);
+        Source s (seed);
+        const float layers = s.u() < 0.85f ? 1.0f : 0.0f;
+        const float m = s.u(), p = s.u();
+        RecordingTarget r;
+        buildSuperRandomProgram (r.target, seed);
+        ASSERT_FALSE (r.writes.empty());
+        EXPECT_EQ (r.writes[0], std::make_pair (juce::String ("mode"), layers));
+        if (m < 0.15f)
+        {
+            const int glide = p < 0.5f ? 10 + s.pick (36) : 0;
+            const float legato = s.u() < 0.6f ? 1.0f : 0.0f;
+            EXPECT_EQ (r.last ("voiceMode"), 1.0f);
+            EXPECT_EQ (r.last ("legato"), legato);
+            EXPECT_EQ (r.last ("porta"), (float) glide);
+            ++mono;
+        }
+        else
+        {
+            EXPECT_FALSE (r.wrote ("voiceMode"));
+            if (p < 0.15f)
+            {
+                EXPECT_EQ (r.last ("porta"), (float) (5 + s.pick (31)));
+                ++glides;
+            }
+            else
+            {
+                EXPECT_FALSE (r.wrote ("porta"));
+                ++plain;
+            }
+        }
+        EXPECT_EQ (r.last ("bend"), (float) (1 + s.pick (12)));
+    }
+    EXPECT_GT (mono, 0);
+    EXPECT_GT (glides, 0);
+    EXPECT_GT (plain, 0);
+}
+
 TEST (GullwindPrograms, FactoryListMatchesItsCategoriesAndWritesOnlyKnownIds)
 {
     const auto& programs = getFactoryPrograms();

@@ -217,6 +217,22 @@ TEST (GullwindSound, HoldKeepsReleasedNotesAndTheArpeggiatorLetsGoWhenSwitchedOf
     EXPECT_LT (peakOf (a.left, 24000 + 12000, 48000), 0.001f) << "its notes were released";
 }
 
+// The arpeggiator reads the keys of a block with that block's latch: a key
+// let go in the block that switches the latch on stays latched.
+TEST (GullwindSound, AKeyLetGoAsTheLatchComesOnStaysInTheArpeggio)
+{
+    GullwindAudioProcessor p;
+    initWith (p);
+    setParameter (p, "arpOn", 1.0f);
+    setParameter (p, "arpGate", 100.0f);
+    Player player { p };
+    player.prepare();
+    player.run (4800, { { 0, on (60) } });
+    setParameter (p, "arpLatch", 1.0f);
+    player.run (24000, { { 100, off (60) } });
+    EXPECT_GT (peakOf (player.left, 4800 + 12000, 4800 + 24000), 0.05f) << "the arpeggio plays on";
+}
+
 TEST (GullwindSound, ASwitchedOffInsertPassesTheSignalAndTheClipperBendsAbove08)
 {
     auto render = [] (int type, bool switchedOn) {
@@ -281,6 +297,23 @@ TEST (GullwindSound, MonoLegatoGlidesWithoutRestarting)
     EXPECT_GT (rmsOf (legato, 12000, 12480), rmsOf (legato, 11520, 12000)) << "the attack carries on";
     EXPECT_LT (rmsOf (retriggered, 12000, 12480), 0.5 * rmsOf (retriggered, 11520, 12000)) << "the attack restarts";
     EXPECT_NEAR (zeroCrossingFrequency (slice (legato, 14400, 24000), rate), 440.0, 0.5);
+}
+
+// A host that prepares the processor again stops its voices but not the keys
+// that are still down: a mono line goes back to the key still held.
+TEST (GullwindSound, AMonoLineGoesBackToAKeyHeldAcrossAPrepare)
+{
+    GullwindAudioProcessor p;
+    initWith (p);
+    setParameter (p, "voiceMode", 1.0f);
+    Player player { p };
+    player.prepare();
+    player.run (4800, { { 0, on (57) } });
+    player.prepare();
+    player.run (24000, { { 0, on (69) }, { 4800, off (69) } });
+    const auto after = slice (player.left, 4800 + 9600, 4800 + 24000);
+    EXPECT_GT (peakOf (after, 0, after.size()), 0.05f) << "the held key sounds again";
+    EXPECT_NEAR (zeroCrossingFrequency (after, rate), 220.0, 0.5);
 }
 
 TEST (GullwindSound, TheOutputStageAppliesGainAndClipsEveryBlock)

@@ -386,6 +386,9 @@ TEST (StormholdEditor, PageWritersKeepWhatNoItemStandsFor)
     EXPECT_FALSE (e.stepEditor->isVisible());
     e.syncNumeratorBox.setSelectedId (0, juce::sendNotificationSync);
     EXPECT_EQ (r.p().currentSound.syncNumerator[0], 1);
+    // The help text names the ratio the boxes show, not the one before the edit.
+    e.syncNumeratorBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_TRUE (e.helpLabel.getText().endsWith ("(4/8).")) << e.helpLabel.getText();
 
     // A Stepper kind swaps the curve for the step editor at the next tick.
     r.p().setChoiceParameter ("mod5Type", 1);
@@ -728,6 +731,11 @@ TEST (StormholdEditor, TheWavetablesMenuAndWhatItsFilesReport)
     r.e().loadWavetableFolderFrom (folder.folder.getChildFile ("gone"));
     r.e().loadWavetableFileFor (1, folder.folder.getChildFile ("gone.wav"));
     r.e().handleWavetableMenuResult (0);
+    // A chosen file that reads not one byte is as if none was chosen.
+    const auto emptyZip = folder.folder.getChildFile ("empty.zip"), emptyTable = folder.folder.getChildFile ("empty.wav");
+    ASSERT_TRUE (emptyZip.create().wasOk() && emptyTable.create().wasOk() && emptyZip.existsAsFile());
+    r.e().loadWavetableZipFrom (emptyZip);
+    r.e().loadWavetableFileFor (1, emptyTable);
     EXPECT_TRUE (r.reports.isEmpty()) << r.reports.joinIntoString ("|");
 }
 
@@ -789,6 +797,138 @@ juce::File writePresetInto (Processor& p, const juce::File& folder, const juce::
     return file;
 }
 } // namespace
+
+// The bundle's part of the sound menu: a header with the count, one submenu
+// per folder titled below the prefix all folders share, a folder of more
+// than 60 sounds in chunks of 50 titled by their first and last names, the
+// current sound ticked with its submenus, then "Forget this bundle".
+TEST (StormholdEditor, TheBundleSectionGroupsItsFoldersAndChunksLongOnes)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is built");
+    StormholdEditorRig r;
+    auto& p = r.p();
+    p.bundleName = "Winter";
+    for (int i = 0; i < 61; ++i)
+        p.bundleEntries.push_back ({ "Bass " + juce::String (i).paddedLeft ('0', 2), "Pack/Bass", {} });
+    p.bundleEntries[0].name = "Atmospheric Rain";
+    p.bundleEntries[49].name = "Big Brass Stab";
+    p.bundleEntries.push_back ({ "Lead A", "Pack/Lead", {} });
+    p.bundleEntries.push_back ({ "Lead B", "Pack/Lead", {} });
+    p.bundleIndex = 55;
+
+    struct Entry
+    {
+        juce::String text;
+        int id;
+        bool ticked, header, sub;
+        const juce::PopupMenu* menu;
+    };
+    auto entriesOf = [] (const juce::PopupMenu& menu)
+    {
+        std::vector<Entry> out;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            out.push_back ({ item.text, item.itemID, item.isTicked, item.isSectionHeader, item.subMenu != nullptr,
+                             item.subMenu.get() });
+        }
+        return out;
+    };
+    const auto menu = r.e().buildSoundMenu();
+    const auto top = entriesOf (menu);
+    const auto header = std::find_if (top.begin(), top.end(), [] (const Entry& e) { return e.text == "Winter (63 sounds)"; });
+    ASSERT_NE (header, top.end());
+    EXPECT_TRUE (header->header);
+    ASSERT_GE (top.end() - header, 4);
+    const auto& bass = header[1];
+    const auto& lead = header[2];
+    EXPECT_EQ (bass.text, "Bass");
+    EXPECT_TRUE (bass.sub && bass.ticked);
+    EXPECT_EQ (lead.text, "Lead");
+    EXPECT_TRUE (lead.sub);
+    EXPECT_FALSE (lead.ticked);
+    EXPECT_EQ (header[3].id, 7);
+    EXPECT_EQ (header[3].text, "Forget this bundle");
+
+    const auto chunks = entriesOf (*bass.menu);
+    ASSERT_EQ (chunks.size(), 2u);
+    EXPECT_EQ (chunks[0].text, "Atmospheric ... Big Brass St");
+    EXPECT_FALSE (chunks[0].ticked);
+    EXPECT_EQ (chunks[1].text, "Bass 50 ... Bass 60");
+    EXPECT_TRUE (chunks[1].ticked);
+    const auto first = entriesOf (*chunks[0].menu), second = entriesOf (*chunks[1].menu);
+    ASSERT_EQ (first.size(), 50u);
+    ASSERT_EQ (second.size(), 11u);
+    EXPECT_EQ (first[0].id, 10000);
+    EXPECT_EQ (second[5].id, 10055);
+    EXPECT_TRUE (second[5].ticked);
+    EXPECT_EQ (second[5].text, "Bass 55");
+    const auto leads = entriesOf (*lead.menu);
+    ASSERT_EQ (leads.size(), 2u);
+    EXPECT_EQ (leads[1].id, 10062);
+    EXPECT_EQ (leads[1].text, "Lead B");
+
+    // Forgotten, the bundle leaves the menu.
+    r.e().handleSoundMenuResult (7);
+    EXPECT_TRUE (p.bundleEntries.empty());
+    for (const auto& e : entriesOf (r.e().buildSoundMenu()))
+        EXPECT_NE (e.id, 7) << e.text;
+}
+
+// Each page shows its own controls where the grid puts them and says what
+// it is for; the Sync and Restart knobs of a modulator sit under its boxes.
+TEST (StormholdEditor, EachPageShowsItsControlsAndItsHelp)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the pages are components");
+    StormholdEditorRig r;
+    auto& e = r.e();
+    const juce::String envelopeHelp = " - loops: the sustain stage runs back and forth between the decay and sustain levels; "
+                                      "morph blends shape A and B.";
+    struct Page
+    {
+        int page;
+        juce::String help;
+        juce::Component* shown;
+        juce::Rectangle<int> bounds;
+        juce::Component* hidden;
+    };
+    const Page pages[] {
+        { 0, "Envelope 1" + envelopeHelp, e.knobs.at (90), { 422, 588, 56, 76 }, e.stepEditor.get() },
+        { 3, "Envelope 4 (plays the amp by default)" + envelopeHelp, e.knobs.at (86 + 3), { 422 + 58 * 10, 588, 56, 76 },
+          e.knobs.at (58) },
+        { 4, "LFO: two curves, Morph blends from B (left) to A (right). Sync knob up: rate from the tempo (1/1).",
+          e.knobs.at (74), { 614, 640, 50, 50 }, e.stepEditor.get() },
+        { 7, "Stepper: 16 steps; Morph knob = glide (on the steps with the glide row lit).", e.stepEditor.get(),
+          { 730, 588, 516, 120 }, e.curveView.get() },
+        { 8, "Glide, vibrato, pitch bend up / down (semitones), global tune and the preset tempo (used when the host "
+             "gives none).",
+          e.knobs.at (128), { 422 + 66 * 2, 590, 62, 76 }, &e.voicesLabel },
+        { 9, "Voices (polyphony), unison voices per note, mono / poly and the trigger mode; the spreads fan the unison "
+             "voices out in pitch, wavetable position and pan.",
+          &e.voicesLabel, { 422, 668, 240, 20 }, e.knobs.at (126) },
+        { 10, "Wavetable generator: a recipe writes a new table into the wavetable the chosen oscillator plays. Dice "
+              "rolls the amounts and the seed. Generated tables are saved with the patch; Export writes a .wav for your "
+              "folder.",
+          &e.generateTableButton, { 1040, 620, 176, 28 }, e.curveView.get() },
+    };
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE (page.page);
+        e.setPage (page.page);
+        EXPECT_EQ (e.getCurrentPage(), page.page);
+        EXPECT_EQ (e.helpLabel.getText(), page.help);
+        EXPECT_TRUE (page.shown->isVisible());
+        EXPECT_EQ (page.shown->getBounds(), page.bounds);
+        EXPECT_FALSE (page.hidden->isVisible());
+        for (int i = 0; i < e.pageTabs.size(); ++i)
+            EXPECT_EQ (e.pageTabs[i]->getToggleState(), i == page.page) << i;
+    }
+
+    // The Performer kind of the same page.
+    r.p().setChoiceParameter ("mod8Type", 2);
+    e.setPage (7);
+    EXPECT_EQ (e.helpLabel.getText(), "Performer: a curve per step, Morph blends the A and B sequences.");
+}
 
 TEST (StormholdEditor, SteppingPassesEveryUnreadableFileOfTheFolder)
 {

@@ -53,9 +53,9 @@ void Arpeggiator::addIfRoom (juce::MidiBuffer& midi, int capacity, const juce::u
         midi.addEvent (bytes, numBytes, position);
 }
 
-void Arpeggiator::keyDown (int note, float velocity) noexcept
+void Arpeggiator::keyDown (int note, float velocity, bool latchOn) noexcept
 {
-    if (latch && keysDown == 0)
+    if (latchOn && keysDown == 0)
     {
         held.clear();
         playedOrder.clear();
@@ -76,10 +76,10 @@ void Arpeggiator::keyDown (int note, float velocity) noexcept
     }
 }
 
-void Arpeggiator::keyUp (int note) noexcept
+void Arpeggiator::keyUp (int note, bool latchOn) noexcept
 {
     keysDown = std::max (keysDown - 1, 0);
-    if (latch)
+    if (latchOn)
         return;
     removeAll (held, note);
     removeAll (playedOrder, note);

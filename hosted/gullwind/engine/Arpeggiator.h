@@ -34,15 +34,19 @@ public:
 
     Arpeggiator();
 
-    void keyDown (int note, float velocity) noexcept;
-    void keyUp (int note) noexcept;
+    // With the latch setting last processed.
+    void keyDown (int note, float velocity) noexcept { keyDown (note, velocity, latch); }
+    void keyUp (int note) noexcept { keyUp (note, latch); }
+    // With the latch setting of the block the key belongs to.
+    void keyDown (int note, float velocity, bool latchOn) noexcept;
+    void keyUp (int note, bool latchOn) noexcept;
     void allNotesOff (juce::MidiBuffer& midi) noexcept;
     // The fresh state without a note-off: no keys, nothing sounding or due,
     // the step, the timing and the random sequence from their start. Keeps
     // the reserved lists, so it allocates nothing.
     void resetState() noexcept;
-    // Advances `count` samples at `tempo` BPM (not finite or not above 0
-    // counts as 120; limited to 20..999) and writes what they play.
+    // Advances `count` samples at `tempo` BPM (below 20, or not a number,
+    // counts as 20) and writes what they play.
     void process (const ArpSettings& settings, double tempo, double sampleRate, int count, juce::MidiBuffer& midi) noexcept;
 
     // The step length in samples.

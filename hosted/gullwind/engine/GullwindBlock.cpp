@@ -118,9 +118,9 @@ void GullwindAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 continue; // SysEx and other long messages stay out (and would cost an allocation)
             const auto m = meta.getMessage();
             if (m.isNoteOn())
-                arpeggiator.keyDown (m.getNoteNumber(), m.getVelocity() / 127.0f);
+                arpeggiator.keyDown (m.getNoteNumber(), m.getVelocity() / 127.0f, record.arpLatch);
             else if (m.isNoteOff())
-                arpeggiator.keyUp (m.getNoteNumber());
+                arpeggiator.keyUp (m.getNoteNumber(), record.arpLatch);
             else
                 gwnd::Arpeggiator::addIfRoom (arpOutput, gwnd::Arpeggiator::defaultOutputBytes, meta.data,
                                               meta.numBytes, meta.samplePosition);

@@ -402,7 +402,6 @@ void GullwindAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
     for (auto& v : voices)
         v.active = false;
-    heldNotes.clear();
 
     lockEffects();
     for (auto& slot : effectSlots)

@@ -1938,9 +1938,14 @@ void StormholdEditor::loadWavetableFileFor (int oscillator, const juce::File& fi
     juce::MemoryBlock bytes;
     juce::String error;
     int slot = -1;
-    // A file past the size limit is refused like one that does not decode.
+    // A file past the size limit is refused like one that does not decode;
+    // one that reads no byte is as if none was chosen.
     if (readRegularFile (file, bytes, maxChosenFileBytes).isEmpty())
+    {
+        if (bytes.isEmpty())
+            return;
         slot = processor.loadWavetableFileForOscillator (oscillator, bytes, file.getFileName(), error);
+    }
     else if (file.getSize() <= maxChosenFileBytes)
         return;
     if (slot < 0)
@@ -1976,7 +1981,8 @@ void StormholdEditor::loadWavetableZipFrom (const juce::File& file)
     if (! isRegularFile (file))
         return;
     auto stream = file.createInputStream();
-    if (stream == nullptr)
+    // A file that reads no byte is as if none was chosen.
+    if (stream == nullptr || stream->getTotalLength() <= 0)
         return;
     juce::String error;
     const int written = processor.importWavetableZip (*stream, error);
