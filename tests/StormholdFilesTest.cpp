@@ -452,7 +452,7 @@ TEST (StormholdFiles, AFolderTableLongerThanTheReadBoundIsCutAndNamed)
     EXPECT_TRUE (p.folderFilesCutShort().isEmpty());
 }
 
-TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndNeverLeavesTheFolder)
+TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndFollowsLinksOnce)
 {
     brimvale::test::TemporaryFolder root, outside;
     auto deep = root.folder;
@@ -462,9 +462,9 @@ TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndNeverLeavesTheFolder)
         deep.createDirectory();
         deep.getChildFile ("sync.wav").create();
     }
-    // A link back to the top, a link to a folder of tables elsewhere and a
-    // link to a table file elsewhere lead out of the folder: none is followed.
-    // A link to a file inside it is a table of the folder like any other.
+    // A link back to the top adds nothing; a link to a folder of tables
+    // elsewhere and links to table files are followed like the user's own
+    // folders and files.
     outside.folder.getChildFile ("Tables").createDirectory();
     outside.folder.getChildFile ("Tables/acid.wav").create();
     outside.folder.getChildFile ("crude.wav").create();
@@ -477,13 +477,11 @@ TEST (StormholdFiles, FolderWalkGoesToAnyDepthAndNeverLeavesTheFolder)
     EXPECT_FALSE (listing.stoppedEarly);
     juce::StringArray names;
     for (const auto& f : listing.files)
-    {
         names.add (f.getFileName());
-        EXPECT_TRUE (f.isAChildOf (root.folder)) << f.getFullPathName();
-    }
     names.sort (false);
-    EXPECT_EQ (names.joinIntoString (","), "sync.wav,sync.wav,sync.wav,sync.wav,sync.wav,sync.wav,va-sync.wav")
-        << "every level is walked, once, and only inside the folder";
+    EXPECT_EQ (names.joinIntoString (","),
+               "acid.wav,crude.wav,sync.wav,sync.wav,sync.wav,sync.wav,sync.wav,sync.wav,va-sync.wav")
+        << "every level is walked once, linked folders where they lead";
 }
 
 // The walk is bounded by the entries it visits, whatever they are: a folder

@@ -192,8 +192,11 @@ void expectSameSound (const Patch& actual, const Patch& expected, float toleranc
 }
 } // namespace
 
-// The three sounds whose every value is fixed, written here by hand into a
-// default record and compared with what loading each makes current.
+// Three sounds with every value their rows give, written here by hand into a
+// default record and compared with what loading each makes current. What a
+// row leaves out keeps its default: these sounds' filter 1 has bandwidth 0,
+// the filter mix stays at 0.5 and noise and feedback reach both filters, and
+// Lighthouse's first pulse sits at position 0.5.
 TEST (StormholdFactory, SoundsGivenInFullCarryEveryValue)
 {
     struct Knob
@@ -222,8 +225,8 @@ TEST (StormholdFactory, SoundsGivenInFullCarryEveryValue)
             { "Osc 1 Intensity", 1 }, { "Osc 1 Amp", 1 }, { "Osc 1 F1/F2", 1 }, { "Osc 2 Pitch", 0.40625f },
             { "Osc 2 Wt-Position", 0 }, { "Osc 2 Intensity", 1 }, { "Osc 2 Amp", 0.45f }, { "Osc 2 F1/F2", 1 },
             { "Osc 3 Pitch", 0.5f }, { "Osc 3 Wt-Position", 0 }, { "Osc 3 Intensity", 1 }, { "Osc 3 Amp", 0 },
-            { "Osc 3 F1/F2", 1 }, { "Noise F1/F2", 1 }, { "Feedback F1/F2", 1 }, { "Filter 1 Cutoff", 0.442192f },
-            { "Filter 1 Bandwidth", 0.5f }, { "Filter 1 Resonance", 0.12f }, { "Filter Mix", 1 },
+            { "Osc 3 F1/F2", 1 }, { "Filter 1 Cutoff", 0.442192f },
+            { "Filter 1 Resonance", 0.12f },
             { "Env 1 Attack", 0 }, { "Env 1 Attack Level", 1 }, { "Env 1 Decay", 0.58f },
             { "Env 1 Decay Level", 0.25f }, { "Env 1 Release", 0.3f }, { "Env 4 Attack", 0.02f },
             { "Env 4 Attack Level", 1 }, { "Env 4 Decay", 0.6f }, { "Env 4 Decay Level", 0.85f },
@@ -241,12 +244,12 @@ TEST (StormholdFactory, SoundsGivenInFullCarryEveryValue)
               p.trigger = 1;
           } },
         { "Lighthouse",
-          { { "Macro 1", 0 }, { "Macro 2", 0 }, { "Osc 1 Pitch", 0.5f }, { "Osc 1 Wt-Position", 0 },
+          { { "Macro 1", 0 }, { "Macro 2", 0 }, { "Osc 1 Pitch", 0.5f }, { "Osc 1 Wt-Position", 0.5f },
             { "Osc 1 Intensity", 1 }, { "Osc 1 Amp", 0.8f }, { "Osc 1 F1/F2", 1 }, { "Osc 2 Pitch", 0.500469f },
             { "Osc 2 Wt-Position", 0.55f }, { "Osc 2 Intensity", 1 }, { "Osc 2 Amp", 0.6f }, { "Osc 2 F1/F2", 1 },
             { "Osc 3 Pitch", 0.40625f }, { "Osc 3 Wt-Position", 0 }, { "Osc 3 Intensity", 1 }, { "Osc 3 Amp", 0.45f },
-            { "Osc 3 F1/F2", 1 }, { "Noise F1/F2", 1 }, { "Feedback F1/F2", 1 }, { "Filter 1 Cutoff", 0.531501f },
-            { "Filter 1 Bandwidth", 0.5f }, { "Filter 1 Resonance", 0.18f }, { "Filter Mix", 1 },
+            { "Osc 3 F1/F2", 1 }, { "Filter 1 Cutoff", 0.531501f },
+            { "Filter 1 Resonance", 0.18f },
             { "FX 1 Dry/Wet", 0.35f }, { "FX 1 Knob 2", 0.5f }, { "FX 1 Knob 3", 0.5f }, { "FX 1 Knob 4", 0.5f },
             { "FX 2 Dry/Wet", 0.25f }, { "FX 2 Knob 2", 0.6f }, { "FX 2 Knob 3", 0.5f }, { "FX 2 Knob 4", 0.5f },
             { "Env 1 Attack", 0 }, { "Env 1 Attack Level", 1 }, { "Env 1 Decay", 0.5f },
@@ -276,9 +279,8 @@ TEST (StormholdFactory, SoundsGivenInFullCarryEveryValue)
             { "Osc 1 Wt-Position", 0.9f }, { "Osc 1 Intensity", 1 }, { "Osc 1 Amp", 1 }, { "Osc 1 F1/F2", 1 },
             { "Osc 2 Pitch", 0.5f }, { "Osc 2 Wt-Position", 0.3f }, { "Osc 2 Intensity", 1 }, { "Osc 2 Amp", 0.5f },
             { "Osc 2 F1/F2", 1 }, { "Osc 3 Pitch", 0.5f }, { "Osc 3 Wt-Position", 0 }, { "Osc 3 Intensity", 1 },
-            { "Osc 3 Amp", 0 }, { "Osc 3 F1/F2", 1 }, { "Noise F1/F2", 1 }, { "Feedback F1/F2", 1 },
-            { "Filter 1 Cutoff", 0.319953f }, { "Filter 1 Bandwidth", 0.5f }, { "Filter 1 Resonance", 0.4f },
-            { "Filter Mix", 1 }, { "FX 1 Dry/Wet", 0.25f }, { "FX 1 Knob 2", 0.5f }, { "FX 1 Knob 3", 0.5f },
+            { "Osc 3 Amp", 0 }, { "Osc 3 F1/F2", 1 }, { "Filter 1 Cutoff", 0.319953f }, { "Filter 1 Resonance", 0.4f },
+            { "FX 1 Dry/Wet", 0.25f }, { "FX 1 Knob 2", 0.5f }, { "FX 1 Knob 3", 0.5f },
             { "FX 1 Knob 4", 0.5f }, { "Env 4 Attack", 0 }, { "Env 4 Attack Level", 1 }, { "Env 4 Decay", 0.5f },
             { "Env 4 Decay Level", 1 }, { "Env 4 Release", 0.2f },
             // Modulator 5 as a stepper with glide 0.

@@ -56,6 +56,27 @@ TEST (WavelornWaves, WaveTextCodec)
     EXPECT_TRUE (wavelorn::encodeWaveText (nullptr, 4).isEmpty());
 }
 
+// Names in another letter case, as systems that ignore case write them: the
+// folder the search takes for them is the one whose waves and tables load.
+TEST (WavelornWaves, AFolderFoundByNamesInAnotherCaseLoadsThem)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const auto waves = temp.folder.getChildFile ("Set/WAVEFORMS"), tables = temp.folder.getChildFile ("Set/Tables");
+    ASSERT_TRUE (waves.createDirectory());
+    ASSERT_TRUE (tables.createDirectory());
+    writeWav (waves.getChildFile ("WAVE 03.WAV"), 600);
+    writeWav (waves.getChildFile ("wave 04.wav"), 600);
+    for (int n = 1; n <= 8; ++n)
+        writeWav (tables.getChildFile (juce::String (n).paddedLeft ('0', 2) + " Table.WAV"), 4096);
+
+    WavelornProcessor p;
+    EXPECT_EQ (p.loadSampledWaveforms (temp.folder), 2 + 8);
+    auto* store = p.originalEngine.getWaveStore();
+    EXPECT_EQ (store->getSampledWaveCount(), 2);
+    EXPECT_EQ (store->getWavetableFileCount(), 8);
+    EXPECT_EQ (store->getWavetableFile (8), tables.getChildFile ("08 Table.WAV").getFullPathName());
+}
+
 TEST (WavelornWaves, NumberedFilesOfAFolder)
 {
     ::brimvale::test::TemporaryFolder temp;
@@ -74,15 +95,14 @@ TEST (WavelornWaves, NumberedFilesOfAFolder)
     EXPECT_EQ (waves[0].size(), 600u);
     EXPECT_EQ (waves[7].size(), 17u) << "17 samples are enough";
     EXPECT_TRUE (waves[8].empty()) << "16 samples are too few";
-    // The file is the folder's child of that exact name, as the file system
-    // finds it.
-    const bool exactNames = juce::File::areFileNamesCaseSensitive();
-    EXPECT_EQ (waves[9].empty(), exactNames);
+    // A name in another letter case is the same wave, as the folder search
+    // takes a folder by such names.
+    EXPECT_EQ (waves[9].size(), 600u);
     ASSERT_EQ (waves[2].size(), (size_t) maxSampledWaveLength) << "a long file is cut";
     int loaded = 0;
     for (const auto& w : waves)
         loaded += w.empty() ? 0 : 1;
-    EXPECT_EQ (loaded, exactNames ? 3 : 4);
+    EXPECT_EQ (loaded, 4);
     // The left channel only, and negated.
     EXPECT_NEAR (waves[2][1000], -0.5f * (float) std::sin (3.0 * juce::MathConstants<double>::twoPi * 1000 / 100000), 1.0e-6f);
     EXPECT_NEAR (waves[0][50], -0.5f * (float) std::sin (3.0 * juce::MathConstants<double>::twoPi * 50 / 600), 1.0e-6f);
@@ -199,7 +219,8 @@ TEST (WavelornWaves, ASearchStoppedAtItsBoundSaysWhere)
 // A state from elsewhere naming the process's own files, the devices or a
 // folder of pipes restores without listing any of them; a folder the user
 // picked that holds pipes named like waves is searched to its end and none
-// of them is opened. A linked folder inside a picked one is not followed.
+// of them is opened. A linked folder inside a picked one is searched where
+// it leads, and a link back up the tree adds nothing.
 TEST (WavelornWaves, AStoredFolderIsSearchedOnlyWhenTheUserPickedItHere)
 {
     ::brimvale::test::TemporaryFolder temp, outside;
@@ -238,8 +259,11 @@ TEST (WavelornWaves, AStoredFolderIsSearchedOnlyWhenTheUserPickedItHere)
     const auto chosen = mine.folder.getChildFile ("x/y/Chosen");
     ASSERT_TRUE (chosen.createDirectory());
     ASSERT_TRUE (set.createSymbolicLink (chosen.getChildFile ("Linked"), true));
-    EXPECT_EQ (p.loadChosenSampledWaveforms (chosen), 0) << "the linked folder is not searched";
-    EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 0);
+    // A link back up to the picked folder's parent leads nowhere new.
+    ASSERT_TRUE (chosen.getParentDirectory().createSymbolicLink (chosen.getChildFile ("Up"), true));
+    EXPECT_EQ (p.loadChosenSampledWaveforms (chosen), 1) << "the linked folder is searched where it leads";
+    EXPECT_EQ (p.originalEngine.getWaveStore()->getSampledWaveCount(), 1);
+    EXPECT_LT (p.getEntriesSearchedByLastWaveLoad(), 20) << "each folder once, however many links lead to it";
 }
 
 TEST (WavelornWaves, ABuiltProcessorSearchesTheDocumentsWavesFolderAsAChosenOneWould)

@@ -1,11 +1,12 @@
 // Wavelorn's editor: it opens in the card's full-size view and draws itself,
 // every control of every panel writes its own parameter, choice boxes map by
 // value (also for a list shorter than its range), a failed preset save says
-// so and lists nothing, and the step grid records each drag as gestures.
+// so and lists nothing, and the step grid sets its steps as plain edits.
 
 #include "GuiTestSupport.h"
 #include "hosted/wavelorn/editor/WavelornEditor.h"
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
+#include "hosted/wavelorn/model/PatchGenerator.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/ValueLists.h"
 
@@ -54,7 +55,26 @@ TEST (WavelornEditor, OpensWithItsPanelsAndDrawsItself)
     ASSERT_NE (e, nullptr);
     EXPECT_EQ (e->getWidth(), 1200);
     EXPECT_EQ (e->getHeight(), 700);
-    EXPECT_EQ (e->getNumPanels(), 9) << "Oscillator, Filter, Effects, Amp, Envelope, LFO, Matrix, Arpeggiator, Common";
+    // A group panel where its first section stands, a section of no group
+    // on its own, in the order of the section table.
+    juce::StringArray titles;
+    std::vector<size_t> sectionsPerPanel;
+    for (int i = 0; i < e->getNumPanels(); ++i)
+    {
+        if (auto* group = dynamic_cast<GroupPanel*> (&e->getPanel (i)))
+        {
+            titles.add (group->title);
+            sectionsPerPanel.push_back (group->regions.size());
+        }
+        else if (auto* region = dynamic_cast<RegionPanel*> (&e->getPanel (i)))
+        {
+            titles.add (region->name);
+            sectionsPerPanel.push_back (1);
+        }
+    }
+    EXPECT_EQ (titles, juce::StringArray ({ "Oscillator", "Filter", "Effects", "Amp", "Envelope", "LFO", "Matrix",
+                                            "Arpeggiator", "Common" }));
+    EXPECT_EQ (sectionsPerPanel, (std::vector<size_t> { 5, 3, 11, 1, 4, 3, 6, 1, 1 }));
     EXPECT_GT (coloursOf (e->createComponentSnapshot (e->getLocalBounds()), 5), 20u);
     for (int i = 0; i < e->getNumPanels(); ++i)
         EXPECT_GT (e->getPanel (i).getHeight(), 40) << i;
@@ -76,6 +96,66 @@ TEST (WavelornEditor, OpensWithItsPanelsAndDrawsItself)
     EXPECT_EQ (e->mutateButton.getButtonText(), "Mutate");
     editor.reset();
     processor.editorBeingDeleted (nullptr);
+}
+
+// Randomise: "Super Random" (the last entry) randomises every parameter,
+// "Anything" and the characters build a patch of their kind, both from the
+// editor's own generator, and the name shows what was made; with notes
+// locked the name stays. Mutate opens the step back.
+TEST (WavelornEditor, RandomiseBuildsTheChosenCharacterAndNamesIt)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornProcessor processor, reference;
+    WavelornEditor editor (processor);
+    struct Case
+    {
+        int index;
+        std::function<juce::String (juce::Random&)> expected;
+    };
+    const Case cases[] = {
+        { superRandomKind, [&reference] (juce::Random& r) {
+             reference.noteLayers.loadPatch ([&] { randomizeAllParameters (reference.parameters, r); }, {});
+             return makeRandomPatchName (r);
+         } },
+        { anythingKind, [&reference] (juce::Random& r) {
+             reference.noteLayers.loadPatch ([&] { generatePatchOfKind (reference.parameters, anythingKind, r); }, {});
+             return makeKindPatchName (anythingKind, r);
+         } },
+        { 3, [&reference] (juce::Random& r) {
+             reference.noteLayers.loadPatch ([&] { generatePatchOfKind (reference.parameters, 3, r); }, {});
+             return makeKindPatchName (3, r);
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+        editor.random.setSeed (4711);
+        editor.characterBox.setSelectedItemIndex (c.index, juce::dontSendNotification);
+        editor.randomiseButton.onClick();
+        juce::Random same (4711);
+        const auto name = c.expected (same);
+        EXPECT_EQ (processor.noteLayers.captureValues(), reference.noteLayers.captureValues());
+        EXPECT_EQ (editor.presetNameLabel.getText(), name);
+    }
+
+    processor.noteLayers.setLockedNotes ([] {
+        std::bitset<128> b;
+        b.set (60);
+        return b;
+    }());
+    const auto shown = editor.presetNameLabel.getText();
+    editor.randomiseButton.onClick();
+    EXPECT_EQ (editor.presetNameLabel.getText(), shown) << "a patch for the locked notes leaves the name";
+    processor.noteLayers.cancelNoteLock();
+
+    drainMessages();
+    EXPECT_FALSE (editor.backButton.isEnabled());
+    editor.mutateButton.onClick();
+    drainMessages();
+    EXPECT_TRUE (editor.backButton.isEnabled());
+    EXPECT_FLOAT_EQ (editor.backButton.getAlpha(), 1.0f);
+    EXPECT_FALSE (editor.forwardButton.isEnabled());
+    EXPECT_NEAR (editor.forwardButton.getAlpha(), 0.3f, 1.0f / 255.0f);
 }
 
 TEST (WavelornEditor, EveryControlWritesItsOwnParameter)
@@ -200,7 +280,7 @@ TEST (WavelornEditor, AFailedSaveSaysSoAndListsNothing)
     EXPECT_EQ (messages.size(), 3);
 }
 
-TEST (WavelornEditor, StepGridWritesStepsInsideGestures)
+TEST (WavelornEditor, StepGridWritesStepsAsPlainHostEdits)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     WavelornProcessor processor;
@@ -230,10 +310,9 @@ TEST (WavelornEditor, StepGridWritesStepsInsideGestures)
     grid.mouseDown (at (5.0f, 0.0f));
     grid.mouseDrag (at (15.0f, 50.0f));
     grid.mouseDrag (at (25.0f, 100.0f));
-    EXPECT_GT (counter.begins, 0);
-    EXPECT_EQ (counter.ends, 0) << "the gestures last until the release";
     grid.mouseUp (at (25.0f, 100.0f));
-    EXPECT_EQ (counter.begins, counter.ends);
+    EXPECT_EQ (counter.begins, 0) << "a step is set without a change gesture";
+    EXPECT_EQ (counter.ends, 0);
     EXPECT_EQ (value ("Step1Bitfield"), 1);
     EXPECT_EQ (value ("Step1Velocity"), 127);
     EXPECT_EQ (value ("Step2Velocity"), 64);

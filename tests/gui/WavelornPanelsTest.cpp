@@ -1,11 +1,14 @@
-// Wavelorn's note-lock keyboard menu and tooltips, the section and group
-// panels' layout and their Note Lock marks, and the "Different patch" menu.
+// Wavelorn's note-lock keyboard menu, tooltips and drags, the status line,
+// the section and group panels' layout and their Note Lock marks, and the
+// "Different patch" menu with its preset file.
 
 #include "GuiTestSupport.h"
 #include "hosted/wavelorn/editor/WavelornEditor.h"
 #include "hosted/wavelorn/interface/WavelornProcessor.h"
 #include "hosted/wavelorn/model/PatchGenerator.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
+
+#include <sys/stat.h>
 
 using namespace brimvale::test;
 using brvl_wavelorn::findPatchParameterIndex;
@@ -270,4 +273,84 @@ TEST (WavelornPanels, DifferentPatchMenuListsCharactersTemplateRunsAndAFile)
     EXPECT_EQ (templateId, 2000 + (int) getFactoryTemplates().size());
     EXPECT_EQ (categories, juce::StringArray ({ "Pads", "Basses", "Psytrance", "Leads", "Plucks", "Bells", "Keys", "Strings",
                                                 "Flutes", "Digital", "Noise FX", "Arps" }));
+}
+
+// "Load preset file...": a chosen file acts only while Note Lock holds notes;
+// one that cannot be read is told, and the locked notes take the patch as it
+// stands, as they do for a file that holds no preset.
+TEST (WavelornPanels, APresetFileForTheLockedNotesThatCannotBeReadIsToldAndGivesThemThePatchAsItIs)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the strip is a component");
+    brimvale::test::TemporaryFolder temp;
+    const auto pipe = temp.folder.getChildFile ("Stuck.json");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto notPreset = temp.folder.getChildFile ("Other.json");
+    ASSERT_TRUE (notPreset.replaceWithText ("{ \"format\": \"SomethingElse\" }"));
+
+    WavelornProcessor processor;
+    auto& m = processor.noteLayers;
+    NoteLockStrip strip (processor, [] { return 1; });
+    juce::StringArray told;
+    strip.showMessage = [&told] (juce::MessageBoxIconType, const juce::String& text) { told.add (text); };
+    const int shape = findPatchParameterIndex ("Osc1Shape");
+
+    strip.presetFileChosen (pipe);
+    EXPECT_TRUE (told.isEmpty()) << "Note Lock ended while the dialog was open: the file is ignored";
+    EXPECT_FALSE (m.isNoteLockOn());
+
+    struct Case
+    {
+        const juce::File* file;
+        bool tells;
+    };
+    for (const auto& c : { Case { &pipe, true }, Case { &notPreset, false } })
+    {
+        SCOPED_TRACE (c.file->getFileName());
+        told.clear();
+        m.setLockedNotes (notes ({ 60 }));
+        ASSERT_FALSE (m.isParameterEdited (shape));
+        strip.presetFileChosen (*c.file);
+        EXPECT_EQ (told.size(), c.tells ? 1 : 0);
+        if (c.tells)
+            EXPECT_TRUE (told[0].startsWith ("Stuck.json could not be read")) << told[0];
+        EXPECT_TRUE (m.isParameterEdited (shape)) << "the locked notes hold the whole patch as it is";
+        m.cancelNoteLock();
+    }
+}
+
+// Dragging over the note-lock keyboard locks every key it crosses when it
+// began on a free key and frees them when it began on a locked one; the status
+// line says what Note Lock holds and whether its knobs were moved.
+TEST (WavelornPanels, KeyboardDragsPaintLocksAndTheStatusTellsTheEdit)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the strip is a component");
+    WavelornProcessor processor;
+    auto& m = processor.noteLayers;
+    NoteLockStrip strip (processor, [] { return 1; });
+    strip.setSize (1500, 108);
+    auto& keys = strip.keyboard;
+    const auto event = [&keys] (int note) {
+        const auto at = keys.keyArea (note).getCentre();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &keys, &keys, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+    };
+    keys.mouseDown (event (60));
+    for (const int n : { 62, 62, 64 })
+        keys.mouseDrag (event (n));
+    EXPECT_EQ (m.getLockedNotes(), notes ({ 60, 62, 64 }));
+    strip.refresh();
+    const auto arrow = juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 "));
+    const auto target = "layer " + juce::String (m.nextFreeLayerNumber());
+    EXPECT_TRUE (strip.status.getText().endsWith (juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  turn knobs, Mutate or pick a patch"))
+                                                  + arrow + target))
+        << strip.status.getText();
+
+    auto* cutoff = processor.parameters.getParameter ("Cutoff");
+    cutoff->setValueNotifyingHost (cutoff->getValue() > 0.5f ? 0.1f : 0.9f);
+    strip.refresh();
+    EXPECT_EQ (strip.status.getText(), "Editing " + m.describeLockedNotes() + arrow + target);
+
+    keys.mouseDown (event (62));
+    keys.mouseDrag (event (64));
+    EXPECT_EQ (m.getLockedNotes(), notes ({ 60 })) << "a drag begun on a locked key frees what it crosses";
 }

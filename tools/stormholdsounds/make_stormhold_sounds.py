@@ -107,10 +107,6 @@ class Sound:
             self.knob("F%d Bandwidth" % n, bandwidth)
         return self
 
-    def whole_path(self):
-        # Noise and feedback into filter 1 alone, and only filter 1 heard.
-        return self.knob("Noise F1/F2", 1).knob("Feedback F1/F2", 1).knob("Filter Mix", 1)
-
     def env(self, n, a=None, d=None, dl=None, r=None):
         for part, v in [("Attack", a), ("Decay", d), ("Decay Level", dl), ("Release", r)]:
             if v is not None:
@@ -185,7 +181,7 @@ def sound(name, category):
 
 
 (sound("Deep Current", "Bass").osc(1, 6, -12, pos=0.15, amp=1).osc(2, 2, -12, amp=0.45)
- .filter(1, "Lowpass 4", 700, 0.12, bandwidth=0.5).whole_path().env(1, 0, 0.58, 0.25, 0.3).route("F1 cutoff", "Env 1", 0.22)
+ .filter(1, "Lowpass 4", 700, 0.12).env(1, 0, 0.58, 0.25, 0.3).route("F1 cutoff", "Env 1", 0.22)
  .env(4, 0.02, 0.6, 0.85, 0.32).mono(True, 0.18)
  .macro("Cutoff", ("F1 cutoff", 0.35, 2)).macro("Square", ("Osc 2 Amp", 0.5)))
 (sound("Rubber Keel", "Bass").osc(1, 2, -12, pos=0.8, amp=1).osc(2, 2, -24, pos=0, amp=0.6)
@@ -281,7 +277,7 @@ def sound(name, category):
  .env(4, 0, 0.78, 0, 0.6).fx(1, "Reverb", 0.3, k2=0.7, k4=0.6)
  .macro("Damping", ("F1 Bandwidth", 0.4)).macro("Pick", ("Noise Color", -0.4)))
 (sound("Stepper Shoal", "Sequence").osc(1, 2, -12, pos=0.9, amp=1).osc(2, 2, pos=0.3, amp=0.5)
- .filter(1, "Lowpass 4", 300, 0.4, bandwidth=0.5).whole_path()
+ .filter(1, "Lowpass 4", 300, 0.4)
  .stepper(5, [1, 0.2, 0.6, 0.1, 0.8, 0.3, 0.5, 0, 0.9, 0.2, 0.7, 0.4, 0.6, 0.1, 0.3, 0.75], 0)
  .route("F1 cutoff", "Mod 5", 0.4).env(4, 0, 0.5, 1, 0.2).fx(1, "Delay Short", 0.25, times=((3, 16), (1, 8)))
  .macro("Depth", ("Mod 5 Amp", -0.8)).macro("Cutoff", ("F1 cutoff", 0.3, 2)).macro("Glide", ("Mod 5 Morph", 0.8)))
@@ -323,8 +319,8 @@ def sound(name, category):
  .fx(1, "Chorus", 0.5, k2=0.75, k3=0.45).fx(2, "Classic Tube", 0.35, k2=0.4)
  .macro("Drawbars", ("Osc 1 Wt-Position", 0.55)).macro("Rotor", ("FX 1 Knob 2", -0.5))
  .macro("Click", ("Osc 2 Amp", 0.4, 2)))
-(sound("Lighthouse", "Keys").osc(1, 0, pos=0, amp=0.8).osc(2, 0, 0.06, pos=0.55, amp=0.6).osc(3, 6, -12, amp=0.45)
- .filter(1, "Lowpass 4", 1300, 0.18, bandwidth=0.5).whole_path().env(1, 0, 0.5, 0.2, 0.4).route("F1 cutoff", "Env 1", 0.25)
+(sound("Lighthouse", "Keys").osc(1, 0, amp=0.8).osc(2, 0, 0.06, pos=0.55, amp=0.6).osc(3, 6, -12, amp=0.45)
+ .filter(1, "Lowpass 4", 1300, 0.18).env(1, 0, 0.5, 0.2, 0.4).route("F1 cutoff", "Env 1", 0.25)
  .route("F1 cutoff", "Velocity", 0.15, 2).lfo(5, 0.22, 3, 3).route("Osc 2 Wt-Position", "Mod 5", 0.2)
  .env(4, 0, 0.6, 0.6, 0.4).fx(1, "Chorus Ensemble", 0.35).fx(2, "Reverb", 0.25, k2=0.6)
  .macro("Brass", ("F1 cutoff", 0.3, 3)).macro("Pulse", ("Osc 1 Wt-Position", 0.5)))

@@ -26,10 +26,6 @@ const std::vector<FactorySound>& builtInSounds()
              p.filterType[0] = 1;
              knob (p, 33, 0.442192388f); // F1 cutoff
              knob (p, 35, 0.12f); // F1 Resonance
-             knob (p, 34, 0.5f); // F1 Bandwidth
-             knob (p, 25, 1.0f); // Noise F1/F2
-             knob (p, 27, 1.0f); // Feedback F1/F2
-             knob (p, 54, 1.0f); // Filter Mix
              knob (p, 94, 0.0f); // Env 1 Attack
              knob (p, 102, 0.58f); // Env 1 Decay
              knob (p, 106, 0.25f); // Env 1 Decay Level
@@ -864,10 +860,6 @@ const std::vector<FactorySound>& builtInSounds()
              p.filterType[0] = 1;
              knob (p, 33, 0.319953146f); // F1 cutoff
              knob (p, 35, 0.4f); // F1 Resonance
-             knob (p, 34, 0.5f); // F1 Bandwidth
-             knob (p, 25, 1.0f); // Noise F1/F2
-             knob (p, 27, 1.0f); // Feedback F1/F2
-             knob (p, 54, 1.0f); // Filter Mix
              setStepper (p, 0, { 1.0f, 0.2f, 0.6f, 0.1f, 0.8f, 0.3f, 0.5f, 0.0f, 0.9f, 0.2f, 0.7f, 0.4f, 0.6f, 0.1f, 0.3f, 0.75f }, 0.0f);
              route (p, 33, 0, 4, 0.4f); // F1 cutoff: Mod 5
              knob (p, 97, 0.0f); // Env 4 Attack
@@ -1234,7 +1226,6 @@ const std::vector<FactorySound>& builtInSounds()
              p.oscWavetable[0] = 0;
              p.oscMode[0] = 0;
              p.oscOn[0] = true;
-             knob (p, 9, 0.0f); // Osc 1 Wt-Position
              knob (p, 11, 0.8f); // Osc 1 Amp
              p.oscWavetable[1] = 0;
              p.oscMode[1] = 0;
@@ -1250,10 +1241,6 @@ const std::vector<FactorySound>& builtInSounds()
              p.filterType[0] = 1;
              knob (p, 33, 0.531500868f); // F1 cutoff
              knob (p, 35, 0.18f); // F1 Resonance
-             knob (p, 34, 0.5f); // F1 Bandwidth
-             knob (p, 25, 1.0f); // Noise F1/F2
-             knob (p, 27, 1.0f); // Feedback F1/F2
-             knob (p, 54, 1.0f); // Filter Mix
              knob (p, 94, 0.0f); // Env 1 Attack
              knob (p, 102, 0.5f); // Env 1 Decay
              knob (p, 106, 0.2f); // Env 1 Decay Level

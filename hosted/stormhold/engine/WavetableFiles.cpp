@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace brvl_stormhold::stormhold
 {
@@ -377,7 +378,10 @@ WavetableFolderListing listWavetableFolderFiles (const juce::File& folder, int m
     WavetableFolderListing listing;
     if (! folder.isDirectory())
         return listing;
-    const auto root = brimvale::resolvedPath (folder);
+    // Each folder once, by where it really lies: a linked folder is walked
+    // where it leads, and a link back to a folder already walked (a loop)
+    // adds nothing.
+    std::set<juce::String> walked { brimvale::resolvedPath (folder).getFullPathName() };
     int entries = 0;
     // Depth first in listing order: a folder's entries come right after it,
     // before its next sibling.
@@ -399,18 +403,14 @@ WavetableFolderListing listWavetableFolderFiles (const juce::File& folder, int m
             break;
         }
         const auto file = entry.getFile();
-        const bool linked = file.isSymbolicLink();
-        if (entry.isDirectory())
+        if (file.isDirectory())
         {
-            if (! linked)
+            if (walked.insert (brimvale::resolvedPath (file).getFullPathName()).second)
                 open.emplace_back (file, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no);
             continue;
         }
-        if (! isTableFileName (file.getFileName()))
-            continue;
-        if (linked && ! brimvale::resolvedPath (file).isAChildOf (root))
-            continue;
-        listing.files.add (file);
+        if (isTableFileName (file.getFileName()))
+            listing.files.add (file);
     }
     return listing;
 }

@@ -70,10 +70,10 @@ juce::Array<juce::File> getStartupWavetableFolders (const juce::File& documents)
 std::shared_ptr<const std::vector<float>> decodeFolderFile (const juce::File& file, bool* samplesLeftOut = nullptr);
 
 // The WAV and FLAC files below `folder` at any depth, in listing order (a
-// folder's own entries follow it). The walk never leaves the folder: a linked
-// folder is not walked, and a linked file counts only when it resolves to a
-// file inside the folder. It ends after `maxEntries` entries of any kind, and
-// then says so.
+// folder's own entries follow it). A linked folder is walked where it leads,
+// each folder only once, so a link back up the tree ends nothing and repeats
+// nothing; a linked file counts like any other. The walk ends after
+// `maxEntries` entries of any kind, and then says so.
 constexpr int maxFolderEntries = 1000000;
 struct WavetableFolderListing
 {

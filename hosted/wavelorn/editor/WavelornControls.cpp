@@ -345,8 +345,6 @@ StepGrid::StepGrid (juce::AudioProcessorValueTreeState& s, NoteLayerManager* l) 
     startTimer (50);
 }
 
-StepGrid::~StepGrid() { endGestures(); }
-
 int StepGrid::read (const juce::String& id, int fallback) const
 {
     auto* p = state.getParameter (id);
@@ -355,22 +353,8 @@ int StepGrid::read (const juce::String& id, int fallback) const
 
 void StepGrid::write (const juce::String& id, int value)
 {
-    auto* p = state.getParameter (id);
-    if (p == nullptr)
-        return;
-    if (std::find (touched.begin(), touched.end(), p) == touched.end())
-    {
-        p->beginChangeGesture();
-        touched.push_back (p);
-    }
-    p->setValueNotifyingHost (p->convertTo0to1 ((float) value));
-}
-
-void StepGrid::endGestures()
-{
-    for (auto* p : touched)
-        p->endChangeGesture();
-    touched.clear();
+    if (auto* p = state.getParameter (id))
+        p->setValueNotifyingHost (p->convertTo0to1 ((float) value));
 }
 
 int StepGrid::stepAt (float x) const noexcept
@@ -403,7 +387,6 @@ void StepGrid::mouseDown (const juce::MouseEvent& e)
 {
     if (stillForNoteLock())
         return;
-    endGestures();
     if (! e.mods.isShiftDown())
         paintOn = read ("Step" + juce::String (stepAt (e.position.x) + 1) + "Bitfield", 0) == 0;
     edit (e);
@@ -414,8 +397,6 @@ void StepGrid::mouseDrag (const juce::MouseEvent& e)
     if (! stillForNoteLock())
         edit (e);
 }
-
-void StepGrid::mouseUp (const juce::MouseEvent&) { endGestures(); }
 
 void StepGrid::paint (juce::Graphics& g)
 {

@@ -93,17 +93,15 @@ private:
 
 // The arpeggiator's user pattern: 32 steps, each on or off with a velocity
 // (height) and a length (width). A drag that began on an off step switches
-// on every step it crosses; shift sets lengths. Each touched parameter is one
-// gesture from the press to the release, so hosts record the drag.
+// on every step it crosses; shift sets lengths. Steps are written as plain
+// host edits, without change gestures.
 class StepGrid : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
 public:
     StepGrid (juce::AudioProcessorValueTreeState& state, NoteLayerManager* layers);
-    ~StepGrid() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
     int stepAt (float x) const noexcept;
@@ -114,13 +112,11 @@ private:
     int read (const juce::String& id, int fallback) const;
     void write (const juce::String& id, int value);
     void edit (const juce::MouseEvent&);
-    void endGestures();
     bool stillForNoteLock() const { return layers != nullptr && layers->isNoteLockOn(); }
 
     juce::AudioProcessorValueTreeState& state;
     NoteLayerManager* layers;
     bool paintOn = true;
-    std::vector<juce::RangedAudioParameter*> touched;
 };
 
 // One section: its choice boxes two to a row, then its knobs and buttons in

@@ -323,6 +323,9 @@ NoteLockStrip::NoteLockStrip (WavelornProcessor& p, std::function<int()> level)
     clearButton.onClick = [&layers] { layers.clearAllLayers(); };
     for (auto* b : { &selectButton, &differentButton, &randomButton, &resetButton, &cancelButton, &clearButton })
         addChildComponent (*b);
+    showMessage = [] (juce::MessageBoxIconType icon, const juce::String& text) {
+        juce::AlertWindow::showMessageBoxAsync (icon, "Wavelorn", text);
+    };
     layers.addChangeListener (this);
     refresh();
     startTimer (125);
@@ -452,29 +455,34 @@ void NoteLockStrip::showDifferentPatchMenu()
             safe->presetChooser->launchAsync (
                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                 [safe] (const juce::FileChooser& chooser) {
-                    if (safe == nullptr)
-                        return;
-                    const auto file = chooser.getResult();
-                    juce::MemoryBlock bytes;
-                    // Nothing chosen, a folder or a path that is not there:
-                    // nothing happens. A file that cannot be read says why.
-                    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-                        return;
-                    if (file.getSize() > maxPresetFileBytes)
-                    {
-                        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Wavelorn",
-                                                                presetFilesTooLargeText (file.getFileName(), 1));
-                        return;
-                    }
-                    if (const auto error = readRegularFile (file, bytes, maxPresetFileBytes); error.isNotEmpty())
-                    {
-                        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Wavelorn",
-                                                                file.getFileName() + " could not be read: " + error + ".");
-                        return;
-                    }
-                    applyDifferentPatch (safe->processor, 3000, textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
+                    if (safe != nullptr)
+                        safe->presetFileChosen (chooser.getResult());
                 });
         });
+}
+
+void NoteLockStrip::presetFileChosen (const juce::File& file)
+{
+    // Nothing chosen, a folder or a path that is not there: nothing happens;
+    // nor when Note Lock ended while the dialog was open.
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! processor.noteLayers.isNoteLockOn())
+        return;
+    juce::MemoryBlock bytes;
+    juce::String problem;
+    if (file.getSize() > maxPresetFileBytes)
+        problem = presetFilesTooLargeText (file.getFileName(), 1);
+    else if (const auto error = readRegularFile (file, bytes, maxPresetFileBytes); error.isNotEmpty())
+        problem = file.getFileName() + " could not be read: " + error + ".";
+    if (problem.isNotEmpty())
+    {
+        // The user is told, and the locked notes take the patch as it is,
+        // as for any file that holds no preset.
+        if (showMessage)
+            showMessage (juce::MessageBoxIconType::WarningIcon, problem);
+        applyDifferentPatch (processor, 3000, {});
+        return;
+    }
+    applyDifferentPatch (processor, 3000, textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
 }
 
 bool applyDifferentPatch (WavelornProcessor& processor, int result, const juce::String& presetText, juce::Random* random)

@@ -122,6 +122,10 @@ public:
     // The "Different patch" button's menu: random characters, the factory
     // templates by category, a preset file.
     juce::PopupMenu createDifferentPatchMenu() const;
+    // The file the "Load preset file..." dialog chose, for the locked notes.
+    void presetFileChosen (const juce::File& file);
+    // Where messages go: an asynchronous box titled "Wavelorn" unless replaced.
+    std::function<void (juce::MessageBoxIconType, const juce::String&)> showMessage;
 
     NoteLockKeyboard keyboard;
     juce::Label status;

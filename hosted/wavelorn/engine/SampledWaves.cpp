@@ -197,11 +197,14 @@ int leadingNumber (const juce::String& name)
 }
 
 // The files directly in a folder that match `*.wav`, in listing order.
+// The ".wav" files of a folder, the extension in any letter case (the folder
+// search takes a folder by such names too).
 juce::Array<juce::File> wavFilesOf (const juce::File& folder)
 {
     juce::Array<juce::File> out;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
-        out.add (entry.getFile());
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileExtension().equalsIgnoreCase (".wav"))
+            out.add (entry.getFile());
     return out;
 }
 } // namespace
@@ -503,11 +506,17 @@ std::vector<std::vector<float>> readSampledWaveFolder (const juce::File& folder)
     std::vector<std::vector<float>> waves ((size_t) numSampledWaves);
     if (! folder.isDirectory())
         return waves;
+    // "Wave 03.wav" .. "Wave 64.wav", the names in any letter case, as the
+    // folder search finds the folder by them.
+    const auto nameOf = [] (int j) { return "Wave " + juce::String (j).paddedLeft ('0', 2) + ".wav"; };
     juce::File byNumber[numSampledWaves];
     for (int j = 3; j <= 64; ++j)
-        if (const auto f = folder.getChildFile ("Wave " + juce::String (j).paddedLeft ('0', 2) + ".wav");
-            f.existsAsFile())
+        if (const auto f = folder.getChildFile (nameOf (j)); f.existsAsFile())
             byNumber[j - 3] = f;
+    for (const auto& f : wavFilesOf (folder))
+        for (int j = 3; j <= 64; ++j)
+            if (byNumber[j - 3] == juce::File() && f.getFileName().equalsIgnoreCase (nameOf (j)))
+                byNumber[j - 3] = f;
 
     // Every processor reads the default folder when it is built, and a patch
     // builds new ones at each undo step: files unchanged since the last read

@@ -25,8 +25,8 @@ struct Search
     juce::File waves, tables;
     // The folder being listed when the budget ran out.
     juce::File stoppedIn;
-    // Folders already searched, by their real path: a link back up the tree
-    // is followed once.
+    // Folders already searched, by their real path: each is searched once,
+    // however many links lead to it.
     std::set<std::string> seen;
 
     bool done() const { return waves != juce::File() && tables != juce::File(); }
@@ -80,9 +80,9 @@ void scanTree (const juce::File& folder, int level, int depth, Search& s)
     {
         if (s.done() || ! s.take (folder))
             return;
-        // A linked folder leads out of the tree searched (or back into it).
-        if (! entry.getFile().isSymbolicLink())
-            scanTree (entry.getFile(), level + 1, depth, s);
+        // A linked folder is searched where it leads; one that leads back to
+        // a folder already searched is passed over (see `seen`).
+        scanTree (entry.getFile(), level + 1, depth, s);
     }
 }
 
