@@ -217,6 +217,28 @@ TEST (WavelornBankConversion, OscillatorWavesTrimAndName)
         { "oscillator 3 as slave", { {}, { { 44, "\\Slave" } } }, 169, 1, 2, {}, 0 },
         { "oscillator 3 on classic wave 10", { {}, { { 44, "X:\\Classic Waveforms\\Wave 10.wav" } } }, 169, 13, 2, {}, 0 },
         { "oscillator 3 on a file of its own", { {}, { { 44, "X:\\Own\\Hum.wav" } } }, 169, 6, 2, "X:\\Own\\Hum.wav", 0 },
+        // The whole leading number counts, however many digits it has.
+        { "a zero-padded classic wave number",
+          { {}, { { 42, "C:\\Classic Waveforms\\Wave 0000005.wav" } } },
+          19,
+          4,
+          0,
+          {},
+          0 },
+        { "a zero-padded numbered table",
+          { { { 47, 0.02f } }, { { 43, "C:\\TI Wavetables\\0000007 Glass.wav" } } },
+          24,
+          7,
+          1,
+          {},
+          0 },
+        { "a classic wave number past 64, however long",
+          { {}, { { 42, "C:\\Classic Waveforms\\Wave 10000000000005.wav" } } },
+          19,
+          2,
+          0,
+          "C:\\Classic Waveforms\\Wave 10000000000005.wav",
+          0 },
     };
     for (const auto& c : waves)
     {

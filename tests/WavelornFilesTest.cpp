@@ -375,6 +375,14 @@ TEST (WavelornFiles, EveryDumpOfALargeCollectionIsListed)
     ASSERT_EQ (extractSysExFromMidiFile (midiFile (others).data(), midiFile (others).size()).size(), 70000u);
     others.insert (others.end(), events.begin(), events.end());
     cases.push_back ({ "midi after other messages", midiFile (others) });
+    // Nor do a million and one of them: no count of messages ends the walk.
+    Bytes million;
+    million.reserve (5000005 + events.size());
+    for (int i = 0; i < 1000001; ++i)
+        for (auto b : { 0x00, 0xf0, 0x02, 0x01, 0xf7 })
+            million.push_back ((std::uint8_t) b);
+    million.insert (million.end(), events.begin(), events.end());
+    cases.push_back ({ "midi after a million other messages", midiFile (million) });
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.form);
@@ -512,6 +520,11 @@ TEST (WavelornFiles, TheTrackWalkSkipsChannelAndMetaEventsAndStopsWhereItCannotR
         { "a meta event, then data bytes without a status", join ({ noteOn, meta, running, dump }), 0 },
         { "no running status after a dump", join ({ noteOn, dump, running, dump }), 1 },
         { "a system message other than F7 and FF", join ({ dump, songPosition, dump }), 1 },
+        { "a delta time of six bytes", join ({ Bytes { 0x81, 0x80, 0x80, 0x80, 0x80 }, dump }), 1 },
+        { "a dump length written in six bytes", join ({ Bytes { 0x00, 0xf0, 0x80, 0x80, 0x80, 0x80 },
+                                                         Bytes (dump.begin() + 2, dump.end()) }), 1 },
+        { "a meta length written in six bytes, then the dump",
+          join ({ Bytes { 0x00, 0xff, 0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02, 'H', 'i' }, dump }), 1 },
     };
     for (const auto& c : cases)
     {

@@ -1027,6 +1027,20 @@ TEST (WavelornModuleSignals, AdsrStagesRunInTheirTimes)
     Frame in[1], out[1];
     idle->processVoice (0, in, out);
     EXPECT_EQ (out[0].left, 0.0f);
+
+    // The release time a voice keeps sounding is the knob's, before any note
+    // has played as after.
+    auto fresh = makeModule ("util.adsr", rate, { { "release", 1200.0f } });
+    EXPECT_DOUBLE_EQ (fresh->releaseSeconds(), 1.2);
+
+    // The sustain is the stored value as it stands, as the envelope's own
+    // step reads it: one set above the knob's range holds there.
+    auto high = makeModule ("util.adsr", rate, { { "attack", 1.0f }, { "decay", 1.0f } });
+    high->setParameter ("sustain", 1.5f);
+    high->noteOn (0, 60, false);
+    for (int i = 0; i < 480; ++i)
+        high->processVoice (0, in, out);
+    EXPECT_FLOAT_EQ (out[0].left, 1.5f);
 }
 
 TEST (WavelornModuleSignals, AdsrDelayTapsAndRoutings)

@@ -558,6 +558,116 @@ TEST (WavelornModules, LfoMonoPhasePhaseSpreadAndTheModelledShapes)
     }
 }
 
+// Symmetry moves the middle of the cycle to 0.5 y + 0.5 of the period; the
+// random shapes draw from the generator that reset seeds with 496, sample
+// and hold on every wrap and the smoothed one gliding by 8 x inc a sample;
+// the modelled envelope mode runs its one cycle 1.75 times faster from 0 to
+// 2 and restarts at 0 on a new note; the user's table is read negated.
+TEST (WavelornModules, LfoSkewRandomShapesModelledEnvelopeAndUserTable)
+{
+    constexpr double rate = 48000.0;
+    {
+        struct Case
+        {
+            float phase;
+            double expected;
+        };
+        // Triangle, symmetry 0.5: the skew point sits at 0.75.
+        for (const auto& c : { Case { 0.375f, 0.0 }, Case { 0.75f, 1.0 }, Case { 0.875f, 0.0 }, Case { 0.1875f, -0.5 } })
+        {
+            auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo", rate);
+            lfo->setParameter ("rate", 0.001f);
+            lfo->setParameter ("shape", 1.0f);
+            lfo->setParameter ("symmetry", 0.5f);
+            lfo->setParameter ("keytrigger", c.phase);
+            lfo->noteOn (0, 60, false);
+            EXPECT_NEAR (voiceSample (*lfo).left, c.expected, 1e-4) << "phase " << c.phase;
+        }
+    }
+    {
+        // Sample and hold at 187.5 Hz (inc 2^-8): a new value on each wrap, every 256 samples.
+        auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo", rate);
+        lfo->reset();
+        lfo->setParameter ("rate", 187.5f);
+        lfo->setParameter ("shape", 4.0f);
+        lfo->setParameter ("keytrigger", 0.0f);
+        lfo->noteOn (0, 60, false);
+        juce::Random reference (496);
+        float held = 0.0f;
+        std::vector<int> changes;
+        for (int i = 0; i < 1024; ++i)
+        {
+            const float v = voiceSample (*lfo).left;
+            if (v != held)
+            {
+                changes.push_back (i);
+                EXPECT_FLOAT_EQ (v, reference.nextFloat() * 2.0f - 1.0f) << i;
+                held = v;
+            }
+        }
+        EXPECT_EQ (changes, (std::vector<int> { 255, 511, 767, 1023 }));
+    }
+    {
+        // Smoothed random at 46.875 Hz (inc 2^-10): after the first wrap it
+        // glides toward the drawn target by 8 x 2^-10 of the distance a sample.
+        auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo", rate);
+        lfo->reset();
+        lfo->setParameter ("rate", 46.875f);
+        lfo->setParameter ("shape", 5.0f);
+        lfo->setParameter ("keytrigger", 0.0f);
+        lfo->noteOn (0, 60, false);
+        const float target = juce::Random (496).nextFloat() * 2.0f - 1.0f;
+        std::vector<float> out;
+        for (int i = 0; i < 1600; ++i)
+            out.push_back (voiceSample (*lfo).left);
+        EXPECT_EQ (out[1022], 0.0f) << "nothing drawn before the first wrap";
+        for (const int k : { 1, 100, 500 })
+            EXPECT_NEAR (out[(size_t) (1022 + k)], target * (1.0 - std::pow (1.0 - 0.0078125, k)), 2e-4) << k;
+    }
+    {
+        // The modelled one-shot: a triangle at 100 Hz ends after
+        // 48000 / 175 = 274.3 samples, running from 0 up to 2 and back to 0.
+        auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo", rate);
+        lfo->modelledEnvMode = true;
+        lfo->setParameter ("rate", 100.0f);
+        lfo->setParameter ("shape", 1.0f);
+        lfo->setParameter ("envMode", 1.0f);
+        lfo->setParameter ("keytrigger", 0.3f);
+        lfo->noteOn (0, 60, false);
+        lfo->setParameter ("keytrigger", -1.0f);
+        lfo->noteOn (0, 60, false); // a new note starts the envelope at 0 even without a keytrigger
+        float peak = -10.0f;
+        int samples = 0;
+        while (lfo->getPhase (0) < 1.0 && samples < 1000)
+        {
+            peak = std::max (peak, voiceSample (*lfo).left);
+            ++samples;
+        }
+        EXPECT_EQ (samples, 275);
+        EXPECT_NEAR (peak, 2.0f, 0.01f);
+        EXPECT_NEAR (voiceSample (*lfo).left, 0.0f, 1e-6f) << "held at the triangle's end, raised by 1";
+    }
+    {
+        // A table wave of the user's table reads negated; of the built-in one as it is.
+        WaveTable table;
+        for (int i = 0; i < WaveTable::rowLength; ++i)
+            table.row (10, 0)[i] = 0.25f + (float) i / WaveTable::rowLength;
+        for (const bool user : { false, true })
+        {
+            auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo", rate);
+            if (user)
+                lfo->waveTable.store (&table);
+            lfo->setParameter ("rate", 0.001f);
+            lfo->setParameter ("shape", 14.0f); // table wave 10
+            lfo->setParameter ("keytrigger", 0.5f);
+            lfo->noteOn (0, 60, false);
+            const auto& read = user ? table : *buildWaveformTables();
+            const float expected = readWaveform (read, 10, 0.5, 0) * (user ? -1.0f : 1.0f);
+            EXPECT_NEAR (voiceSample (*lfo).left, expected, 1e-4f) << (user ? "user table" : "built-in");
+        }
+    }
+}
+
 TEST (WavelornModules, DistortionFoldsAreBoundedForAnyInput)
 {
     for (float x : { 1e6f, -1e6f, 3.0f, -0.75f, 1.5f, std::numeric_limits<float>::infinity(),

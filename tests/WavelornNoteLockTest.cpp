@@ -74,6 +74,28 @@ TEST (WavelornNoteLayers, ValuesFromAStateOrPresetAreReadAsNumbersFiniteAndInRan
     const auto read = NoteLayerManager::readLayersFromTree (layerTree ("1e999", "60  62 x 200 -5", "Cutoff:10"));
     ASSERT_EQ (read.size(), 1u);
     EXPECT_EQ (read[0].notes, notes ({ 0, 60, 62 }));
+    // A sign before the digits counts, and a number past the notes stays past
+    // them however many digits it has (it never wraps round into 0..127).
+    EXPECT_EQ (NoteLayerManager::readLayersFromTree (layerTree ("1", "+61 4294967356 -0", "Cutoff:10"))[0].notes,
+               notes ({ 0, 61 }));
+    // However long the lists and however many the layers, each is read to its end.
+    {
+        const auto longNotes = juce::String::repeatedString ("59 ", 5000) + "100";
+        const auto longValues = juce::String::repeatedString ("Cutoff:1;", 5000) + "Cutoff2:7";
+        auto many = layerTree ("1", longNotes, longValues);
+        for (int i = 0; i < 5000; ++i)
+            many.appendChild (juce::ValueTree ("Layer"), nullptr);
+        juce::ValueTree last ("Layer");
+        last.setProperty ("notes", "70", nullptr);
+        last.setProperty ("values", "Cutoff:3", nullptr);
+        many.appendChild (last, nullptr);
+        const auto all = NoteLayerManager::readLayersFromTree (many);
+        ASSERT_EQ (all.size(), 5002u);
+        EXPECT_EQ (all.front().notes, notes ({ 59, 100 }));
+        EXPECT_EQ (all.front().values,
+                   (std::map<int, float> { { row ("Cutoff"), 1.0f }, { row ("Cutoff2"), 7.0f } }));
+        EXPECT_EQ (all.back().notes, notes ({ 70 }));
+    }
     EXPECT_EQ (read[0].number, 1) << "a text number reads as an int, by its leading digits";
     for (const auto& [text, number] : { std::pair { "12x", 12 }, std::pair { " 7", 7 }, std::pair { "-3", 0 },
                                         std::pair { "99999999999", 0 }, std::pair { "x", 0 } })

@@ -189,6 +189,54 @@ TEST (WavelornParameterTexts, ValuesShowTheirQuantities)
         { "FilterEnvSustainTime", 64, true, "Hold" },
         { "PortamentoTime", 0, true, "Off" },
         { "AmpEnvSustain", 0, true, "-inf dB" },
+        // One value for each further rule, worked from its formula.
+        { "FilterEnvAttack", 50, false, "20.4 ms" },
+        { "Envelope3Release", 127, false, "21.9 s" },
+        { "AmpEnvDecay", 0, false, "0.22 ms" },
+        { "Lfo2Rate", 100, false, "23.0 Hz" },
+        { "Lfo3FadeInTime", 90, false, "4.04 s" },
+        { "Lfo2Keytrigger", 64, false, "180\u00b0" },
+        { "BenderRangeDown", 40, false, "-24 st" },
+        { "Transpose", 70, false, "+6 st" },
+        { "Osc3Detune", 100, false, "+62.0 ct" },
+        { "UnisonDetune", 48, false, "7.1 ct" },
+        { "Osc2HypersawDetunespread", 127, false, "60.0 ct" },
+        { "Osc2Keyfollow", 48, false, "50 %" },
+        { "Osc1Pulsewidth", 127, false, "2.0 %" },
+        { "OscInitPhase", 0, false, "Free" },
+        { "OscInitPhase", 64, false, "181\u00b0" },
+        { "OscMainvolume", 16, false, "-12.0 dB" },
+        { "OscMainvolume", 96, false, "Drive 50 %" },
+        { "OscMainvolume", 0, false, "-inf dB" },
+        { "PortamentoTime", 0, false, "Off" },
+        { "PortamentoTime", 55, false, "32.0 ms" },
+        { "ArpNoteLength", 0, false, "5 %" },
+        { "ArpSwing", 127, false, "33 %" },
+        { "ArpeggiatorUserpatternlength", 31, false, "32 steps" },
+        { "GranulatorSize", 0, false, "5.00 ms" },
+        { "GranulatorSize", 127, false, "500 ms" },
+        { "GranulatorPitch", 0, false, "-24.0 st" },
+        { "GranulatorGrains", 127, false, "24 grains" },
+        { "GranulatorGrains", 40, false, "8 grains" },
+        { "DelayTime", 127, false, "1.50 s" },
+        { "DlyRateRevDecay", 127, false, "8.00 Hz" },
+        { "ReverbPredelay", 46, false, "100 ms" },
+        { "ReverbPredelay", 92, false, "200 ms" },
+        { "ChorusRate", 127, false, "10.0 Hz" },
+        { "ChorusDelay", 127, false, "20.0 ms" },
+        { "PhaserRate", 127, false, "10.0 Hz" },
+        { "PhaserFrequency", 127, false, "10.0 kHz" },
+        { "LoweqFrequency", 127, false, "1.02 kHz" },
+        { "MideqFrequency", 127, false, "20.0 kHz" },
+        { "HigheqFrequency", 0, false, "1.00 kHz" },
+        { "MideqQFactor", 127, false, "Q 9.90" },
+        { "VocoderCarrierCenterFrequency", 127, false, "5.00 kHz" },
+        { "VocoderModulatorCenterFrequency", 64, false, "718 Hz" },
+        { "PortamentoTime", 55, true, "80.0 ms" },
+        { "PhaserRate", 100, true, "4.21 Hz" },
+        { "OscMainvolume", 96, true, "Drive 51 %" },
+        { "DelayTime", 0, true, "1.00 ms" },
+        { "PatchVolume", 0, true, "-inf dB" },
     };
     for (const auto& c : cases)
     {
@@ -196,10 +244,28 @@ TEST (WavelornParameterTexts, ValuesShowTheirQuantities)
         ASSERT_GE (row, 0) << c.id;
         const auto& def = getPatchParameterDefs()[(size_t) row];
         const brvl_wavelorn::ParameterTextDescriptor d { def.id, def.kind, def.maxValue };
-        EXPECT_EQ (brvl_wavelorn::getParameterText (d, c.value, c.original), juce::String (c.text))
+        EXPECT_EQ (brvl_wavelorn::getParameterText (d, c.value, c.original), juce::String::fromUTF8 (c.text))
             << c.id << " " << c.value << (c.original ? " original" : " native");
     }
     EXPECT_EQ (brvl_wavelorn::getValueText ("FilterKeytrackBase", 0, false), "C-1");
     EXPECT_EQ (brvl_wavelorn::getValueText ("FilterKeytrackBase", 61, false), "C#4");
     EXPECT_EQ (brvl_wavelorn::getValueText ("NoSuchParameter", 10, true), "");
+
+    // The modelled engine's rules over its measured curves, by their forms.
+    const struct
+    {
+        const char* id;
+        int value;
+        const char* starts;
+        const char* ends;
+    } forms[] = {
+        { "FilterEnvDecay", 64, "", " /60dB" },  { "AmpEnvRelease", 10, "", " /60dB" },
+        { "AmpEnvSustainTime", 0, "Fall ", " dB/s" }, { "FilterEnvSustainTime", 127, "Rise ", " dB/s" },
+        { "UnisonDetune", 64, "", " ct" },        { "Lfo3Rate", 64, "", " Hz" },
+    };
+    for (const auto& f : forms)
+    {
+        const auto text = brvl_wavelorn::getValueText (f.id, f.value, true);
+        EXPECT_TRUE (text.startsWith (f.starts) && text.endsWith (f.ends)) << f.id << " " << f.value << ": " << text;
+    }
 }

@@ -106,6 +106,22 @@ const MapRow* rowOfEntry (int entry) noexcept
     return nullptr;
 }
 
+// The leading decimal number of a text, 0 when it starts with no digit. It
+// stops growing past every number the callers accept (at most 99), so any
+// count of digits reads without overflow.
+int bankLeadingNumber (const juce::String& text) noexcept
+{
+    int n = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < '0' || c > '9')
+            break;
+        n = n > 100000 ? n : n * 10 + (int) (c - '0');
+    }
+    return n;
+}
+
 inline std::uint8_t byteOf (double x) noexcept
 {
     const double r = std::isfinite (x) ? std::round (x) : 0.0;
@@ -252,7 +268,7 @@ int waveformNumberFromName (const juce::String& t)
     if (! t.contains ("Classic Waveforms"))
         return -1;
     const auto tail = t.contains ("Wave ") ? t.fromLastOccurrenceOf ("Wave ", false, false) : t;
-    const int n = tail.initialSectionContainingOnly ("0123456789").substring (0, 6).getIntValue();
+    const int n = bankLeadingNumber (tail);
     return n >= 3 && n <= 64 ? n - 1 : -1;
 }
 
@@ -419,10 +435,7 @@ SingleRecord convertChunkProgram (const BankChunk& chunk, int program)
         auto& wave = record.data[(size_t) (19 + 5 * o)];
         if (mode >= 2)
         {
-            const int n = t.fromLastOccurrenceOf ("\\", false, false)
-                              .initialSectionContainingOnly ("0123456789")
-                              .substring (0, 6)
-                              .getIntValue();
+            const int n = bankLeadingNumber (t.fromLastOccurrenceOf ("\\", false, false));
             if (t.contains ("TI Wavetables") && n >= 1 && n <= 99)
                 wave = (std::uint8_t) n;
             else if (isWav (t))

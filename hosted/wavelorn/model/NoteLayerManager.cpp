@@ -1,6 +1,5 @@
 #include "hosted/wavelorn/model/NoteLayerManager.h"
 
-#include "engine/StateText.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
@@ -77,6 +76,38 @@ juce::String notesText (const std::bitset<128>& notes)
 }
 
 int rounded (float v) { return (int) std::nearbyint (v); }
+
+// Each piece of a text between separators, empty ones skipped, handed over
+// as a byte range; a separator is ASCII, so no UTF-8 sequence is cut.
+template <typename OnPiece>
+void forEachLayerPiece (const char* text, char separator, OnPiece&& onPiece)
+{
+    for (const char* p = text; *p != 0;)
+    {
+        while (*p == separator)
+            ++p;
+        const char* end = p;
+        while (*end != 0 && *end != separator)
+            ++end;
+        if (end != p)
+            onPiece (p, end);
+        p = end;
+    }
+}
+
+// A piece read as a decimal integer from its start: an optional sign, then
+// its leading digits (none reads as 0). Past every note number it stops
+// growing, so a long run of digits never wraps round into the note range.
+int layerPieceInteger (const char* p, const char* end) noexcept
+{
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    int n = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        n = n > 100000 ? n : n * 10 + (*p - '0');
+    return negative ? -n : n;
+}
 } // namespace
 
 NoteLayerManager::NoteLayerManager (juce::AudioProcessorValueTreeState& p, NativeEngine& native)
@@ -183,32 +214,29 @@ std::vector<NoteLayer> NoteLayerManager::readLayersFromTree (const juce::ValueTr
     std::vector<NoteLayer> list;
     if (! tree.isValid() || tree.getType() != noteLayersType)
         return list;
-    // Bounded token reads: a damaged state may hold megabytes of separators.
-    constexpr int maxTokens = 4096;
-    for (int c = 0; c < tree.getNumChildren() && c < 4096; ++c)
+    for (const auto& child : tree)
     {
-        const auto child = tree.getChild (c);
         NoteLayer layer;
         layer.number = layerNumberFrom (child.getProperty ("number", 0));
         layer.full = (bool) child.getProperty ("full", false);
-        for (const auto& token : ::brimvale::splitStateText (child.getProperty ("notes").toString(), ' ', maxTokens, true))
-        {
-            const int n = token.getIntValue();
+        const auto notes = child.getProperty ("notes").toString();
+        forEachLayerPiece (notes.toRawUTF8(), ' ', [&layer] (const char* p, const char* end) {
+            const int n = layerPieceInteger (p, end);
             if (n >= 0 && n <= 127)
                 layer.notes.set ((size_t) n);
-        }
-        for (const auto& item : ::brimvale::splitStateText (child.getProperty ("values").toString(), ';', maxTokens, true))
-        {
-            const auto id = item.upToFirstOccurrenceOf (":", false, false);
-            const int index = findPatchParameterIndex (id);
+        });
+        const auto values = child.getProperty ("values").toString();
+        forEachLayerPiece (values.toRawUTF8(), ';', [&layer] (const char* p, const char* end) {
+            const char* colon = std::find (p, end, ':');
+            const int index = findPatchParameterIndex (std::string (p, colon).c_str());
             if (index < 0 || isGlobal (index))
-                continue;
-            const double value = item.containsChar (':') ? item.fromFirstOccurrenceOf (":", false, false).getDoubleValue()
-                                                          : 0.0;
+                return;
+            const double value = colon != end ? juce::String::fromUTF8 (colon + 1, (int) (end - colon - 1)).getDoubleValue()
+                                              : 0.0;
             float v;
             if (storableValue (index, value, v))
                 layer.values[index] = v;
-        }
+        });
         list.push_back (std::move (layer));
     }
     return list;

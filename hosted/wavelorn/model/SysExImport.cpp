@@ -13,21 +13,90 @@ std::uint32_t bigEndian32 (const std::uint8_t* p) noexcept
     return ((std::uint32_t) p[0] << 24) | ((std::uint32_t) p[1] << 16) | ((std::uint32_t) p[2] << 8) | p[3];
 }
 
-// A variable-length quantity of at most four bytes (28 bits); a longer one,
-// or one cut by the end, reads as invalid.
+// A variable-length quantity, seven bits a byte while the top bit is set.
+// Its value stops growing past any length a file can hold, so a long run of
+// continuation bytes reads as "longer than what is left". False when the
+// bytes end before the last one.
 bool readQuantity (const std::uint8_t* data, std::uint64_t& at, std::uint64_t end, std::uint64_t& value) noexcept
 {
+    constexpr std::uint64_t past = std::uint64_t (1) << 56;
     value = 0;
-    for (int i = 0; i < 4; ++i)
+    while (at < end)
     {
-        if (at >= end)
-            return false;
         const std::uint8_t b = data[at++];
-        value = (value << 7) | (b & 0x7f);
+        value = value >= past ? past : (value << 7) | (b & 0x7f);
         if ((b & 0x80) == 0)
             return true;
     }
     return false;
+}
+
+// The complete SysEx messages of the tracks, each handed over as it is met.
+template <typename OnMessage>
+void walkMidiFileSysEx (const std::uint8_t* data, size_t size, OnMessage&& onMessage)
+{
+    if (data == nullptr || size < 14 || std::memcmp (data, "MThd", 4) != 0)
+        return;
+    const std::uint64_t end = size;
+    std::uint64_t chunk = 8 + (std::uint64_t) bigEndian32 (data + 4);
+    std::vector<std::uint8_t> buffer;
+    while (chunk + 8 <= end && std::memcmp (data + chunk, "MTrk", 4) == 0)
+    {
+        const std::uint64_t start = chunk + 8;
+        const std::uint64_t trackEnd = std::min (end, start + (std::uint64_t) bigEndian32 (data + chunk + 4));
+        // Each chunk starts after the last one; a length never walks back.
+        chunk = trackEnd;
+        std::uint64_t at = start;
+        int runningStatus = -1;
+        buffer.clear();
+        while (at < trackEnd)
+        {
+            // The delta time: every byte with its top bit set, then one without.
+            while (at < trackEnd && (data[at] & 0x80) != 0)
+                ++at;
+            if (++at >= trackEnd)
+                break;
+            int status = runningStatus;
+            if ((data[at] & 0x80) != 0)
+                status = data[at++];
+            if (status >= 0x80 && status <= 0xef)
+            {
+                runningStatus = status;
+                const std::uint64_t skip = (status >= 0xc0 && status <= 0xdf) ? 1 : 2;
+                at = std::min (trackEnd, at + skip);
+            }
+            else if (status == 0xf0 || status == 0xf7)
+            {
+                std::uint64_t length;
+                if (! readQuantity (data, at, trackEnd, length))
+                    break;
+                length = std::min (length, trackEnd - at);
+                if (status == 0xf0)
+                    buffer.assign (1, 0xf0);
+                buffer.insert (buffer.end(), data + at, data + at + length);
+                at += length;
+                runningStatus = -1;
+                if (! buffer.empty() && buffer.back() == 0xf7)
+                {
+                    onMessage (buffer);
+                    buffer.clear();
+                }
+            }
+            else if (status == 0xff)
+            {
+                if (at >= trackEnd)
+                    break;
+                ++at; // the type
+                std::uint64_t length;
+                if (! readQuantity (data, at, trackEnd, length))
+                    break;
+                at += std::min (length, trackEnd - at);
+                runningStatus = -1;
+            }
+            else
+                break;
+        }
+    }
 }
 } // namespace
 
@@ -73,66 +142,7 @@ bool decodeSingleDump (const std::uint8_t* m, size_t L, SingleRecord& record)
 std::vector<std::vector<std::uint8_t>> extractSysExFromMidiFile (const std::uint8_t* data, size_t size)
 {
     std::vector<std::vector<std::uint8_t>> messages;
-    if (data == nullptr || size < 14 || std::memcmp (data, "MThd", 4) != 0)
-        return messages;
-    const std::uint64_t end = size;
-    std::uint64_t chunk = 8 + (std::uint64_t) bigEndian32 (data + 4);
-    std::vector<std::uint8_t> buffer;
-    while (chunk + 8 <= end && std::memcmp (data + chunk, "MTrk", 4) == 0 && messages.size() < maxSysExMessages)
-    {
-        const std::uint64_t start = chunk + 8;
-        const std::uint64_t trackEnd = std::min (end, start + (std::uint64_t) bigEndian32 (data + chunk + 4));
-        // Each chunk starts after the last one; a length never walks back.
-        chunk = trackEnd;
-        std::uint64_t at = start;
-        int runningStatus = -1;
-        buffer.clear();
-        while (at < trackEnd && messages.size() < maxSysExMessages)
-        {
-            std::uint64_t delta;
-            if (! readQuantity (data, at, trackEnd, delta) || at >= trackEnd)
-                break;
-            int status = runningStatus;
-            if ((data[at] & 0x80) != 0)
-                status = data[at++];
-            if (status >= 0x80 && status <= 0xef)
-            {
-                runningStatus = status;
-                const std::uint64_t skip = (status >= 0xc0 && status <= 0xdf) ? 1 : 2;
-                at = std::min (trackEnd, at + skip);
-            }
-            else if (status == 0xf0 || status == 0xf7)
-            {
-                std::uint64_t length;
-                if (! readQuantity (data, at, trackEnd, length))
-                    break;
-                length = std::min (length, trackEnd - at);
-                if (status == 0xf0)
-                    buffer.assign (1, 0xf0);
-                buffer.insert (buffer.end(), data + at, data + at + length);
-                at += length;
-                runningStatus = -1;
-                if (! buffer.empty() && buffer.back() == 0xf7)
-                {
-                    messages.push_back (buffer);
-                    buffer.clear();
-                }
-            }
-            else if (status == 0xff)
-            {
-                if (at >= trackEnd)
-                    break;
-                ++at; // the type
-                std::uint64_t length;
-                if (! readQuantity (data, at, trackEnd, length))
-                    break;
-                at += std::min (length, trackEnd - at);
-                runningStatus = -1;
-            }
-            else
-                break;
-        }
-    }
+    walkMidiFileSysEx (data, size, [&messages] (const std::vector<std::uint8_t>& m) { messages.push_back (m); });
     return messages;
 }
 
@@ -144,9 +154,11 @@ std::vector<SingleRecord> readSysExBank (const std::uint8_t* data, size_t size)
     SingleRecord r;
     if (size >= 4 && std::memcmp (data, "MThd", 4) == 0)
     {
-        for (const auto& m : extractSysExFromMidiFile (data, size))
+        // Each message is decoded as it is met: only the dumps are kept.
+        walkMidiFileSysEx (data, size, [&records, &r] (const std::vector<std::uint8_t>& m) {
             if (decodeSingleDump (m.data(), m.size(), r))
                 records.push_back (r);
+        });
         return records;
     }
     size_t at = 0;

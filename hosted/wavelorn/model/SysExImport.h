@@ -3,9 +3,9 @@
 // The hardware's single-program SysEx dumps, raw SysEx banks and Standard
 // MIDI files that carry such dumps, read into program records. Every reader
 // is bounded by its input: offsets are 64-bit and checked before each byte,
-// a chunk walk only moves forward, and the messages of a MIDI file are
-// capped, so a crafted file ends in time with what it held. Every dump a file
-// holds becomes a record: the file's own size bounds their number.
+// a chunk walk only moves forward, and a bank keeps only the messages that
+// are dumps, so a crafted file ends in time with what it held. Every dump a
+// file holds becomes a record: the file's own size bounds their number.
 //
 // Threads: pure functions on the caller's thread.
 
@@ -29,10 +29,6 @@ struct SingleRecord
     std::uint8_t waveIsTable[3] = {};
     float trimDb = 0.0f;
 };
-
-// Far past any file of dumps: it only stops a crafted file of millions of
-// empty messages from filling the memory.
-constexpr size_t maxSysExMessages = 1000000;
 
 // An accepted single dump (header F0 00 20 33 01 xx 10, at least 267 bytes)
 // whose name starts with a printable character. Once the header passes the

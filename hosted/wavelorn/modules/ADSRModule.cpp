@@ -29,12 +29,16 @@ public:
         releaseStep[v] = (float) (level[v] / std::max (samples, 1.0));
         stage[v] = 4;
     }
-    double releaseSeconds() const override { return iRelease >= 0 ? getModulated (iRelease) * 0.001 : 0.3; }
+    double releaseSeconds() const override
+    {
+        const int i = iRelease >= 0 ? iRelease : getParameterIndex ("release");
+        return i >= 0 ? getModulated (i) * 0.001 : 0.0;
+    }
 
     void processVoice (int v, const StereoFrame*, StereoFrame* out) override
     {
         cacheIndices();
-        const float s = juce::jlimit (0.0f, 1.0f, getModulated (iSustain));
+        const float s = getModulated (iSustain);
         float& l = level[v];
         switch (stage[v])
         {
@@ -47,7 +51,7 @@ public:
                 }
                 break;
             case 2:
-                l -= (float) ((1.0 - s) / (std::max (getModulated (iDecay) * 0.001, 0.001) * sampleRate));
+                l -= (float) (std::max (1.0 - s, 0.0) / (std::max (getModulated (iDecay) * 0.001, 0.001) * sampleRate));
                 if (l <= s)
                 {
                     l = s;
