@@ -592,8 +592,7 @@ juce::File OpaltoneEditor::romChooserStart (bool firmware) const
 void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
 {
     // Neither load looks past the first 32768 bytes, so a file of any size
-    // is read that far (the voices check its whole length); an empty one is
-    // read too, and refused as such.
+    // is read that far; an empty one is read too, and refused as such.
     juce::MemoryBlock bytes;
     juce::int64 length = -1;
     auto read = readOpaltoneFilePrefix (file, (size_t) RomStore::factoryVoiceBytes, bytes, &length);

@@ -293,9 +293,6 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
         { "voices of no whole bank",
           [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("v.bin"), oddVoices), false); },
           "Not a voice bank: " },
-        { "voices of eight banks and a tail, read as far as the banks",
-          [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("tail.bin"), longOddVoices), false); },
-          "Not a voice bank: That file is not a whole number of 4096-byte banks." },
     };
     for (const auto& c : refused)
     {
@@ -309,6 +306,10 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     EXPECT_EQ (e.lastAlert(), shown) << "a missing bank file";
     EXPECT_EQ (stateBefore(), held) << "a missing bank file";
     EXPECT_EQ (e.bankBox.getNumItems(), 1);
+    // Eight banks and a tail: the first eight are taken, the tail is not looked at.
+    e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("tail.bin"), longOddVoices), false);
+    EXPECT_EQ (p.getRomStore().bankCount(), 8) << e.lastAlert();
+    EXPECT_EQ (e.bankBox.getNumItems(), 9);
     drainMessages();
 }
 
