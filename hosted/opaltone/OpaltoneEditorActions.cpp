@@ -240,6 +240,7 @@ juce::PopupMenu OpaltoneEditor::moreMenu()
         return [this, id, value] { setPlain (opaltone.getParameterTree(), id, (float) value); };
     };
     steps.addItem ("Off  (smooth bend over PitchB's range)", true, step == 0, setter ("fnPbStep", 0));
+    steps.addSeparator();
     for (int s = 1; s <= 12; ++s)
         steps.addItem (bendStepItemText (s), true, s == step, setter ("fnPbStep", s));
     channels.addItem ("Omni  (every channel)", true, channel == 0, setter ("fnMidiChannel", 0));
