@@ -235,6 +235,49 @@ void OPLTAudioProcessor::copyReceivedMidi (const juce::MidiBuffer& midi, int rec
     }
 }
 
+void OPLTAudioProcessor::mergeEditorKeys (int blockLength) noexcept
+{
+    // The editor's keyboard state takes the block's note messages (it shows
+    // them), and the keys clicked on screen join the block. Only the note
+    // messages go through it, copied into room reserved beforehand, so
+    // nothing here allocates; it keeps its lock while it does both.
+    const auto isKeyMessage = [] (const juce::MidiMessageMetadata& e) {
+        const int type = e.numBytes == 3 ? e.data[0] & 0xf0 : 0;
+        return type == 0x80 || type == 0x90 || (type == 0xb0 && e.data[1] == 123);
+    };
+    keyEvents.clear();
+    for (const auto event : received)
+        if (isKeyMessage (event))
+            addMidiWithinRoom (keyEvents, event.data, event.numBytes, event.samplePosition);
+    keyboardState.processNextMidiBuffer (keyEvents, 0, blockLength, true);
+    // What the state added are the clicked keys: the block's own copies come
+    // first among equal times and in their order, so they are matched off in turn.
+    passed.clear();
+    auto own = received.cbegin();
+    const auto nextOwn = [&] {
+        while (own != received.cend() && ! isKeyMessage (*own))
+            ++own;
+    };
+    nextOwn();
+    for (const auto event : keyEvents)
+    {
+        if (own != received.cend())
+        {
+            const auto mine = *own;
+            if (mine.samplePosition == event.samplePosition && mine.numBytes == event.numBytes
+                && std::equal (event.data, event.data + event.numBytes, mine.data))
+            {
+                ++own;
+                nextOwn();
+                continue;
+            }
+        }
+        addMidiWithinRoom (passed, event.data, event.numBytes, event.samplePosition);
+    }
+    for (const auto event : passed)
+        addMidiWithinRoom (received, event.data, event.numBytes, event.samplePosition);
+}
+
 void OPLTAudioProcessor::renderMono (float* out, int count) noexcept
 {
     std::fill (out, out + count, 0.0f);
@@ -253,7 +296,9 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     const bool emulator = host.beginBlock();
     // Each whole voice in turn: both engines take it at once, and it is what
-    // they were last sent of every parameter.
+    // they were last sent of every parameter. This comes before the block's
+    // MIDI, so that a parameter change or a voice dump arriving with it acts
+    // on the voice that plays from now on, not on the one it replaces.
     const int whole = toEngine.takeAll ([this] (const Vced& voice) {
         engine.setVoice (voice);
         host.setVoice (voice);
@@ -269,11 +314,7 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         juce::jlimit (0, 16, (int) std::lround (juce::jlimit (0.0f, 16.0f, readValue (functionValues[fnMidiChannel]))));
     copyReceivedMidi (midi, receiveChannel);
     midi.clear();
-    // Keys played on the editor join in.
-    keyEvents.clear();
-    keyboardState.processNextMidiBuffer (keyEvents, 0, juce::jmax (1, buffer.getNumSamples()), true);
-    for (const auto event : keyEvents)
-        addMidiWithinRoom (received, event.data, event.numBytes, event.samplePosition);
+    mergeEditorKeys (juce::jmax (1, buffer.getNumSamples()));
     rack.runChordPass (received, passed, chordEvents);
     // What sounds, the chord unit's notes included, for the editor's keyboard
     // (a note message fits a MidiMessage without allocating).

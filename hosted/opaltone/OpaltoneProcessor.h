@@ -177,7 +177,8 @@ public:
     // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
 
-    // The keys clicked on the editor's keyboard, which play.
+    // The keys clicked on the editor's keyboard, which play; it also takes in
+    // the notes each block brings, so the keyboard shows them held.
     juce::MidiKeyboardState keyboardState;
     // The notes on in the processor's MIDI after the editor's keys and the
     // chord unit's notes joined in; written on the audio thread, watched by
@@ -231,6 +232,7 @@ private:
     void restorePaths (const juce::String& newRomPath, const juce::String& newVoicesPath);
     oplt::Bank packedUserBank() const;
     void copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept;
+    void mergeEditorKeys (int blockLength) noexcept;
     void renderMono (float* mono, int count) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;

@@ -633,7 +633,10 @@ TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOnc
     for (int n : { 36, 39, 41, 44, 46, 48, 54 })
         EXPECT_TRUE (keys.isSounding (n)) << n;
     EXPECT_FALSE (keys.isSounding (37));
-    EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 36)) << "the key is drawn up, with the overlay";
+    // The played notes come through the keyboard's own state, so their keys
+    // are drawn down; the chord unit's notes come after it and get the overlay.
+    EXPECT_TRUE (p.keyboardState.isNoteOnForChannels (0xffff, 36)) << "the played key is drawn down";
+    EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 41)) << "a chord note is drawn up, with the overlay";
 
     // The overlay: a sounding white key is amber, a silent one is not; a sounding black key too.
     const auto image = keys.createComponentSnapshot (keys.getLocalBounds());
@@ -642,7 +645,7 @@ TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOnc
         return image.getPixelAt ((int) r.getCentreX(), (int) (r.getY() + r.getHeight() * 0.45f));
     };
     EXPECT_FALSE (keys.isSounding (72));
-    const auto lit = colourAt (36), silent = colourAt (72), black = colourAt (39), blackSilent = colourAt (73);
+    const auto lit = colourAt (41), silent = colourAt (72), black = colourAt (39), blackSilent = colourAt (73);
     EXPECT_GT (lit.getRed() - lit.getBlue(), silent.getRed() - silent.getBlue() + 40) << "white key overlay";
     EXPECT_GT (black.getRed() - black.getBlue(), blackSilent.getRed() - blackSilent.getBlue() + 40) << "black key overlay";
 
