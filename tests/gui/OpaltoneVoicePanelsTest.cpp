@@ -649,6 +649,26 @@ TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOnc
     EXPECT_GT (lit.getRed() - lit.getBlue(), silent.getRed() - silent.getBlue() + 40) << "white key overlay";
     EXPECT_GT (black.getRed() - black.getBlue(), blackSilent.getRed() - blackSilent.getBlue() + 40) << "black key overlay";
 
+    // A key held down is drawn as JUCE's own keyboard draws it, in its colours.
+    juce::MidiKeyboardState alone;
+    opltui::SoundingKeyboard held (alone, p.soundingNotes);
+    juce::MidiKeyboardComponent plain (alone, juce::MidiKeyboardComponent::horizontalKeyboard);
+    for (auto* k : { (juce::MidiKeyboardComponent*) &held, &plain })
+    {
+        k->setBounds (0, 0, 1164, 72);
+        k->setKeyWidth (1164.0f / 50.0f);
+    }
+    alone.noteOn (1, 72, 1.0f);
+    alone.noteOn (1, 73, 1.0f);
+    const auto heldImage = held.createComponentSnapshot (held.getLocalBounds());
+    const auto plainImage = plain.createComponentSnapshot (plain.getLocalBounds());
+    for (int note : { 72, 73 })
+    {
+        const auto r = held.getRectangleForKey (note);
+        const juce::Point<int> at ((int) r.getCentreX(), (int) (r.getY() + r.getHeight() * 0.45f));
+        EXPECT_EQ (heldImage.getPixelAt (at.x, at.y), plainImage.getPixelAt (at.x, at.y)) << note;
+    }
+
     // Ending the notes is one more repaint; preparing again forgets what sounded.
     juce::MidiBuffer offs;
     offs.addEvent (juce::MidiMessage::noteOff (1, 36), 0);

@@ -11,8 +11,7 @@ namespace brvl_opaltone::opltui
 {
 namespace
 {
-const juce::Colour cream (palette::cream), amber (palette::amber), dim (palette::dim), field (palette::field),
-    mint (palette::mint);
+const juce::Colour cream (palette::cream), amber (palette::amber), dim (palette::dim), mint (palette::mint);
 
 void drawLcdText (juce::Graphics& g, const char* text, juce::Rectangle<float> area)
 {
@@ -747,10 +746,6 @@ SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state, juce::MidiKe
     : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard), soundingState (sounding)
 {
     setTitle ("On-screen keyboard");
-    setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, amber.withAlpha (0.75f));
-    setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, amber.withAlpha (0.25f));
-    setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha (0.3f));
-    setColour (juce::MidiKeyboardComponent::upDownButtonBackgroundColourId, field);
     refresher.tick = [this] { refreshIfNotesChanged(); };
     soundingState.addListener (&watcher);
     refresher.startTimer (33);
