@@ -58,6 +58,8 @@ TEST (OpaltoneGlobalPanel, TheCardLaysOutItsScopesKnobsAndTranspose)
     EXPECT_EQ (p.pitchKnobs[3]->slider.getTooltip(), "Pitch EG Rate 4 (release)  (0-99)");
     EXPECT_EQ (p.syncToggle.getTitle(), "LFO Key Sync");
     EXPECT_TRUE (p.syncToggle.getTooltip().startsWith ("LFO Key Sync: when on"));
+    // Every knob of the card reads its number, the wave too (the LFO screen names it).
+    EXPECT_EQ (p.lfoKnobs[0]->slider.getTextFromValue (4.0), "4");
 }
 
 TEST (OpaltoneGlobalPanel, TransposeReadsInSemitonesAndTheScreensReadOnlyTheirKnobs)

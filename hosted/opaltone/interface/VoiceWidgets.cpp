@@ -20,8 +20,7 @@ void drawLcdText (juce::Graphics& g, const char* text, juce::Rectangle<float> ar
                 juce::Justification::centredLeft, false);
 }
 
-const juce::StringArray curveNames { "-LIN", "-EXP", "+EXP", "+LIN" }, modeNames { "RATIO", "FIXED" },
-    waveNames { "TRI", "SAW DN", "SAW UP", "SQUARE", "SINE", "S/HOLD" };
+const juce::StringArray curveNames { "-LIN", "-EXP", "+EXP", "+LIN" }, modeNames { "RATIO", "FIXED" };
 
 juce::String namedValue (const juce::StringArray& names, double v) { return names[juce::jlimit (0, names.size() - 1, juce::roundToInt (v))]; }
 
@@ -633,8 +632,6 @@ GlobalPanel::GlobalPanel (const SliderFactory& makeSlider, const ButtonBinder& b
     for (const auto& k : knobs)
     {
         auto slider = makeSlider (k.caption, k.tooltip, 0, k.maximum, k.index);
-        if (k.index == 142)
-            slider->slider.textFromValueFunction = [] (double v) { return namedValue (waveNames, v); };
         addAndMakeVisible (*slider);
         (k.lfo ? lfoKnobs : pitchKnobs).push_back (slider.get());
         slidersByIndex[(size_t) k.index] = slider.get();
