@@ -425,12 +425,12 @@ bool OPLTAudioProcessor::tuningFiltersFor (const MtsClient* client, int note) no
 
 double OPLTAudioProcessor::noteFrequencyHook (int note) const noexcept
 {
-    return tuningClientActive.load() ? tuningFrequencyFor (tuningClient.get(), note) : 0.0;
+    return tuningFrequencyFor (tuningClient.get(), note);
 }
 
 bool OPLTAudioProcessor::noteFilterHook (int note) const noexcept
 {
-    return tuningClientActive.load() && tuningFiltersFor (tuningClient.get(), note);
+    return tuningFiltersFor (tuningClient.get(), note);
 }
 
 //==============================================================================
@@ -698,11 +698,7 @@ void OPLTAudioProcessor::adoptVoiceFromMidi()
         setCurrentVoice (voice);
 }
 
-void OPLTAudioProcessor::handVoiceToEngine()
-{
-    updateTuningClientActive();
-    toEngine.publish (getEditedVced());
-}
+void OPLTAudioProcessor::handVoiceToEngine() { toEngine.publish (getEditedVced()); }
 
 void OPLTAudioProcessor::stateChanged()
 {
@@ -756,11 +752,6 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    struct SettleTuning
-    {
-        OPLTAudioProcessor& p;
-        ~SettleTuning() { p.updateTuningClientActive(); }
-    } settle { *this };
     if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes))
     {
         if (xml->hasTagName (stateType))

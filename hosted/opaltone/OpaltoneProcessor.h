@@ -157,10 +157,10 @@ public:
     bool isMicrotuned() const;
 
     // The tuning master's answers for the native engine through this
-    // processor's own client while a master is connected and no firmware
-    // image is loaded: a note's frequency (0 when there is none, which leaves
-    // the engine's own table) and whether the note is not to sound. Audio
-    // thread safe.
+    // processor's own client while a master is connected (also while a
+    // firmware image boots, when the native engine plays): a note's frequency
+    // (0 when there is none, which leaves the engine's own table) and whether
+    // the note is not to sound. Audio thread safe.
     double noteFrequencyHook (int note) const noexcept;
     bool noteFilterHook (int note) const noexcept;
     // The rule behind both, for a client; the note is asked about by its low byte.
@@ -260,11 +260,6 @@ private:
     std::atomic<bool> microtuned { false };
     // Created with the processor and registered with the master while it lives.
     std::unique_ptr<MtsClient, void (*) (MtsClient*)> tuningClient;
-    // True exactly while no firmware image is loaded (the native engine
-    // plays): set with the processor, at each reload of the current voice
-    // and at each state restore; the tuning hooks read it at every call.
-    std::atomic<bool> tuningClientActive { true };
-    void updateTuningClientActive() noexcept { tuningClientActive.store (! store.hasFirmware()); }
     std::array<float, 128> equalTemperament {};
 
     // Whole voices for the engines, each in order (64 slots: a voice sent
