@@ -627,6 +627,7 @@ bool OPLTAudioProcessor::importBankSysEx (const void* data, size_t size, const j
     oplt::Bank packed;
     if (! oplt::findBankSysEx (data, size, packed))
         return false;
+    userBankBytes = packed;
     bank = unpackedBank (packed);
     // A bank without a name of its own keeps the one it had.
     if (newBankName.isNotEmpty())
@@ -677,12 +678,7 @@ std::array<Vced, bankSize> OPLTAudioProcessor::playingBank() const
 
 juce::MemoryBlock OPLTAudioProcessor::exportBankSysEx() const
 {
-    oplt::Bank packed;
-    if (userBankActive)
-        for (int v = 0; v < bankSize; ++v)
-            oplt::packVoice (bank[(size_t) v], packed.data() + (size_t) v * oplt::packedVoiceBytes);
-    else
-        packed = store.bankData (bankIndex);
+    auto packed = userBankActive ? userBankBytes : store.bankData (bankIndex);
     oplt::packVoice (getEditedVced(), packed.data() + (size_t) selectedSlot * oplt::packedVoiceBytes);
     return oplt::makeBankSysEx (packed);
 }
@@ -786,6 +782,7 @@ bool OPLTAudioProcessor::restoreTree (const juce::ValueTree& state)
     oplt::Bank packed;
     userBankHeld = state.hasProperty ("userbank")
                    && decodeStateBytes (state.getProperty ("userbank").toString(), packed.data(), packed.size());
+    userBankBytes = userBankHeld ? packed : oplt::Bank {};
     bank = userBankHeld ? unpackedBank (packed) : initBank();
     bankName = userBankHeld ? state.getProperty ("userbankname", "USER").toString() : juce::String();
     userBankActive = active && userBankHeld;
@@ -862,13 +859,7 @@ void OPLTAudioProcessor::restorePaths (const juce::String& newRomPath, const juc
         host.start();
 }
 
-oplt::Bank OPLTAudioProcessor::packedUserBank() const
-{
-    oplt::Bank packed;
-    for (int v = 0; v < bankSize; ++v)
-        oplt::packVoice (bank[(size_t) v], packed.data() + (size_t) v * oplt::packedVoiceBytes);
-    return packed;
-}
+oplt::Bank OPLTAudioProcessor::packedUserBank() const { return userBankBytes; }
 
 //==============================================================================
 // The form this project wrote before: one "Opaltone" element with the voice,
@@ -896,6 +887,8 @@ void OPLTAudioProcessor::restoreElementState (const juce::XmlElement& xml)
     for (auto& v : newBank)
         v = clampVced (v);
     bank = newBank;
+    for (int v = 0; v < bankSize; ++v)
+        oplt::packVoice (bank[(size_t) v], userBankBytes.data() + (size_t) v * oplt::packedVoiceBytes);
     bankName = xml.getStringAttribute ("bankName");
     selectedSlot = juce::jlimit (0, bankSize - 1, xml.getIntAttribute ("slot"));
     bankIndex = juce::jlimit (0, starterBankIndex, xml.getIntAttribute ("bankIndex"));

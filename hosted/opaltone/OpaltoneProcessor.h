@@ -249,6 +249,9 @@ private:
     // Set while the parameters take a whole voice: no edits are sent meanwhile.
     std::atomic<bool> voiceLoading { false };
     std::atomic<int> voiceEditsSent { 0 };
+    // The user bank as imported or restored, byte for byte (saved and
+    // exported so), and its voices as they play.
+    oplt::Bank userBankBytes {};
     std::array<Vced, bankSize> bank {};
     juce::String bankName;
     int selectedSlot = 0, bankIndex = 0;
