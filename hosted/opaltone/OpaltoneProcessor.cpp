@@ -828,8 +828,6 @@ void OPLTAudioProcessor::restoreFixedLayout (const juce::uint8* data, size_t siz
     {
         bankIndex = juce::jlimit (0, starterBankIndex, (int) juce::ByteOrder::littleEndianInt (data + indexesAt));
         selectedSlot = juce::jlimit (0, bankSize - 1, (int) juce::ByteOrder::littleEndianInt (data + indexesAt + 4));
-        // A numbered bank's voice: the user bank, if any, no longer plays.
-        userBankActive = false;
     }
     setCurrentVoice (voice);
     voiceIsBankSlot = currentVoice == playingBank()[(size_t) selectedSlot];
