@@ -1577,4 +1577,76 @@ TEST (LumaroSplit, TheModulationsOfThePresetBecomeLinksModModulesAndMonoStages)
     }
 }
 
+
+// A split made straight from a preset's settings, at the origin.
+struct PresetSplit
+{
+    BrimvaleZuzaderAudioProcessor p;
+
+    explicit PresetSplit (const nlohmann::json& settings)
+    {
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+        p.clearPatch();
+        brimvale::plugins::PatchPlacer placer (p, { 0, 0 });
+        buildStagesFromPreset (placer, nlohmann::json { { "settings", settings } });
+    }
+
+    // The stage of that type, with that "number" when one is given.
+    int stage (const juce::String& type, int number = 0) const
+    {
+        for (const auto& m : p.modules)
+            if (m->info->id == type
+                && (number == 0 || juce::roundToInt (m->module->getKnobValue ("number")) == number))
+                return m->id;
+        return -1;
+    }
+
+    int cablesInto (int module, const char* port) const
+    {
+        int n = 0;
+        for (const auto& c : p.cables)
+            n += c.toModule == module && c.toSocket == port ? 1 : 0;
+        return n;
+    }
+
+    float linkDepth (int from, const char* port, int to, const char* param) const
+    {
+        for (const auto& c : p.paramCables)
+            if (c.fromModule == from && c.fromSocket == port && c.toModule == to && c.param == param)
+                return c.depth;
+        return NAN;
+    }
+};
+
+// A modulation that a later one modulates gets a Mod module, whose amount
+// and power the later ones drive; a macro is a source of its own stage;
+// numbered names match by the value of all their digits.
+TEST (LumaroSplit, ModulationsOfModulationsAndMacrosAndTheNumbersInTheirNames)
+{
+    PresetSplit split ({ { "osc_1_on", 1 },
+                         { "modulation_1_amount", 0.5 },
+                         { "modulation_2_amount", 0.4 },
+                         { "modulation_3_amount", 0.6 },
+                         { "modulation_4_amount", 0.3 },
+                         { "modulations", nlohmann::json::array ({
+                                              { { "source", "env_1" }, { "destination", "osc_1_level" } },
+                                              { { "source", "lfo_0002" }, { "destination", "modulation_1_amount" } },
+                                              { { "source", "macro_control_3" }, { "destination", "osc_1_pan" } },
+                                              { { "source", "velocity" }, { "destination", "modulation_0000001_power" } },
+                                          }) } });
+    const int osc = split.stage ("plugin.lumaro.osc", 1), env = split.stage ("plugin.lumaro.env", 1),
+              mod = split.stage ("plugin.lumaro.mod"), lfo = split.stage ("plugin.lumaro.lfo", 2),
+              macros = split.stage ("plugin.lumaro.macros"), voice = split.stage ("plugin.lumaro.voice");
+    for (int id : { osc, env, mod, lfo, macros, voice })
+        ASSERT_GE (id, 0);
+    EXPECT_TRUE (hasCable (split.p, env, "out", mod, "in"));
+    EXPECT_NEAR (split.p.findModule (mod)->module->getKnobValue ("amount"), 0.5f, 1e-6f);
+    EXPECT_NEAR (split.linkDepth (mod, "out", osc, "level"), 1.0f, 1e-6f);
+    EXPECT_NEAR (split.linkDepth (lfo, "out", mod, "amount"), 0.4f, 1e-6f) << "lfo_0002 is LFO 2";
+    EXPECT_NEAR (split.linkDepth (voice, "velocity", mod, "power"), 0.3f, 1e-6f) << "modulation_0000001 is modulation 1";
+    EXPECT_NEAR (split.linkDepth (macros, "macro3", osc, "pan"), 0.6f, 1e-6f);
+    const auto at = split.p.findModule (macros);
+    EXPECT_EQ (juce::Point<int> (at->x, at->y), juce::Point<int> (0, 1300));
+}
+
 } // namespace
