@@ -1,6 +1,6 @@
 #include "editor/ExpressiveKeyboard.h"
 
-#include "engine/ReadableColour.h"
+#include "engine/KeyboardArrows.h"
 
 #include <cmath>
 
@@ -16,26 +16,7 @@ ExpressiveKeyboard::~ExpressiveKeyboard() = default;
 void ExpressiveKeyboard::drawUpDownButton (juce::Graphics& g, int w, int h, bool isMouseOver, bool isButtonPressed,
                                            bool movesOctavesUp)
 {
-    // JUCE's own drawing, but its arrow at rest, black at 0.4 on the light
-    // grey button, reads at 2.7:1: made as much stronger as it must to read
-    // at 3:1 (over and pressed it is stronger still).
-    const auto background = findColour (upDownButtonBackgroundColourId);
-    g.fillAll (background);
-    float angle = 0.0f;
-    switch (getOrientation())
-    {
-        case horizontalKeyboard: angle = movesOctavesUp ? 0.0f : 0.5f; break;
-        case verticalKeyboardFacingLeft: angle = movesOctavesUp ? 0.25f : 0.75f; break;
-        case verticalKeyboardFacingRight: angle = movesOctavesUp ? 0.75f : 0.25f; break;
-        default: break;
-    }
-    juce::Path path;
-    path.addTriangle (0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
-    path.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::twoPi * angle, 0.5f, 0.5f));
-    const auto arrow = findColour (upDownButtonArrowColourId);
-    const auto atRest = brimvale::readableOn (arrow.withAlpha (0.4f), background);
-    g.setColour (isButtonPressed ? arrow.withAlpha (1.0f) : isMouseOver ? arrow.withAlpha (0.6f) : atRest);
-    g.fillPath (path, path.getTransformToScaleToFit (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, true));
+    brimvale::drawReadableUpDownButton (*this, g, w, h, isMouseOver, isButtonPressed, movesOctavesUp);
 }
 
 float ExpressiveKeyboard::keyWidthFor (float baseWidth, float zoom, float componentWidth)

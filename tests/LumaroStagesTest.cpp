@@ -469,8 +469,11 @@ TEST (LumaroStages, TheModConnectionShapesItsInput)
     {
         float input, amount, power, bipolar, expected;
     };
+    // The power curve (e^(-p r) - 1) / (e^(-p) - 1) of |2v - 1| or v, its sign kept.
     for (const auto& c : { Case { 0.8f, 0.5f, 0.0f, 0.0f, 0.4f }, Case { 0.5f, 0.9f, 3.0f, 1.0f, 0.0f },
-                           Case { 0.6f, 1.0f, 0.007f, 0.0f, 0.6f }, Case { 1.0f, -1.0f, 0.0f, 1.0f, -0.5f } })
+                           Case { 0.6f, 1.0f, 0.007f, 0.0f, 0.6f }, Case { 1.0f, -1.0f, 0.0f, 1.0f, -0.5f },
+                           Case { 0.5f, 1.0f, 2.0f, 0.0f, 0.7310586f }, Case { 0.2f, 0.8f, -3.0f, 1.0f, -0.1058319f },
+                           Case { 0.9f, 0.5f, 0.02f, 0.0f, 0.4504488f } })
     {
         mod->setParameter ("amount", c.amount);
         mod->setParameter ("power", c.power);
@@ -564,6 +567,52 @@ TEST (LumaroStages, TheAmpGatesWithoutAnEnvelopeAndKeepsItsVoiceLimit)
     amp->processVoice (0, in.data(), out.data());
     EXPECT_NEAR (out[0].left, 0.0f, 1e-4f) << "the older voice is faded out";
     EXPECT_EQ (out[1].left, 0.0f) << "nothing at Direct In, nothing at Direct Out";
+}
+
+// With an envelope at Env In the Amp's gain is (env x g)^2, g the voice
+// amplitude times the velocity tracked by its amount, on both paths alike; a
+// legato note-on ramps the gain over 32 samples instead of jumping.
+TEST (LumaroStages, TheAmpSquaresTheEnvelopeTimesItsVelocityGain)
+{
+    struct Case
+    {
+        float track, amplitude, velocity, env, h;
+    };
+    for (const auto& c : { Case { 1.0f, 1.0f, 0.5f, 1.0f, 0.25f }, Case { 0.0f, 1.0f, 0.5f, 1.0f, 1.0f },
+                           Case { 0.5f, 0.8f, 0.25f, 0.5f, 0.0625f }, Case { -1.0f, 1.0f, 0.5f, 1.0f, 2.25f } })
+    {
+        SCOPED_TRACE (juce::String (c.track) + " " + juce::String (c.amplitude) + " " + juce::String (c.velocity));
+        auto amp = makeStage ("plugin.lumaro.amp");
+        amp->inputConnected[2] = true;
+        amp->setParameter ("velocity_track", c.track);
+        amp->setParameter ("voice_amplitude", c.amplitude);
+        amp->noteOn (0, 60, false);
+        amp->setVelocity (0, c.velocity);
+        std::vector<StereoFrame> in { { 1.0f, 1.0f }, { 0.5f, -0.5f }, { c.env, c.env } }, out (2);
+        for (int n = 0; n < 64; ++n)
+            amp->processVoice (0, in.data(), out.data());
+        EXPECT_NEAR (out[0].left, c.h, 1e-5f);
+        EXPECT_NEAR (out[0].right, c.h, 1e-5f);
+        EXPECT_NEAR (out[1].left, 0.5f * c.h, 1e-5f) << "Direct Out carries the same gain";
+        EXPECT_NEAR (out[1].right, -0.5f * c.h, 1e-5f);
+    }
+
+    auto amp = makeStage ("plugin.lumaro.amp");
+    amp->inputConnected[2] = true;
+    amp->setParameter ("velocity_track", 1.0f);
+    amp->noteOn (0, 60, false);
+    amp->setVelocity (0, 0.5f);
+    std::vector<StereoFrame> in { { 1.0f, 1.0f }, {}, { 1.0f, 1.0f } }, out (2);
+    for (int n = 0; n < 64; ++n)
+        amp->processVoice (0, in.data(), out.data());
+    amp->setVelocity (0, 1.0f);
+    amp->noteOn (0, 60, true); // legato: from g 0.5 to 1 over the next 32 samples
+    for (int n = 0; n < 16; ++n)
+        amp->processVoice (0, in.data(), out.data());
+    EXPECT_NEAR (out[0].left, 0.75f * 0.75f, 1e-5f) << "half way through the ramp";
+    for (int n = 0; n < 16; ++n)
+        amp->processVoice (0, in.data(), out.data());
+    EXPECT_NEAR (out[0].left, 1.0f, 1e-5f);
 }
 
 // A Lumaro card with osc 1, filter 1, the reverb and env 1 -> filter 1 cutoff.
@@ -1575,6 +1624,126 @@ TEST (LumaroSplit, TheModulationsOfThePresetBecomeLinksModModulesAndMonoStages)
             }
         EXPECT_EQ (found, 1);
     }
+}
+
+
+// A split made straight from a preset's settings, at the origin.
+struct PresetSplit
+{
+    BrimvaleZuzaderAudioProcessor p;
+
+    explicit PresetSplit (const nlohmann::json& settings)
+    {
+        BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+        p.clearPatch();
+        brimvale::plugins::PatchPlacer placer (p, { 0, 0 });
+        buildStagesFromPreset (placer, nlohmann::json { { "settings", settings } });
+    }
+
+    // The stage of that type, with that "number" when one is given.
+    int stage (const juce::String& type, int number = 0) const
+    {
+        for (const auto& m : p.modules)
+            if (m->info->id == type
+                && (number == 0 || juce::roundToInt (m->module->getKnobValue ("number")) == number))
+                return m->id;
+        return -1;
+    }
+
+    int cablesInto (int module, const char* port) const
+    {
+        int n = 0;
+        for (const auto& c : p.cables)
+            n += c.toModule == module && c.toSocket == port ? 1 : 0;
+        return n;
+    }
+
+    float linkDepth (int from, const char* port, int to, const char* param) const
+    {
+        for (const auto& c : p.paramCables)
+            if (c.fromModule == from && c.fromSocket == port && c.toModule == to && c.param == param)
+                return c.depth;
+        return NAN;
+    }
+};
+
+// Where each oscillator and the sampler send their audio (Lumaro's
+// destination numbers), and which raw output feeds each warp input.
+TEST (LumaroSplit, OscillatorsSendTheirAudioAndTakeTheirWarpInputsAsThePresetSays)
+{
+    PresetSplit all ({ { "osc_1_on", 1 }, { "osc_2_on", 1 }, { "osc_3_on", 1 }, { "sample_on", 1 },
+                       { "filter_1_on", 1 }, { "filter_2_on", 1 }, { "osc_1_distortion_type", 8 },
+                       { "osc_2_distortion_type", 10 }, { "osc_3_distortion_type", 12 }, { "osc_1_destination", 2 },
+                       { "osc_2_destination", 4 }, { "osc_3_destination", 1 }, { "sample_destination", 3 } });
+    const int osc1 = all.stage ("plugin.lumaro.osc", 1), osc2 = all.stage ("plugin.lumaro.osc", 2),
+              osc3 = all.stage ("plugin.lumaro.osc", 3), sampler = all.stage ("plugin.lumaro.sampler"),
+              filter1 = all.stage ("plugin.lumaro.filter", 1), filter2 = all.stage ("plugin.lumaro.filter", 2),
+              amp = all.stage ("plugin.lumaro.amp");
+    for (int id : { osc1, osc2, osc3, sampler, filter1, filter2, amp })
+        ASSERT_GE (id, 0);
+    const struct
+    {
+        int from;
+        const char* fromPort;
+        int to;
+        const char* toPort;
+    } cables[] = {
+        { osc3, "rawOut", osc1, "modBIn" },     // FM from B: oscillator 3 for oscillator 1
+        { osc1, "rawOut", osc2, "modAIn" },     // RM from A: oscillator 1 for oscillator 2
+        { sampler, "rawOut", osc3, "sampleIn" }, // RM from the sampler
+        { osc1, "audioOut", filter1, "audioIn" }, // destination 2: both filters
+        { osc1, "audioOut", filter2, "audioIn" },
+        { osc2, "audioOut", amp, "directIn" },   // destination 4: around the effects
+        { osc3, "audioOut", filter2, "audioIn" }, // destination 1: filter 2
+        { sampler, "audioOut", amp, "audioIn" }, // destination 3: the effects
+    };
+    for (const auto& c : cables)
+        EXPECT_TRUE (hasCable (all.p, c.from, c.fromPort, c.to, c.toPort)) << c.fromPort << " to " << c.toPort;
+    EXPECT_FALSE (hasCable (all.p, osc1, "audioOut", amp, "audioIn"));
+    for (auto [id, port] : { std::pair { osc1, "modAIn" }, { osc1, "sampleIn" }, { osc2, "modBIn" }, { osc2, "sampleIn" },
+                             { osc3, "modAIn" }, { osc3, "modBIn" } })
+        EXPECT_EQ (all.cablesInto (id, port), 0) << port;
+    EXPECT_EQ (all.cablesInto (amp, "directIn"), 1);
+
+    // Oscillator 3 warped from A while oscillator 1 is off gets nothing at
+    // Mod A In; with no filter placed, "both filters" is the amp.
+    PresetSplit alone ({ { "osc_1_on", 0 }, { "osc_3_on", 1 }, { "osc_3_distortion_type", 7 },
+                         { "osc_3_destination", 2 }, { "filter_1_on", 0 }, { "filter_2_on", 0 } });
+    const int lone = alone.stage ("plugin.lumaro.osc", 3), loneAmp = alone.stage ("plugin.lumaro.amp");
+    ASSERT_GE (lone, 0);
+    EXPECT_EQ (alone.cablesInto (lone, "modAIn"), 0);
+    EXPECT_TRUE (hasCable (alone.p, lone, "audioOut", loneAmp, "audioIn"));
+}
+
+// A modulation that a later one modulates gets a Mod module, whose amount
+// and power the later ones drive; a macro is a source of its own stage;
+// numbered names match by the value of all their digits.
+TEST (LumaroSplit, ModulationsOfModulationsAndMacrosAndTheNumbersInTheirNames)
+{
+    PresetSplit split ({ { "osc_1_on", 1 },
+                         { "modulation_1_amount", 0.5 },
+                         { "modulation_2_amount", 0.4 },
+                         { "modulation_3_amount", 0.6 },
+                         { "modulation_4_amount", 0.3 },
+                         { "modulations", nlohmann::json::array ({
+                                              { { "source", "env_1" }, { "destination", "osc_1_level" } },
+                                              { { "source", "lfo_0002" }, { "destination", "modulation_1_amount" } },
+                                              { { "source", "macro_control_3" }, { "destination", "osc_1_pan" } },
+                                              { { "source", "velocity" }, { "destination", "modulation_0000001_power" } },
+                                          }) } });
+    const int osc = split.stage ("plugin.lumaro.osc", 1), env = split.stage ("plugin.lumaro.env", 1),
+              mod = split.stage ("plugin.lumaro.mod"), lfo = split.stage ("plugin.lumaro.lfo", 2),
+              macros = split.stage ("plugin.lumaro.macros"), voice = split.stage ("plugin.lumaro.voice");
+    for (int id : { osc, env, mod, lfo, macros, voice })
+        ASSERT_GE (id, 0);
+    EXPECT_TRUE (hasCable (split.p, env, "out", mod, "in"));
+    EXPECT_NEAR (split.p.findModule (mod)->module->getKnobValue ("amount"), 0.5f, 1e-6f);
+    EXPECT_NEAR (split.linkDepth (mod, "out", osc, "level"), 1.0f, 1e-6f);
+    EXPECT_NEAR (split.linkDepth (lfo, "out", mod, "amount"), 0.4f, 1e-6f) << "lfo_0002 is LFO 2";
+    EXPECT_NEAR (split.linkDepth (voice, "velocity", mod, "power"), 0.3f, 1e-6f) << "modulation_0000001 is modulation 1";
+    EXPECT_NEAR (split.linkDepth (macros, "macro3", osc, "pan"), 0.6f, 1e-6f);
+    const auto at = split.p.findModule (macros);
+    EXPECT_EQ (juce::Point<int> (at->x, at->y), juce::Point<int> (0, 1300));
 }
 
 } // namespace

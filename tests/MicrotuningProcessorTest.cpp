@@ -133,30 +133,26 @@ bool opaltoneFollowsTheMaster()
            && p.getStatusText() == "Native FM (no ROM) - MTS-ESP (Just intonation)"))
         return false;
 
-    // While a firmware image is loaded the master neither retunes nor
-    // filters the native engine; unloaded, its answers apply again. A state
-    // restored with the image still loaded keeps the hooks neutral.
+    // The native engine plays while a firmware image boots, and the master
+    // retunes and filters it then too: its answers apply with an image
+    // loaded, after a state restore that keeps the image, and once it is
+    // unloaded. The status names the master only while no image is loaded.
     auto masterHeard = [&p, aSharp4] {
         return std::abs (p.noteFrequencyHook (69) - aSharp4) < 1.0e-9 && p.noteFilterHook (62)
-               && ! p.noteFilterHook (69)
+               && ! p.noteFilterHook (69) && p.noteFilterHook (62 + 256)
                && std::abs (p.noteFrequencyHook (60) - 440.0 * std::pow (2.0, -9.0 / 12.0)) < 1.0e-9;
-    };
-    auto neutral = [&p] {
-        for (int note : { 60, 62, 69, 62 + 256 })
-            if (p.noteFrequencyHook (note) != 0.0 || p.noteFilterHook (note))
-                return false;
-        return true;
     };
     const auto image = opaltonetest::testFirmware();
     juce::TemporaryFile temp (".bin");
     juce::String error;
     if (! masterHeard() || ! temp.getFile().replaceWithData (image.data(), image.size())
-        || ! p.loadRomFromFile (temp.getFile().getFullPathName(), error) || ! neutral())
+        || ! p.loadRomFromFile (temp.getFile().getFullPathName(), error) || ! masterHeard()
+        || p.getStatusText().contains ("MTS-ESP"))
         return false;
     juce::MemoryBlock state;
     p.getStateInformation (state);
     p.setStateInformation (state.getData(), (int) state.getSize());
-    if (! p.isRomLoaded() || ! neutral())
+    if (! p.isRomLoaded() || ! masterHeard())
         return false;
     p.unloadRom();
     return masterHeard();

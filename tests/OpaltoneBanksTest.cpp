@@ -5,6 +5,8 @@
 #include "OpaltoneTestSupport.h"
 #include "engine/OpaltoneVoices.h"
 
+#include <cstring>
+
 using namespace opaltone_test;
 
 namespace
@@ -273,4 +275,57 @@ TEST (OpaltoneBanks, TheStatusSaysMicrotunedOnceATuningMessageRetunesANote)
     EXPECT_EQ (p.getStatusText(), "Native FM (no ROM) - microtuned");
     send ({ 0xf0, 0x7f, 0x7f, 0x08, 0x02, 0x00, 0x01, 69, 69, 0x00, 0x00, 0xf7 });
     EXPECT_FALSE (p.isMicrotuned()) << "tuned back";
+}
+
+// An imported bank is the user's file: its bytes come back from the state and
+// go out in a bank export as they came in, also the bits and values a voice
+// that plays does not hold (a rate of 127, a detune nibble of 15, unused bits,
+// a control byte in a name); only the playing voice's own slot takes the
+// edited voice.
+TEST (OpaltoneBanks, TheUserBankIsSavedAndExportedAsItsOwnBytes)
+{
+    auto dump = userBankDump (11);
+    auto* bytes = static_cast<juce::uint8*> (dump.getData());
+    auto* slot5 = bytes + 6 + 5 * oplt::packedVoiceBytes;
+    slot5[0] = 0x7f;   // rate 1 of operator 6, above 99
+    slot5[11] |= 0x70; // bits above the two curves
+    slot5[12] |= 0x78; // detune nibble 15
+    slot5[116] |= 0x0e; // LFO wave 7
+    slot5[118] = 0x05; // a control byte in the name
+    bytes[4102] = brimvale::opaltoneChecksum (bytes + 6, oplt::bankBytes);
+    oplt::Bank imported;
+    ASSERT_TRUE (oplt::findBankSysEx (dump.getData(), dump.getSize(), imported));
+
+    OPLTAudioProcessor p;
+    ASSERT_TRUE (p.importBankSysEx (dump.getData(), dump.getSize(), "Raw"));
+    p.selectUserVoice (2);
+    p.setVoiceParameter (135, 3);
+
+    const auto userBankOf = [] (const juce::MemoryBlock& state) {
+        oplt::Bank bank {};
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        juce::MemoryBlock decoded;
+        if (xml != nullptr && decoded.fromBase64Encoding (xml->getStringAttribute ("userbank"))
+            && decoded.getSize() == bank.size())
+            std::memcpy (bank.data(), decoded.getData(), bank.size());
+        return bank;
+    };
+    const auto saved = stateOf (p);
+    EXPECT_EQ (userBankOf (saved), imported) << "the state keeps the file's bytes";
+    OPLTAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (restored), saved) << "and gives them back";
+
+    const auto exported = p.exportBankSysEx();
+    oplt::Bank out;
+    ASSERT_TRUE (oplt::findBankSysEx (exported.getData(), exported.getSize(), out));
+    for (int v = 0; v < oplt::bankVoices; ++v)
+    {
+        const auto* a = out.data() + v * oplt::packedVoiceBytes;
+        const auto* b = imported.data() + v * oplt::packedVoiceBytes;
+        if (v == 2)
+            EXPECT_EQ (oplt::voiceFromBank (out, v), p.getEditedVced()) << "the playing slot holds the edited voice";
+        else
+            EXPECT_TRUE (std::equal (a, a + oplt::packedVoiceBytes, b)) << "slot " << v;
+    }
 }

@@ -422,3 +422,40 @@ TEST (OpaltoneCard, HostileSysExFilesGiveAPlainMessageAndKeepTheBank)
                "That file could not be read.");
     EXPECT_EQ (stateOf (p), before);
 }
+
+namespace
+{
+struct NoteOnCount : juce::MidiKeyboardState::Listener
+{
+    void handleNoteOn (juce::MidiKeyboardState*, int, int note, float) override { ++ons[(size_t) note]; }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+    std::array<int, 128> ons {};
+};
+} // namespace
+
+// The editor's keyboard state takes in each block's notes, so a note from the
+// host shows as a key held down until its note-off (or an all-notes-off), and
+// the keys clicked on screen join the block once, beside the host's notes.
+TEST (OpaltoneCard, TheEditorKeyboardHoldsTheBlocksNotesAndItsClickedKeysJoinThem)
+{
+    OPLTAudioProcessor p;
+    p.prepareToPlay (rate, 32);
+    NoteOnCount reaching;
+    p.soundingNotes.addListener (&reaching);
+
+    play (p, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, 32);
+    EXPECT_TRUE (p.keyboardState.isNoteOnForChannels (0xffff, 60)) << "the host's note shows as held";
+    p.keyboardState.noteOn (1, 64, 0.8f);
+    play (p, { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) }, 32);
+    EXPECT_EQ (reaching.ons[60], 1) << "a host note reaches the engines once";
+    EXPECT_EQ (reaching.ons[64], 1) << "the clicked key joins the block";
+    EXPECT_EQ (reaching.ons[67], 1);
+    for (int note : { 60, 64, 67 })
+        EXPECT_TRUE (p.keyboardState.isNoteOnForChannels (0xffff, note)) << note;
+
+    play (p, { juce::MidiMessage::noteOff (1, 60) }, 32);
+    EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 60));
+    play (p, { juce::MidiMessage::allNotesOff (1) }, 32);
+    EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 67)) << "all notes off clears the keys the host held";
+    p.soundingNotes.removeListener (&reaching);
+}

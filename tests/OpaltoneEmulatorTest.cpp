@@ -1227,3 +1227,39 @@ TEST (OpaltoneSynthOutput, TheGainFollowsTheDacVolumeAndExpressionThroughItsSmoo
         expectBlock ([&] (int) { return t.gain; }, "settled");
     }
 }
+
+// Controller 32 on the machine's channel fills the cartridge image at 0x4000
+// with bank (value & 7) of the machine's voices and marks the cartridge
+// present (0x2802 bit 5 cleared, bit 6 kept); it is no MIDI for the firmware.
+TEST (OpaltoneMachine, ControllerThirtyTwoPutsABankIntoTheCartridgeSlot)
+{
+    MachineQueue queue;
+    OpaltoneSynth synth (queue);
+    auto& m = synth.machine;
+    auto voices = std::make_shared<std::vector<std::uint8_t>> ((size_t) 8 * 4096);
+    for (size_t i = 0; i < voices->size(); ++i)
+        (*voices)[i] = (std::uint8_t) (i / 4096 * 16 + (i % 7));
+    m.voiceSet = voices;
+    m.memory[0x2802] = 0x62;
+    const struct
+    {
+        int value, bank;
+    } cases[] = { { 3, 3 }, { 9, 1 }, { 127, 7 }, { 0, 0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        const int waiting = m.midiInputWaiting();
+        const std::uint8_t select[] = { 0xb0, 32, (std::uint8_t) c.value };
+        synth.handleMidi (select, 3);
+        EXPECT_EQ (m.midiInputWaiting(), waiting) << "not passed on as MIDI";
+        EXPECT_TRUE (std::equal (m.memory.begin() + 0x4000, m.memory.begin() + 0x5000,
+                                 voices->begin() + (std::ptrdiff_t) c.bank * 4096));
+        EXPECT_EQ (m.memory[0x2802], 0x42) << "present, still write-protected";
+    }
+    // On another channel it is MIDI, and the cartridge stays.
+    const std::uint8_t elsewhere[] = { 0xb5, 32, 2 };
+    const int waiting = m.midiInputWaiting();
+    synth.handleMidi (elsewhere, 3);
+    EXPECT_EQ (m.midiInputWaiting() - waiting, 3);
+    EXPECT_EQ (m.memory[0x4000], (*voices)[0]);
+}

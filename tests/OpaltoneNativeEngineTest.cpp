@@ -756,3 +756,28 @@ TEST (OpaltoneNativeEngine, FeedbackAddsTheSecondHarmonicItsAmountSays)
         }
     }
 }
+
+// Glissando plays the glide in whole semitones: half a second into a slow
+// glide from C4 up to C5 the glide stands at 60.53, which sounds as C#4
+// (277.18 Hz) with glissando and as the glide itself (about 271.3 Hz) without.
+TEST (OpaltoneNativeEngine, GlissandoGlidesInWholeSemitones)
+{
+    for (const bool glissando : { true, false })
+    {
+        SCOPED_TRACE (glissando ? "glissando" : "smooth");
+        NativeFmEngine engine;
+        prepared (engine, nativeStartVoice());
+        engine.settings.portamentoTime = 10.0f;
+        engine.settings.glissando = glissando;
+        engine.noteOn (60, 100);
+        renderSeconds (engine, 0.1);
+        engine.noteOff (60);
+        renderSeconds (engine, 0.4);
+        engine.noteOn (72, 100); // glides from the last note, 60
+        const auto out = renderSeconds (engine, 0.56);
+        const std::vector<float> window (out.end() - 4800, out.end());
+        const double glide = 60.0 + 12.0 * (1.0 - std::exp (-0.51 / 10.0));
+        const double expected = 440.0 * std::exp2 (((glissando ? 61.0 : glide) - 69.0) / 12.0);
+        EXPECT_NEAR (test::zeroCrossingFrequency (window, rate), expected, glissando ? 0.5 : 1.0);
+    }
+}

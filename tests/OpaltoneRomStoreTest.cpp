@@ -143,22 +143,27 @@ TEST (OpaltoneRomStore, VoiceFilesFillTheEightBanks)
     EXPECT_EQ (error, "That file is too small to contain a 32-voice bank.");
     EXPECT_FALSE (store.loadFactoryVoices (odd.data(), odd.size(), "/v", error));
     EXPECT_EQ (error, "That file is not a whole number of 4096-byte banks.");
-    // The whole file counts, also past the eight banks that are taken: 40000
-    // bytes begin with eight whole banks and are refused all the same, read
-    // whole or only as far as those banks.
-    const auto longOdd = voiceFile (40000);
-    error = {};
-    EXPECT_FALSE (store.loadFactoryVoices (longOdd.data(), longOdd.size(), "/v", error));
-    EXPECT_EQ (error, "That file is not a whole number of 4096-byte banks.");
-    error = {};
-    EXPECT_FALSE (store.loadFactoryVoices (longOdd.data(), 32768, "/v", error, 40000));
-    EXPECT_EQ (error, "That file is not a whole number of 4096-byte banks.");
     EXPECT_FALSE (store.hasFactoryVoices());
     EXPECT_EQ (store.bankCount(), 0);
-    // Ten banks read as far as the first eight are taken.
-    const auto ten = voiceFile (40960);
-    ASSERT_TRUE (store.loadFactoryVoices (ten.data(), 32768, "/v", error, 40960)) << error;
-    EXPECT_EQ (store.bankCount(), 8);
+    // Only the first 32768 bytes count: 40000 bytes begin with eight whole
+    // banks and are taken as eight, read whole or only as far as those banks;
+    // so are ten banks.
+    const auto longOdd = voiceFile (40000), ten = voiceFile (40960);
+    struct Long
+    {
+        const std::vector<juce::uint8>* file;
+        size_t given;
+        juce::int64 length;
+    };
+    for (const auto& c : { Long { &longOdd, 40000, -1 }, Long { &longOdd, 32768, 40000 }, Long { &ten, 32768, 40960 } })
+    {
+        RomStore fresh;
+        error = {};
+        ASSERT_TRUE (fresh.loadFactoryVoices (c.file->data(), c.given, "/v", error, c.length)) << c.given << " " << error;
+        EXPECT_EQ (fresh.bankCount(), 8);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ (fresh.bankData (k)[0], k + 1) << k;
+    }
 }
 
 TEST (OpaltoneRomStore, BankNamesAndDataByIndex)
@@ -217,8 +222,8 @@ TEST (OpaltoneRomStore, FilesNamedByAPathAreReadWhenPlainWhateverTheirSize)
     EXPECT_EQ (store.bankCount(), 2);
 
     // Large files: an image's first 16384 bytes are taken, and a voice file
-    // of whole banks counts as its first 32768 bytes, eight banks; one with a
-    // tail past its last whole bank is refused.
+    // counts as its first 32768 bytes, eight banks, with or without a tail
+    // past its last whole bank.
     auto longImage = madeUpImage (3 * 1024 * 1024);
     longImage[5] = 0x5a;
     const auto bigImage = write ("big.bin", longImage);
@@ -232,8 +237,9 @@ TEST (OpaltoneRomStore, FilesNamedByAPathAreReadWhenPlainWhateverTheirSize)
     EXPECT_EQ (large.bankCount(), 8);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (large.bankData (k)[0], k + 1) << k;
-    EXPECT_FALSE (large.loadFromFile (tailedVoices, false));
-    EXPECT_EQ (large.voicesPath(), bigVoices);
+    ASSERT_TRUE (large.loadFromFile (tailedVoices, false));
+    EXPECT_EQ (large.voicesPath(), tailedVoices);
+    EXPECT_EQ (large.bankCount(), 8);
 }
 
 TEST (OpaltoneRomStore, ChangesAreAnnouncedOnTheMessageThreadAndNeverAfterTheStore)

@@ -360,6 +360,17 @@ TEST (OpaltoneState, TheFixedLayoutRestoresTheVoiceAndItsIndexes)
         EXPECT_EQ (rawOf (*q, "fxReverbOn"), 1.0f);
     }
 
+    // The layout holds no user bank flag: an instance that plays from its
+    // user bank keeps doing so, with the indexes the state gives.
+    auto withUserBank = prepared();
+    const auto dump = oplt::makeBankSysEx (oplt::starterBank());
+    ASSERT_TRUE (withUserBank->importBankSysEx (dump.getData(), dump.getSize(), "Mine"));
+    restore (*withUserBank, fixed (std::make_pair (2, 9)));
+    EXPECT_TRUE (withUserBank->isUserBankActive());
+    EXPECT_EQ (withUserBank->getBankIndex(), 2);
+    EXPECT_EQ (withUserBank->getSelectedBankVoice(), 9);
+    EXPECT_EQ (withUserBank->getEditedVced(), voice);
+
     // One byte short of a voice, or another magic: nothing changes.
     for (const auto& bytes : { juce::MemoryBlock (short159.getData(), 158), fixed ({}, "OPLT") })
     {

@@ -240,6 +240,7 @@ juce::PopupMenu OpaltoneEditor::moreMenu()
         return [this, id, value] { setPlain (opaltone.getParameterTree(), id, (float) value); };
     };
     steps.addItem ("Off  (smooth bend over PitchB's range)", true, step == 0, setter ("fnPbStep", 0));
+    steps.addSeparator();
     for (int s = 1; s <= 12; ++s)
         steps.addItem (bendStepItemText (s), true, s == step, setter ("fnPbStep", s));
     channels.addItem ("Omni  (every channel)", true, channel == 0, setter ("fnMidiChannel", 0));
@@ -592,8 +593,7 @@ juce::File OpaltoneEditor::romChooserStart (bool firmware) const
 void OpaltoneEditor::loadRomOrVoicesFile (const juce::File& file, bool firmware)
 {
     // Neither load looks past the first 32768 bytes, so a file of any size
-    // is read that far (the voices check its whole length); an empty one is
-    // read too, and refused as such.
+    // is read that far; an empty one is read too, and refused as such.
     juce::MemoryBlock bytes;
     juce::int64 length = -1;
     auto read = readOpaltoneFilePrefix (file, (size_t) RomStore::factoryVoiceBytes, bytes, &length);

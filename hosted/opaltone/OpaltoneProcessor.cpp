@@ -235,6 +235,49 @@ void OPLTAudioProcessor::copyReceivedMidi (const juce::MidiBuffer& midi, int rec
     }
 }
 
+void OPLTAudioProcessor::mergeEditorKeys (int blockLength) noexcept
+{
+    // The editor's keyboard state takes the block's note messages (it shows
+    // them), and the keys clicked on screen join the block. Only the note
+    // messages go through it, copied into room reserved beforehand, so
+    // nothing here allocates; it keeps its lock while it does both.
+    const auto isKeyMessage = [] (const juce::MidiMessageMetadata& e) {
+        const int type = e.numBytes == 3 ? e.data[0] & 0xf0 : 0;
+        return type == 0x80 || type == 0x90 || (type == 0xb0 && e.data[1] == 123);
+    };
+    keyEvents.clear();
+    for (const auto event : received)
+        if (isKeyMessage (event))
+            addMidiWithinRoom (keyEvents, event.data, event.numBytes, event.samplePosition);
+    keyboardState.processNextMidiBuffer (keyEvents, 0, blockLength, true);
+    // What the state added are the clicked keys: the block's own copies come
+    // first among equal times and in their order, so they are matched off in turn.
+    passed.clear();
+    auto own = received.cbegin();
+    const auto nextOwn = [&] {
+        while (own != received.cend() && ! isKeyMessage (*own))
+            ++own;
+    };
+    nextOwn();
+    for (const auto event : keyEvents)
+    {
+        if (own != received.cend())
+        {
+            const auto mine = *own;
+            if (mine.samplePosition == event.samplePosition && mine.numBytes == event.numBytes
+                && std::equal (event.data, event.data + event.numBytes, mine.data))
+            {
+                ++own;
+                nextOwn();
+                continue;
+            }
+        }
+        addMidiWithinRoom (passed, event.data, event.numBytes, event.samplePosition);
+    }
+    for (const auto event : passed)
+        addMidiWithinRoom (received, event.data, event.numBytes, event.samplePosition);
+}
+
 void OPLTAudioProcessor::renderMono (float* out, int count) noexcept
 {
     std::fill (out, out + count, 0.0f);
@@ -253,7 +296,9 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     const bool emulator = host.beginBlock();
     // Each whole voice in turn: both engines take it at once, and it is what
-    // they were last sent of every parameter.
+    // they were last sent of every parameter. This comes before the block's
+    // MIDI, so that a parameter change or a voice dump arriving with it acts
+    // on the voice that plays from now on, not on the one it replaces.
     const int whole = toEngine.takeAll ([this] (const Vced& voice) {
         engine.setVoice (voice);
         host.setVoice (voice);
@@ -269,11 +314,7 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         juce::jlimit (0, 16, (int) std::lround (juce::jlimit (0.0f, 16.0f, readValue (functionValues[fnMidiChannel]))));
     copyReceivedMidi (midi, receiveChannel);
     midi.clear();
-    // Keys played on the editor join in.
-    keyEvents.clear();
-    keyboardState.processNextMidiBuffer (keyEvents, 0, juce::jmax (1, buffer.getNumSamples()), true);
-    for (const auto event : keyEvents)
-        addMidiWithinRoom (received, event.data, event.numBytes, event.samplePosition);
+    mergeEditorKeys (juce::jmax (1, buffer.getNumSamples()));
     rack.runChordPass (received, passed, chordEvents);
     // What sounds, the chord unit's notes included, for the editor's keyboard
     // (a note message fits a MidiMessage without allocating).
@@ -384,12 +425,12 @@ bool OPLTAudioProcessor::tuningFiltersFor (const MtsClient* client, int note) no
 
 double OPLTAudioProcessor::noteFrequencyHook (int note) const noexcept
 {
-    return tuningClientActive.load() ? tuningFrequencyFor (tuningClient.get(), note) : 0.0;
+    return tuningFrequencyFor (tuningClient.get(), note);
 }
 
 bool OPLTAudioProcessor::noteFilterHook (int note) const noexcept
 {
-    return tuningClientActive.load() && tuningFiltersFor (tuningClient.get(), note);
+    return tuningFiltersFor (tuningClient.get(), note);
 }
 
 //==============================================================================
@@ -586,6 +627,7 @@ bool OPLTAudioProcessor::importBankSysEx (const void* data, size_t size, const j
     oplt::Bank packed;
     if (! oplt::findBankSysEx (data, size, packed))
         return false;
+    userBankBytes = packed;
     bank = unpackedBank (packed);
     // A bank without a name of its own keeps the one it had.
     if (newBankName.isNotEmpty())
@@ -636,12 +678,7 @@ std::array<Vced, bankSize> OPLTAudioProcessor::playingBank() const
 
 juce::MemoryBlock OPLTAudioProcessor::exportBankSysEx() const
 {
-    oplt::Bank packed;
-    if (userBankActive)
-        for (int v = 0; v < bankSize; ++v)
-            oplt::packVoice (bank[(size_t) v], packed.data() + (size_t) v * oplt::packedVoiceBytes);
-    else
-        packed = store.bankData (bankIndex);
+    auto packed = userBankActive ? userBankBytes : store.bankData (bankIndex);
     oplt::packVoice (getEditedVced(), packed.data() + (size_t) selectedSlot * oplt::packedVoiceBytes);
     return oplt::makeBankSysEx (packed);
 }
@@ -657,11 +694,7 @@ void OPLTAudioProcessor::adoptVoiceFromMidi()
         setCurrentVoice (voice);
 }
 
-void OPLTAudioProcessor::handVoiceToEngine()
-{
-    updateTuningClientActive();
-    toEngine.publish (getEditedVced());
-}
+void OPLTAudioProcessor::handVoiceToEngine() { toEngine.publish (getEditedVced()); }
 
 void OPLTAudioProcessor::stateChanged()
 {
@@ -715,11 +748,6 @@ void OPLTAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    struct SettleTuning
-    {
-        OPLTAudioProcessor& p;
-        ~SettleTuning() { p.updateTuningClientActive(); }
-    } settle { *this };
     if (auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes))
     {
         if (xml->hasTagName (stateType))
@@ -754,6 +782,7 @@ bool OPLTAudioProcessor::restoreTree (const juce::ValueTree& state)
     oplt::Bank packed;
     userBankHeld = state.hasProperty ("userbank")
                    && decodeStateBytes (state.getProperty ("userbank").toString(), packed.data(), packed.size());
+    userBankBytes = userBankHeld ? packed : oplt::Bank {};
     bank = userBankHeld ? unpackedBank (packed) : initBank();
     bankName = userBankHeld ? state.getProperty ("userbankname", "USER").toString() : juce::String();
     userBankActive = active && userBankHeld;
@@ -799,8 +828,6 @@ void OPLTAudioProcessor::restoreFixedLayout (const juce::uint8* data, size_t siz
     {
         bankIndex = juce::jlimit (0, starterBankIndex, (int) juce::ByteOrder::littleEndianInt (data + indexesAt));
         selectedSlot = juce::jlimit (0, bankSize - 1, (int) juce::ByteOrder::littleEndianInt (data + indexesAt + 4));
-        // A numbered bank's voice: the user bank, if any, no longer plays.
-        userBankActive = false;
     }
     setCurrentVoice (voice);
     voiceIsBankSlot = currentVoice == playingBank()[(size_t) selectedSlot];
@@ -830,13 +857,7 @@ void OPLTAudioProcessor::restorePaths (const juce::String& newRomPath, const juc
         host.start();
 }
 
-oplt::Bank OPLTAudioProcessor::packedUserBank() const
-{
-    oplt::Bank packed;
-    for (int v = 0; v < bankSize; ++v)
-        oplt::packVoice (bank[(size_t) v], packed.data() + (size_t) v * oplt::packedVoiceBytes);
-    return packed;
-}
+oplt::Bank OPLTAudioProcessor::packedUserBank() const { return userBankBytes; }
 
 //==============================================================================
 // The form this project wrote before: one "Opaltone" element with the voice,
@@ -864,6 +885,8 @@ void OPLTAudioProcessor::restoreElementState (const juce::XmlElement& xml)
     for (auto& v : newBank)
         v = clampVced (v);
     bank = newBank;
+    for (int v = 0; v < bankSize; ++v)
+        oplt::packVoice (bank[(size_t) v], userBankBytes.data() + (size_t) v * oplt::packedVoiceBytes);
     bankName = xml.getStringAttribute ("bankName");
     selectedSlot = juce::jlimit (0, bankSize - 1, xml.getIntAttribute ("slot"));
     bankIndex = juce::jlimit (0, starterBankIndex, xml.getIntAttribute ("bankIndex"));

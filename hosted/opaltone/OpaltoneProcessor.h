@@ -157,10 +157,10 @@ public:
     bool isMicrotuned() const;
 
     // The tuning master's answers for the native engine through this
-    // processor's own client while a master is connected and no firmware
-    // image is loaded: a note's frequency (0 when there is none, which leaves
-    // the engine's own table) and whether the note is not to sound. Audio
-    // thread safe.
+    // processor's own client while a master is connected (also while a
+    // firmware image boots, when the native engine plays): a note's frequency
+    // (0 when there is none, which leaves the engine's own table) and whether
+    // the note is not to sound. Audio thread safe.
     double noteFrequencyHook (int note) const noexcept;
     bool noteFilterHook (int note) const noexcept;
     // The rule behind both, for a client; the note is asked about by its low byte.
@@ -177,7 +177,8 @@ public:
     // Counts every change of voice, edit or bank; each also sends a change message.
     int getStateVersion() const noexcept { return stateVersion.load(); }
 
-    // The keys clicked on the editor's keyboard, which play.
+    // The keys clicked on the editor's keyboard, which play; it also takes in
+    // the notes each block brings, so the keyboard shows them held.
     juce::MidiKeyboardState keyboardState;
     // The notes on in the processor's MIDI after the editor's keys and the
     // chord unit's notes joined in; written on the audio thread, watched by
@@ -231,6 +232,7 @@ private:
     void restorePaths (const juce::String& newRomPath, const juce::String& newVoicesPath);
     oplt::Bank packedUserBank() const;
     void copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept;
+    void mergeEditorKeys (int blockLength) noexcept;
     void renderMono (float* mono, int count) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -247,6 +249,9 @@ private:
     // Set while the parameters take a whole voice: no edits are sent meanwhile.
     std::atomic<bool> voiceLoading { false };
     std::atomic<int> voiceEditsSent { 0 };
+    // The user bank as imported or restored, byte for byte (saved and
+    // exported so), and its voices as they play.
+    oplt::Bank userBankBytes {};
     std::array<Vced, bankSize> bank {};
     juce::String bankName;
     int selectedSlot = 0, bankIndex = 0;
@@ -258,11 +263,6 @@ private:
     std::atomic<bool> microtuned { false };
     // Created with the processor and registered with the master while it lives.
     std::unique_ptr<MtsClient, void (*) (MtsClient*)> tuningClient;
-    // True exactly while no firmware image is loaded (the native engine
-    // plays): set with the processor, at each reload of the current voice
-    // and at each state restore; the tuning hooks read it at every call.
-    std::atomic<bool> tuningClientActive { true };
-    void updateTuningClientActive() noexcept { tuningClientActive.store (! store.hasFirmware()); }
     std::array<float, 128> equalTemperament {};
 
     // Whole voices for the engines, each in order (64 slots: a voice sent

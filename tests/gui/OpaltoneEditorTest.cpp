@@ -293,9 +293,6 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
         { "voices of no whole bank",
           [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("v.bin"), oddVoices), false); },
           "Not a voice bank: " },
-        { "voices of eight banks and a tail, read as far as the banks",
-          [&] { e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("tail.bin"), longOddVoices), false); },
-          "Not a voice bank: That file is not a whole number of 4096-byte banks." },
     };
     for (const auto& c : refused)
     {
@@ -309,6 +306,10 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     EXPECT_EQ (e.lastAlert(), shown) << "a missing bank file";
     EXPECT_EQ (stateBefore(), held) << "a missing bank file";
     EXPECT_EQ (e.bankBox.getNumItems(), 1);
+    // Eight banks and a tail: the first eight are taken, the tail is not looked at.
+    e.loadRomOrVoicesFile (writeFile (folder.folder.getChildFile ("tail.bin"), longOddVoices), false);
+    EXPECT_EQ (p.getRomStore().bankCount(), 8) << e.lastAlert();
+    EXPECT_EQ (e.bankBox.getNumItems(), 9);
     drainMessages();
 }
 
@@ -761,12 +762,13 @@ TEST (OpaltoneEditorLayout, TheFunctionMenusNameTheirSettingsAndChangeThem)
         if (top.getItem().subMenu != nullptr)
             submenus.push_back (menuEntries (*top.getItem().subMenu));
     ASSERT_EQ (submenus.size(), 2u);
-    // "Off" and the twelve steps, with no separator; the channels have one.
-    EXPECT_EQ (submenus[0].size(), 13);
+    // "Off", a separator and the twelve steps; the channels likewise.
+    EXPECT_EQ (submenus[0].size(), 14);
     EXPECT_EQ (submenus[0][0], "[x] Off  (smooth bend over PitchB's range)");
-    EXPECT_EQ (submenus[0][1], "1 semitone  (up to an octave)");
-    EXPECT_EQ (submenus[0][5], "5 semitones  (up to 10 semitones)");
-    EXPECT_EQ (submenus[0][12], "12 semitones  (up to an octave)");
+    EXPECT_EQ (submenus[0][1], "-");
+    EXPECT_EQ (submenus[0][2], "1 semitone  (up to an octave)");
+    EXPECT_EQ (submenus[0][6], "5 semitones  (up to 10 semitones)");
+    EXPECT_EQ (submenus[0][13], "12 semitones  (up to an octave)");
     EXPECT_EQ (submenus[1].size(), 18);
     EXPECT_EQ (submenus[1][0], "[x] Omni  (every channel)");
     EXPECT_EQ (submenus[1][1], "-");

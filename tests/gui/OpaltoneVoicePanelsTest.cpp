@@ -58,6 +58,8 @@ TEST (OpaltoneGlobalPanel, TheCardLaysOutItsScopesKnobsAndTranspose)
     EXPECT_EQ (p.pitchKnobs[3]->slider.getTooltip(), "Pitch EG Rate 4 (release)  (0-99)");
     EXPECT_EQ (p.syncToggle.getTitle(), "LFO Key Sync");
     EXPECT_TRUE (p.syncToggle.getTooltip().startsWith ("LFO Key Sync: when on"));
+    // Every knob of the card reads its number, the wave too (the LFO screen names it).
+    EXPECT_EQ (p.lfoKnobs[0]->slider.getTextFromValue (4.0), "4");
 }
 
 TEST (OpaltoneGlobalPanel, TransposeReadsInSemitonesAndTheScreensReadOnlyTheirKnobs)
@@ -633,7 +635,10 @@ TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOnc
     for (int n : { 36, 39, 41, 44, 46, 48, 54 })
         EXPECT_TRUE (keys.isSounding (n)) << n;
     EXPECT_FALSE (keys.isSounding (37));
-    EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 36)) << "the key is drawn up, with the overlay";
+    // The played notes come through the keyboard's own state, so their keys
+    // are drawn down; the chord unit's notes come after it and get the overlay.
+    EXPECT_TRUE (p.keyboardState.isNoteOnForChannels (0xffff, 36)) << "the played key is drawn down";
+    EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 41)) << "a chord note is drawn up, with the overlay";
 
     // The overlay: a sounding white key is amber, a silent one is not; a sounding black key too.
     const auto image = keys.createComponentSnapshot (keys.getLocalBounds());
@@ -642,9 +647,29 @@ TEST (OpaltoneSoundingKeyboard, LightsWhatSoundsWithTheChordsNotesAndRepaintsOnc
         return image.getPixelAt ((int) r.getCentreX(), (int) (r.getY() + r.getHeight() * 0.45f));
     };
     EXPECT_FALSE (keys.isSounding (72));
-    const auto lit = colourAt (36), silent = colourAt (72), black = colourAt (39), blackSilent = colourAt (73);
+    const auto lit = colourAt (41), silent = colourAt (72), black = colourAt (39), blackSilent = colourAt (73);
     EXPECT_GT (lit.getRed() - lit.getBlue(), silent.getRed() - silent.getBlue() + 40) << "white key overlay";
     EXPECT_GT (black.getRed() - black.getBlue(), blackSilent.getRed() - blackSilent.getBlue() + 40) << "black key overlay";
+
+    // A key held down is drawn as JUCE's own keyboard draws it, in its colours.
+    juce::MidiKeyboardState alone;
+    opltui::SoundingKeyboard held (alone, p.soundingNotes);
+    juce::MidiKeyboardComponent plain (alone, juce::MidiKeyboardComponent::horizontalKeyboard);
+    for (auto* k : { (juce::MidiKeyboardComponent*) &held, &plain })
+    {
+        k->setBounds (0, 0, 1164, 72);
+        k->setKeyWidth (1164.0f / 50.0f);
+    }
+    alone.noteOn (1, 72, 1.0f);
+    alone.noteOn (1, 73, 1.0f);
+    const auto heldImage = held.createComponentSnapshot (held.getLocalBounds());
+    const auto plainImage = plain.createComponentSnapshot (plain.getLocalBounds());
+    for (int note : { 72, 73 })
+    {
+        const auto r = held.getRectangleForKey (note);
+        const juce::Point<int> at ((int) r.getCentreX(), (int) (r.getY() + r.getHeight() * 0.45f));
+        EXPECT_EQ (heldImage.getPixelAt (at.x, at.y), plainImage.getPixelAt (at.x, at.y)) << note;
+    }
 
     // Ending the notes is one more repaint; preparing again forgets what sounded.
     juce::MidiBuffer offs;

@@ -207,18 +207,24 @@ struct SplitContext
     }
 };
 
+// The value of a run of decimal digits, held just past `limit` once it is beyond it.
+int digitsValue (const std::string& text, size_t from, size_t to, int limit)
+{
+    int n = 0;
+    for (size_t i = from; i < to; ++i)
+        n = juce::jmin (n * 10 + (text[i] - '0'), limit + 1);
+    return n;
+}
+
 // "env_3" with head "env_" and 1 <= n <= limit gives n; anything else 0.
 int parseNumberedName (const std::string& name, const std::string& head, int limit)
 {
-    if (name.rfind (head, 0) != 0 || name.size() == head.size() || name.size() > head.size() + 3)
+    if (name.rfind (head, 0) != 0 || name.size() == head.size())
         return 0;
-    int n = 0;
     for (size_t i = head.size(); i < name.size(); ++i)
-    {
         if (name[i] < '0' || name[i] > '9')
             return 0;
-        n = n * 10 + (name[i] - '0');
-    }
+    const int n = digitsValue (name, head.size(), name.size(), limit);
     return n >= 1 && n <= limit ? n : 0;
 }
 
@@ -417,9 +423,10 @@ void buildModulationRouting (SplitContext& c)
             const size_t underscore = rest.find ('_');
             if (underscore == std::string::npos)
                 continue;
-            int m = 0;
-            for (size_t k = 0; k < underscore && k < 6 && rest[k] >= '0' && rest[k] <= '9'; ++k)
-                m = m * 10 + (rest[k] - '0');
+            size_t digits = 0;
+            while (digits < underscore && rest[digits] >= '0' && rest[digits] <= '9')
+                ++digits;
+            const int m = digitsValue (rest, 0, digits, count);
             const std::string tail = rest.substr (underscore + 1);
             if (m < 1 || m > count || modIds[(size_t) m - 1] < 0 || (tail != "amount" && tail != "power"))
                 continue;

@@ -6,12 +6,13 @@
 // It knows nothing of the synthesizer; the machine derives from it.
 //
 // Whatever image runs on it, a step ends in bounded time and touches nothing
-// outside the 65536 bytes: every address is 16 bits wide, the firmware area
-// (0xC000 and up) is read-only to instructions, an undefined opcode traps at
-// the cost of a software interrupt, and a halted core (WAI, SLP) is woken by
-// the interrupts that wake the chip while its timer keeps counting. Faults
-// are counted; the trace line and the fault lines go to diagnostic rings
-// that the message thread prints, never straight to a stream.
+// outside the 65536 bytes: every address is 16 bits wide, an undefined opcode
+// traps without costing time (the run loop charges every step at least one
+// cycle), and a halted core (WAI, SLP) is woken by the interrupts that wake
+// the chip while its timer keeps counting. Every byte, the firmware area
+// too, is plain memory. Faults are counted; the trace line and the fault
+// lines go to diagnostic rings that the message thread prints, never
+// straight to a stream.
 //
 // Threads: one at a time (the boot thread, then the audio thread).
 

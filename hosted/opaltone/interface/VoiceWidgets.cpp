@@ -1,6 +1,6 @@
 #include "hosted/opaltone/interface/VoiceWidgets.h"
 
-#include "engine/ReadableColour.h"
+#include "engine/KeyboardArrows.h"
 
 #include "hosted/opaltone/native/NativeFmVoice.h"
 #include "hosted/opaltone/rack/RackText.h"
@@ -13,8 +13,7 @@ namespace brvl_opaltone::opltui
 {
 namespace
 {
-const juce::Colour cream (palette::cream), amber (palette::amber), dim (palette::dim), field (palette::field),
-    mint (palette::mint);
+const juce::Colour cream (palette::cream), amber (palette::amber), dim (palette::dim), mint (palette::mint);
 
 void drawLcdText (juce::Graphics& g, const char* text, juce::Rectangle<float> area)
 {
@@ -23,8 +22,7 @@ void drawLcdText (juce::Graphics& g, const char* text, juce::Rectangle<float> ar
                 juce::Justification::centredLeft, false);
 }
 
-const juce::StringArray curveNames { "-LIN", "-EXP", "+EXP", "+LIN" }, modeNames { "RATIO", "FIXED" },
-    waveNames { "TRI", "SAW DN", "SAW UP", "SQUARE", "SINE", "S/HOLD" };
+const juce::StringArray curveNames { "-LIN", "-EXP", "+EXP", "+LIN" }, modeNames { "RATIO", "FIXED" };
 
 juce::String namedValue (const juce::StringArray& names, double v) { return names[juce::jlimit (0, names.size() - 1, juce::roundToInt (v))]; }
 
@@ -636,8 +634,6 @@ GlobalPanel::GlobalPanel (const SliderFactory& makeSlider, const ButtonBinder& b
     for (const auto& k : knobs)
     {
         auto slider = makeSlider (k.caption, k.tooltip, 0, k.maximum, k.index);
-        if (k.index == 142)
-            slider->slider.textFromValueFunction = [] (double v) { return namedValue (waveNames, v); };
         addAndMakeVisible (*slider);
         (k.lfo ? lfoKnobs : pitchKnobs).push_back (slider.get());
         slidersByIndex[(size_t) k.index] = slider.get();
@@ -749,18 +745,15 @@ SoundingKeyboard::SoundingKeyboard (juce::MidiKeyboardState& state, juce::MidiKe
     : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard), soundingState (sounding)
 {
     setTitle ("On-screen keyboard");
-    setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, amber.withAlpha (0.75f));
-    setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, amber.withAlpha (0.25f));
-    setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha (0.3f));
-    setColour (juce::MidiKeyboardComponent::upDownButtonBackgroundColourId, field);
-    // JUCE draws the scroll arrow at rest at 0.4 of its colour, black, which
-    // is lost on the dark field (1.1:1): the lightness that reads at 3:1
-    // there at that strength.
-    setColour (juce::MidiKeyboardComponent::upDownButtonArrowColourId,
-               brimvale::readableOn (juce::Colours::black.withAlpha (0.4f), field, 3.0f, false).withAlpha (1.0f));
     refresher.tick = [this] { refreshIfNotesChanged(); };
     soundingState.addListener (&watcher);
     refresher.startTimer (33);
+}
+
+void SoundingKeyboard::drawUpDownButton (juce::Graphics& g, int w, int h, bool isMouseOver, bool isButtonPressed,
+                                         bool movesOctavesUp)
+{
+    brimvale::drawReadableUpDownButton (*this, g, w, h, isMouseOver, isButtonPressed, movesOctavesUp);
 }
 
 SoundingKeyboard::~SoundingKeyboard()

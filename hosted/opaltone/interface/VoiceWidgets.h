@@ -219,6 +219,9 @@ public:
                         juce::Colour lineColour, juce::Colour textColour) override;
     void drawBlackNote (int note, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
                         juce::Colour noteFillColour) override;
+    // JUCE's scroll buttons, their arrow at rest made strong enough to read.
+    void drawUpDownButton (juce::Graphics&, int w, int h, bool isMouseOver, bool isButtonPressed,
+                           bool movesOctavesUp) override;
 
     struct Watcher : juce::MidiKeyboardState::Listener
     {

@@ -81,12 +81,14 @@ bool RomStore::loadFactoryVoices (const void* data, size_t size, const juce::Str
         error = "That file is too small to contain a 32-voice bank.";
         return false;
     }
-    if (length % oplt::bankBytes != 0)
+    // Only the first eight banks are taken: the bytes past them are not looked at.
+    const auto taken = std::min (length, (juce::int64) factoryVoiceBytes);
+    if (taken % oplt::bankBytes != 0)
     {
         error = "That file is not a whole number of 4096-byte banks.";
         return false;
     }
-    const int count = (int) (std::min (length, (juce::int64) factoryVoiceBytes) / oplt::bankBytes);
+    const int count = (int) (taken / oplt::bankBytes);
     const auto* bytes = static_cast<const juce::uint8*> (data);
     auto set = std::make_shared<Bytes> ((size_t) factoryVoiceBytes, (juce::uint8) 0);
     for (int k = 0; k < oplt::factoryBanks; ++k)

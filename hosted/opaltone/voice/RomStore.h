@@ -42,8 +42,9 @@ public:
     // False with `error` set (and nothing changed) when the bytes are refused.
     bool loadFirmware (const void* data, size_t size, const juce::String& path, juce::String& error);
     // `fileLength`: the length of the file the bytes begin (they hold its
-    // first 32768 bytes at least), or -1 when they are all of it. A file that
-    // is not a whole number of banks is refused, however many it begins with.
+    // first 32768 bytes at least), or -1 when they are all of it. A file is
+    // judged by its first 32768 bytes: shorter than that, it must be a whole
+    // number of banks; longer, its first eight banks are taken.
     bool loadFactoryVoices (const void* data, size_t size, const juce::String& path, juce::String& error,
                             juce::int64 fileLength = -1);
     void unloadFirmware();
@@ -51,8 +52,7 @@ public:
 
     // Reads the plain file at an absolute path, of any size, and loads it as
     // firmware or as factory voices. Neither load looks past its first 32768
-    // bytes (the voices check the file's whole length), so only those are
-    // read.
+    // bytes, so only those are read.
     bool loadFromFile (const juce::String& path, bool firmware);
 
     // "ROM1A".."ROM4B" for 0..7 with factory voices, "STARTER" for 8 (and for
