@@ -130,7 +130,7 @@ const HostedPluginRecord records[] = {
       "the patch. One can hold another, one level deep.",
       0xff38b6d8, 1, true, false, true, false, 1200, 760, "", nullptr },
     { "duskfold", "Duskfold",
-      "A rack effect of chorus, delay, phaser and reverb units for the signal at Audio In. Loads no files.",
+      "Opaltone's effects as a rack: Chorus, Delay, Phaser and Reverb (with Freeze), each with its own switch.",
       0xff7fd1c9, 3, false, false, true, false, 760, 400, "", nullptr },
     { "pinecrestfx", "PinecrestFX",
       "Pinecrest's drive, liquid filter (with its envelope, on the input level or on Midi In) and chorus as an "

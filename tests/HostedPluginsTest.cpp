@@ -89,6 +89,8 @@ TEST (HostedTable, CardsDescribeWhatTheyCarry)
         { "quillon",
           { "The four-sound transwave synth: two transwave oscillators per sound, the arpeggiator, the insert effects, "
             "global reverb and the performance macros." } },
+        { "duskfold",
+          { "Opaltone's effects as a rack: Chorus, Delay, Phaser and Reverb (with Freeze), each with its own switch." } },
         { "binwise",
           { "Two spectrograms over each other: the sound on Audio In and the one on Side In, to see where they clash. "
             "Audio passes through unchanged." } },

@@ -349,3 +349,38 @@ TEST (OpaltoneChordModule, SwitchingTheChordOffAndOnStrikesTheHeldNotesAgain)
     chord->setParameter ("fxChordOn", 1);
     EXPECT_TRUE (generate (*chord, 32).empty()) << "all notes off forgets the held chords";
 }
+
+// The event that comes in goes on as it came, even a note-on too soft to be
+// a byte (the chord takes it for a key let go and ends its added notes).
+TEST (OpaltoneChordModule, TheIncomingEventPassesAsItCame)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote1", 7);
+    EXPECT_EQ (notesOf (transform (*chord, 60, true), true), (std::vector<int> { 60, 67 }));
+    std::vector<MidiNoteEvent> out (16);
+    const int k = chord->transformMidi ({ 60, 0.001f, true }, out.data(), 16);
+    ASSERT_GE (k, 1);
+    EXPECT_EQ (out[0].note, 60);
+    EXPECT_TRUE (out[0].on);
+    EXPECT_FLOAT_EQ (out[0].velocity, 0.001f);
+    EXPECT_EQ (notesOf ({ out.begin() + 1, out.begin() + k }, false), (std::vector<int> { 67 }));
+    EXPECT_TRUE (notesOf ({ out.begin() + 1, out.begin() + k }, true).empty());
+}
+
+// All notes off forgets the chords; a note-on still waiting for room would
+// start a note that nothing ends any more, so only the waiting note-offs go.
+TEST (OpaltoneChordModule, AllNotesOffLetsNoWaitingNoteOnOut)
+{
+    auto chord = makeModule ("plugin.opaltone.chord");
+    chord->setParameter ("fxChordOn", 1);
+    chord->setParameter ("fxChordNote1", 4);
+    chord->setParameter ("fxChordNote2", 7);
+    transform (*chord, 50, true);
+    EXPECT_TRUE (transform (*chord, 50, false, 0).empty()) << "no room: the three note-offs wait";
+    EXPECT_TRUE (transform (*chord, 60, true, 0).empty()) << "and so do three note-ons";
+    chord->allNotesOff();
+    const auto after = generate (*chord, 64);
+    EXPECT_TRUE (notesOf (after, true).empty());
+    EXPECT_EQ (notesOf (after, false), (std::vector<int> { 50, 54, 57 }));
+}

@@ -472,6 +472,73 @@ TEST (WavelornModules, EnvelopeSegmentsRunInTheirTimes)
     }
 }
 
+// A held sustain follows its control by 0.2 % of the distance per sample,
+// all the way: a sustain turned down to 0 keeps its level on the way there.
+TEST (WavelornModules, AHeldSustainFollowsItsControlAllTheWayDown)
+{
+    const auto settleThenLower = [] (wlb::SynthModule& env, wavelorn::EnvelopeModuleBase& stages) {
+        env.setParameter ("attack", 0.1f);
+        env.setParameter ("decay", 100.0f); // 100 ms, or 100 dB/s: both reach 0.5 within a second
+        env.setParameter ("sustain", 0.5f);
+        env.noteOn (0, 60, false);
+        for (int n = 0; stages.getStage (0) != wavelorn::EnvelopeStage::sustain && n < 200000; ++n)
+            voiceSample (env);
+        EXPECT_EQ (stages.getLevel (0), 0.5f);
+        env.setParameter ("sustain", 0.0f);
+        for (int i = 0; i < 7000; ++i)
+            voiceSample (env);
+        return stages.getLevel (0);
+    };
+    const double expected = 0.5 * std::pow (0.998, 7000.0); // about 4e-7
+    auto lornwave = make<wavelorn::LornwaveEnvModule> ("util.lornwaveenv");
+    EXPECT_NEAR (settleThenLower (*lornwave, *lornwave), expected, 0.01 * expected);
+    auto measured = make<wavelorn::MeasuredEnvModule> ("util.measuredenv");
+    EXPECT_NEAR (settleThenLower (*measured, *measured), expected, 0.01 * expected);
+}
+
+// The Lornwave decay takes the distance to the sustain level to 1 % in its
+// time and ends once it is under 0.0001, however long the decay and however
+// high the sustain level.
+TEST (WavelornModules, ALongDecayReachesItsSustain)
+{
+    struct Case
+    {
+        double rate;
+        float decayMs, sustain;
+    };
+    for (const auto& c : { Case { 48000.0, 100.0f, 0.7f }, Case { 48000.0, 1000.0f, 0.5f },
+                           Case { 44100.0, 5000.0f, 0.8f }, Case { 96000.0, 20000.0f, 0.95f } })
+    {
+        auto env = make<wavelorn::LornwaveEnvModule> ("util.lornwaveenv", c.rate);
+        env->setParameter ("attack", 0.1f);
+        env->setParameter ("decay", c.decayMs);
+        env->setParameter ("sustain", c.sustain);
+        env->setParameter ("sustainTime", -1.0f);
+        env->noteOn (0, 60, false);
+        while (env->getStage (0) == wavelorn::EnvelopeStage::attack)
+            voiceSample (*env);
+        const double perMs = c.rate * 0.001;
+        for (int i = 0; i < (int) std::lround (c.decayMs * perMs); ++i)
+            voiceSample (*env);
+        const float onePercent = c.sustain + 0.01f * (1.0f - c.sustain);
+        EXPECT_NEAR (env->getLevel (0), onePercent, 0.0005f * (1.0f - c.sustain)) << c.decayMs << " ms";
+        // The rest of the way, from e^-4.6 (1 - s) to 0.0001, at 4.6 per decay time.
+        const double rest = std::log (0.0001 / (std::exp (-4.6) * (1.0 - c.sustain))) / -4.6 * c.decayMs * perMs;
+        int n = 0;
+        while (env->getStage (0) == wavelorn::EnvelopeStage::decay && n < (int) (2.0 * rest) + 10)
+        {
+            voiceSample (*env);
+            ++n;
+        }
+        EXPECT_NEAR (n, rest, 2.0 + 0.001 * rest) << c.decayMs << " ms";
+        ASSERT_EQ (env->getStage (0), wavelorn::EnvelopeStage::sustain) << c.decayMs << " ms";
+        // And its Sustain Time acts: at -1 the level falls 1 / (0.02 s) per second.
+        for (int i = 0; i < (int) (0.01 * c.rate); ++i)
+            voiceSample (*env);
+        EXPECT_NEAR (env->getLevel (0), c.sustain - 0.5f, 0.001f) << c.decayMs << " ms";
+    }
+}
+
 TEST (WavelornModules, LfoKeytriggerOneShotAndShapes)
 {
     auto lfo = make<wavelorn::LornwaveLfoModule> ("util.lornwavelfo");

@@ -464,3 +464,172 @@ TEST (EffectRackWidgets, MenuButtonResetListenerAndKnobSetUps)
     EXPECT_EQ (slider.slider.getTooltip(), "OP1 EG Rate 1  (0-99)");
     EXPECT_EQ (slider.slider.getDoubleClickReturnValue(), 0.0);
 }
+
+namespace
+{
+// A processor with a few plain parameters for the displays' base.
+struct ScopeParameters : brimvale::test::PlainTestProcessor
+{
+    ScopeParameters()
+        : tree (*this, nullptr, "Duskfold", [] {
+              juce::AudioProcessorValueTreeState::ParameterLayout layout;
+              layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "on", 1 }, "On", false));
+              layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "a", 1 }, "A",
+                                                                       juce::NormalisableRange<float> (0.0f, 10.0f), 1.0f));
+              layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "b", 1 }, "B",
+                                                                       juce::NormalisableRange<float> (0.0f, 10.0f), 3.0f));
+              layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "delayMix", 1 }, "Delay Mix",
+                                                                       juce::NormalisableRange<float> (0.0f, 100.0f), 100.0f));
+              return layout;
+          }())
+    {
+    }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+    void set (const juce::String& id, float plain)
+    {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+    juce::AudioProcessorValueTreeState tree;
+};
+
+struct CountingScope : dsk83ui::FxScope
+{
+    CountingScope (juce::AudioProcessorValueTreeState& state) : FxScope (state, "on", { "a", "missing", "b" }) {}
+    void parametersChanged() override { ++calls; }
+    void paint (juce::Graphics&) override {}
+    double rate() const noexcept { return sampleRate; }
+    bool on() const noexcept { return isOn; }
+    int calls = 0;
+};
+} // namespace
+
+// What a display sees of its unit: a snapshot taken on each tick, a change
+// (or the first tick) telling the display, NaN read as 0 once, a missing
+// parameter as 0, an unknown sample rate as 48 kHz.
+TEST (EffectRackScopes, TheSnapshotTellsTheDisplayWhatChanged)
+{
+    ScopeParameters holder;
+    CountingScope scope (holder.tree);
+    EXPECT_EQ (scope.rate(), 48000.0);
+    EXPECT_EQ (scope.value (0), 1.0f);
+    scope.tick();
+    EXPECT_EQ (scope.calls, 1) << "the first tick always tells";
+    scope.tick();
+    EXPECT_EQ (scope.calls, 1) << "nothing changed";
+
+    holder.set ("a", 5.0f);
+    scope.tick();
+    EXPECT_EQ (scope.calls, 2);
+    EXPECT_EQ (scope.value (0), 5.0f);
+    EXPECT_EQ (scope.value (1), 0.0f) << "a parameter the tree lacks";
+    EXPECT_EQ (scope.value (7), 0.0f) << "past the list";
+
+    holder.tree.getRawParameterValue ("b")->store (std::numeric_limits<float>::quiet_NaN());
+    scope.tick();
+    EXPECT_EQ (scope.calls, 3);
+    EXPECT_EQ (scope.value (2), 0.0f);
+    scope.tick();
+    EXPECT_EQ (scope.calls, 3) << "still NaN: no further change";
+
+    holder.set ("on", 1.0f);
+    scope.tick();
+    EXPECT_EQ (scope.calls, 4);
+    EXPECT_TRUE (scope.on());
+    holder.setRateAndBufferSizeDetails (44100.0, 256);
+    scope.tick();
+    EXPECT_EQ (scope.calls, 5);
+    EXPECT_EQ (scope.rate(), 44100.0);
+}
+
+// Only what shapes the picture starts an analysis: the delay's times, its
+// feedback as the cap leaves it, its high-pass and the rate; the reverb's
+// room. Mix, the switches and freeze only repaint.
+TEST (EffectRackScopes, OnlyWhatShapesThePictureStartsAnAnalysis)
+{
+    DuskfoldAudioProcessor p;
+    dsk83ui::DelayScope delay (p.apvts, dsk83ui::RackForm::duskfold);
+    dsk83ui::ReverbScope reverb (p.apvts, dsk83ui::RackForm::duskfold);
+    delay.tick();
+    reverb.tick();
+    EXPECT_EQ (delay.analysesPosted(), 1);
+    EXPECT_EQ (reverb.analysesPosted(), 1);
+    struct Step
+    {
+        const char* id;
+        float value;
+        int delayPosts, reverbPosts;
+    };
+    const Step steps[] = {
+        { "delayMix", 80.0f, 1, 1 },          { "delayOn", 0.0f, 1, 1 },        { "delaySelfFeedback", 1.0f, 1, 1 },
+        { "delaySelfFeedback", 0.0f, 1, 1 },  { "delayFeedback", 1.1f, 2, 1 }, { "delayFeedback", 1.15f, 2, 1 },
+        { "delaySelfFeedback", 1.0f, 3, 1 },  { "delayTimeL", 500.0f, 4, 1 },  { "delayHighPass", 400.0f, 5, 1 },
+        { "reverbMix", 10.0f, 5, 1 },         { "reverbFreeze", 1.0f, 5, 1 },  { "reverbOn", 0.0f, 5, 1 },
+        { "reverbSize", 2.0f, 5, 2 },         { "reverbDamping", 70.0f, 5, 3 },
+    };
+    for (const auto& s : steps)
+    {
+        setPlain (p, s.id, s.value);
+        delay.tick();
+        reverb.tick();
+        EXPECT_EQ (delay.analysesPosted(), s.delayPosts) << s.id << " " << s.value;
+        EXPECT_EQ (reverb.analysesPosted(), s.reverbPosts) << s.id << " " << s.value;
+    }
+    p.setRateAndBufferSizeDetails (96000.0, 64);
+    delay.tick();
+    reverb.tick();
+    EXPECT_EQ (delay.analysesPosted(), 6) << "a new sample rate";
+    EXPECT_EQ (reverb.analysesPosted(), 4);
+}
+
+// A switch tile tells its owner when its state changes, from the host or a
+// click, never when the pointer only passes over it.
+TEST (EffectRackWidgets, ASwitchTileTellsOnlyRealChanges)
+{
+    opaltone_test::ParameterHolder holder (false, true, false);
+    dsk83ui::FxUnitPanel::SwitchTile tile ("SELF-FB", holder.param ("fxDelaySelfFeedback"),
+                                           [] (bool on) { return juce::String (on ? "cap at 1.20" : "cap at 1.00"); });
+    int changes = 0;
+    tile.onChange = [&changes] { ++changes; };
+    holder.set ("fxDelaySelfFeedback", 1.0f);
+    drainMessages();
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (tile.button.getButtonText(), "ON");
+    holder.set ("fxDelaySelfFeedback", 1.0f);
+    drainMessages();
+    EXPECT_EQ (changes, 1) << "the same value again";
+    for (const auto state : { juce::Button::buttonOver, juce::Button::buttonDown, juce::Button::buttonNormal })
+        tile.button.setState (state);
+    EXPECT_EQ (changes, 1) << "the pointer over and on the button";
+    tile.button.triggerClick();
+    drainMessages();
+    EXPECT_EQ (changes, 2);
+    EXPECT_EQ (holder.tree.getRawParameterValue ("fxDelaySelfFeedback")->load(), 0.0f);
+    EXPECT_EQ (tile.stateText (tile.button.getToggleState()), "cap at 1.00");
+}
+
+// With no echo and no dry signal to draw (nothing has a level), the delay
+// display stops after its readout: no time line under an empty plot.
+TEST (EffectRackScopes, ADelayDisplayWithNothingToDrawHasNoTimeLine)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the display is painted");
+    const auto brightestInTimeLine = [] (dsk83ui::DelayScope& scope) {
+        scope.setSize (275, 241);
+        scope.tick();
+        EXPECT_TRUE (waitForResult (scope));
+        const auto image = scope.createComponentSnapshot (scope.getLocalBounds(), true, 1.0f);
+        int brightest = 0;
+        for (int y = 228; y < 236; ++y)
+            for (int x = 9; x < 266; ++x)
+                brightest = std::max (brightest, (int) image.getPixelAt (x, y).getGreen());
+        return brightest;
+    };
+    ScopeParameters silent; // a full mix and no delay times: no taps, no dry level
+    dsk83ui::DelayScope empty (silent.tree, dsk83ui::RackForm::duskfold);
+    EXPECT_LT (brightestInTimeLine (empty), 150);
+    DuskfoldAudioProcessor p;
+    dsk83ui::DelayScope full (p.apvts, dsk83ui::RackForm::duskfold);
+    EXPECT_GT (brightestInTimeLine (full), 150) << "the same line with echoes to show";
+}

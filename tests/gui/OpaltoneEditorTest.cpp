@@ -644,6 +644,9 @@ TEST (OpaltoneEditorLayout, TheFrequencyReadoutSaysWhatTheOperatorPlays)
     };
     for (const auto& c : { Case { 0, 1, 0, 7, "RATIO  x1.00|at C3  261.6 Hz|DETUNE centre" },
                            Case { 0, 0, 0, 7, "RATIO  x0.50|at C3  130.8 Hz|DETUNE centre" },
+                           // The ratio the operator plays, in single precision: 0.505 is a hair below.
+                           Case { 0, 0, 1, 7, "RATIO  x0.50|at C3  132.1 Hz|DETUNE centre" },
+                           Case { 0, 0, 3, 7, "RATIO  x0.51|at C3  134.7 Hz|DETUNE centre" },
                            Case { 0, 1, 0, 0, "RATIO  x1.00|at C3  259.8 Hz|DETUNE -11.9 ct" },
                            Case { 0, 1, 0, 14, "RATIO  x1.00|at C3  263.4 Hz|DETUNE +11.9 ct" },
                            Case { 1, 2, 0, 7, "FIXED  100.0 Hz|on every key|DETUNE centre" },

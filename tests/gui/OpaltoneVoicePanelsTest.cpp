@@ -376,6 +376,68 @@ TEST (OpaltoneEnvelopeView, EditsKeepTheZoomAndAnotherVoiceShowsEverything)
     EXPECT_EQ (view.selectedOperator, 3);
 }
 
+namespace
+{
+juce::MouseEvent envelopeMouse (opltui::EnvelopeView& view, juce::Point<float> at, juce::Point<float> down)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    return { source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, juce::Time::getCurrentTime(), down,
+             juce::Time::getCurrentTime(), 1, false };
+}
+} // namespace
+
+// A view without a voice shows the first second with the key-off at half of
+// it; a voice whose name bytes differ only at the end is another voice and
+// shows everything again; a drag holds the time it grabbed under the pointer.
+TEST (OpaltoneEnvelopeView, ItsOwnStartNameBytesZoomCentreAndDrag)
+{
+    opltui::EnvelopeView view;
+    EXPECT_EQ (view.traces().keyOff, 0.5);
+    EXPECT_EQ (view.traces().total, 1.0);
+
+    auto voice = envelopeVoice (99, 70, 0, 60);
+    // A tab after the name, a letter, and that letter's byte with its top bit set.
+    const char* names[] = { "PIANO     ", "PIANO    \t", "PIANO    A", "PIANO    \xc1" };
+    std::memcpy (voice.data() + 145, names[0], 10);
+    view.voice = [&voice] { return voice; };
+    view.setSize (330, 122);
+    view.refresh();
+    for (int n = 1; n < 4; ++n)
+    {
+        ASSERT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+        ASSERT_LT (view.window.end - view.window.start, 0.9);
+        std::memcpy (voice.data() + 145, names[n], 10);
+        view.refresh();
+        EXPECT_EQ (view.window.start, 0.0) << "name " << n;
+        EXPECT_EQ (view.window.end, 1.0) << "name " << n;
+    }
+
+    // Dragging: the time under the press stays under the pointer; up narrows.
+    ASSERT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    const auto before = view.window;
+    const float pw = 330.0f - 6.0f - 14.0f;
+    const juce::Point<float> press (100.0f, 60.0f);
+    const double grabbed = before.start + (press.x - 10.0) / pw * (before.end - before.start);
+    view.mouseDown (envelopeMouse (view, press, press));
+    for (const auto& to : { juce::Point<float> (80.0f, 60.0f), juce::Point<float> (90.0f, 30.0f) })
+    {
+        view.mouseDrag (envelopeMouse (view, to, press));
+        const double width = view.window.end - view.window.start;
+        EXPECT_NEAR (view.window.start + (to.x - 10.0) / pw * width, grabbed, 1.0e-6) << to.x;
+        EXPECT_NEAR (width, (before.end - before.start) * std::exp ((to.y - press.y) * 0.012), 1.0e-6) << to.y;
+    }
+    view.mouseUp (envelopeMouse (view, { 90.0f, 30.0f }, press));
+
+    // The keys zoom around the plot's middle, which in a view too narrow for
+    // a plot is its left edge.
+    view.setSize (20, 60);
+    view.mouseDoubleClick (envelopeMouse (view, { 5.0f, 40.0f }, { 5.0f, 40.0f }));
+    ASSERT_EQ (view.window.end - view.window.start, 1.0);
+    ASSERT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_EQ (view.window.start, 0.0);
+    EXPECT_NEAR (view.window.end, 0.8, 1.0e-9);
+}
+
 TEST (OpaltoneAlgorithmDiagram, BoxesStandInRowsByModulationDepth)
 {
     using Rows = std::array<int, 6>;

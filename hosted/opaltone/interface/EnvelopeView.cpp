@@ -70,12 +70,12 @@ Stepper stepperFor (const oplt::Voice& v, int op)
     return s;
 }
 
-juce::String nameOf (const oplt::Voice& v)
+std::string nameOf (const oplt::Voice& v)
 {
-    juce::String n;
-    for (int i = 145; i < 155; ++i)
-        n << juce::String::charToString ((juce::juce_wchar) (v[(size_t) i] & 0x7f));
-    return n.trimEnd();
+    std::string n (v.begin() + 145, v.begin() + 155);
+    while (! n.empty() && n.back() == ' ')
+        n.pop_back();
+    return n;
 }
 
 juce::String gridLabel (double t)
@@ -351,7 +351,10 @@ bool EnvelopeView::keyPressed (const juce::KeyPress& key)
     else if (key == juce::KeyPress::leftKey || key == juce::KeyPress::rightKey)
         applyWindow (window.propose (window.start + (key == juce::KeyPress::leftKey ? -0.1 : 0.1) * width, width));
     else if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
-        applyWindow (window.zoomAround (0.5, key == juce::KeyPress::upKey ? 0.8 : 1.25));
+    {
+        const float pw = plotWidth(); // around the plot's middle, 10 + pw / 2
+        applyWindow (window.zoomAround ((pw / 2.0) / juce::jmax (pw, 1.0f), key == juce::KeyPress::upKey ? 0.8 : 1.25));
+    }
     else
         return false;
     return true;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace brvl_opaltone::opltui
@@ -24,7 +25,7 @@ struct EnvelopeTraces
 {
     std::array<bool, 6> active {};
     std::array<std::vector<float>, 6> levels; // OP1 first
-    double keyOff = 0.25, total = 0.5;
+    double keyOff = 0.5, total = 1.0;
 };
 EnvelopeTraces simulateEnvelopeTraces (const oplt::Voice& voice);
 
@@ -80,7 +81,7 @@ private:
 
     EnvelopeTraces shown;
     std::array<juce::uint8, 60> key {};
-    juce::String name;
+    std::string name; // the voice's name bytes as stored, less trailing spaces
     bool valid = false, dragging = false, badgePressed = false;
     double pressFraction = 0.0, pressStart = 0.0, pressWidth = 1.0;
 };

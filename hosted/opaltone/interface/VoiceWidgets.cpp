@@ -4,6 +4,7 @@
 
 #include "hosted/opaltone/native/NativeFmVoice.h"
 #include "hosted/opaltone/rack/RackText.h"
+#include "modules/envutil/DXEnvelope.h"
 #include "modules/envutil/DXViews.h"
 
 #include <cmath>
@@ -390,7 +391,7 @@ juce::StringArray frequencyReadoutLines (int mode, int coarse, int fine, int det
     }
     else
     {
-        const double ratio = (c == 0 ? 0.5 : (double) c) * (1.0 + f / 100.0);
+        const double ratio = brimvale::dxOperatorRatio (c, f); // the single-precision ratio the engine plays
         lines.add ("RATIO  x" + formatFixed (ratio, 2));
         lines.add ("at C3  " + readoutFrequency (440.0 * std::pow (2.0, -0.75) * ratio * detuneRatio));
     }

@@ -387,10 +387,7 @@ int OPLTChordModule::transformMidi (const MidiNoteEvent& in, MidiNoteEvent* out,
                 sustained[(size_t) kept++] = sustained[(size_t) i];
         sustainedCount = kept;
     }
-    MidiNoteEvent through = in;
-    through.note = note;
-    through.on = isOn;
-    pushPending (through);
+    pushPending (in); // the incoming event goes on as it came
     if (isOn)
         unit.noteOn (1, note, (juce::uint8) velocityByte, scratch, 0);
     else

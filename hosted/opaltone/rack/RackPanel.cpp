@@ -700,7 +700,8 @@ void DelayScope::paint (juce::Graphics& g)
     for (const auto* taps : { &shown.left, &shown.right })
         for (const auto& tap : *taps)
             peak = juce::jmax (peak, mix * tap.level);
-    if (peak > 0.0f)
+    if (! (peak > 0.0f))
+        return; // nothing has a level: no bars and no time line
     {
         const float hh = half - 1.0f;
         const auto height = [&] (float a) {

@@ -227,6 +227,8 @@ public:
     const Result& shownResult() const noexcept { return shown; }
     // How many results the display has taken to show since it was made.
     int takenResultCount() const noexcept { return resultsTaken; }
+    // How many analyses it has asked its worker for.
+    int analysesPosted() const noexcept { return worker.postedCount(); }
 
 protected:
     void submit (const Params& p, Analysis analyse)

@@ -59,14 +59,16 @@ void LornwaveEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             if (e.level >= 1.0f)
             {
                 e.level = 1.0f;
+                e.decayLevel = 1.0;
                 e.stage = EnvelopeStage::decay;
             }
             break;
         case EnvelopeStage::decay:
         {
             const double k = e.decay.get (std::max (getModulated (iDecay), 0.1f), msCoefficient);
-            e.level = (float) ((e.level - s) * k + s);
-            if (std::abs (e.level - s) < 0.0001f)
+            e.decayLevel = (e.decayLevel - s) * k + s;
+            e.level = (float) e.decayLevel;
+            if (std::abs (e.decayLevel - s) < 0.0001)
             {
                 e.level = s;
                 e.stage = EnvelopeStage::sustain;
@@ -85,9 +87,6 @@ void LornwaveEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             else
             {
                 e.level += (s - e.level) * 0.002f;
-                // Settled: stop the approach before it crawls into denormals.
-                if (std::abs (s - e.level) < 1e-6f)
-                    e.level = s;
             }
             break;
         }

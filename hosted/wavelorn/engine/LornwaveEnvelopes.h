@@ -63,6 +63,10 @@ protected:
         EnvelopeStage stage = EnvelopeStage::idle;
         float level = 0.0f;
         float releaseStart = 1.0f;
+        // The Lornwave decay's approach, in double: in float its step falls
+        // under the level's resolution short of the end (a 1 s decay to 0.5
+        // stops 0.0003 above it at 48 kHz) and the sustain never begins.
+        double decayLevel = 1.0;
         RateCache decay, release, sustain;
     };
 

@@ -61,8 +61,6 @@ void MeasuredEnvModule::processVoice (int v, const brimvale::StereoFrame*, brimv
             else
             {
                 e.level += (s - e.level) * 0.002f;
-                if (std::abs (s - e.level) < 1e-6f)
-                    e.level = s;
             }
             break;
         }
