@@ -177,6 +177,62 @@ TEST (GullwindPrograms, RollsAreDeterministicAndKeepTheirShape)
         }
 }
 
+// Across many seeds every category's own ranges come out exactly: the first
+// layer's level, key tracking, resonance and velocity, the Breezes filter,
+// the footage, the second send, the arpeggio of Arps & Ripples, the volume.
+TEST (GullwindPrograms, EachCategorySpansItsOwnRanges)
+{
+    const std::set<int> soft { 3, 4, 5, 8, 10, 12 }, bright { 0, 2, 11 };
+    for (std::uint32_t category = 0; category < 13; ++category)
+    {
+        const int c = (int) category;
+        std::map<juce::String, std::pair<int, int>> seen;
+        std::set<int> volumes;
+        for (std::uint32_t seed = 1; seed <= 1500; ++seed)
+        {
+            Rolled rolled (category, seed * 7919u);
+            const auto& w = rolled.recorder;
+            for (const char* id : { "o1_aLvl", "o1_fKt", "o1_fRes", "o1_aVel", "o1_octave", "mfx2_send", "o1_fA", "o1_fB",
+                                    "arpRes", "arpGate", "arpOct", "arpPat" })
+                if (w.wrote (id))
+                {
+                    const int v = (int) w.last (id);
+                    auto [it, fresh] = seen.try_emplace (id, v, v);
+                    it->second = { std::min (it->second.first, v), std::max (it->second.second, v) };
+                }
+            volumes.insert ((int) w.last ("volume"));
+        }
+        using Range = std::pair<int, int>;
+        std::map<juce::String, Range> expected {
+            { "o1_aLvl", c == 7 || c == 9 ? Range { 112, 124 } : Range { 102, 114 } },
+            { "o1_fKt", c == 12 ? Range { 10, 30 } : Range { 0, 45 } },
+            { "o1_fRes", c == 12 ? Range { 15, 40 } : c == 8 ? Range { 10, 55 } : Range { 0, 35 } },
+            { "o1_aVel", bright.count (c) > 0 ? Range { 45, 70 } : Range { 25, 50 } },
+            { "o1_octave", c == 9 ? Range { 1, 1 } : Range { 2, 2 } },
+            { "mfx2_send", soft.count (c) > 0 ? Range { 60, 95 } : Range { 35, 65 } },
+        };
+        if (c == 12)
+        {
+            expected["o1_fA"] = { 64, 80 };
+            expected["o1_fB"] = { 30, 42 };
+        }
+        if (c == 11)
+        {
+            expected["arpRes"] = { 2, 4 };
+            expected["arpGate"] = { 40, 80 };
+            expected["arpOct"] = { 1, 3 };
+            expected["arpPat"] = { 0, 11 };
+        }
+        for (const auto& [id, range] : expected)
+            EXPECT_EQ (seen[id], range) << "category " << c << " " << id;
+        const std::set<int> twoOrOne = c == 2 ? std::set<int> { 72, 82 }
+                                       : c == 0 || c == 11 ? std::set<int> { 86, 98 }
+                                       : c == 12          ? std::set<int> { 118 }
+                                                          : std::set<int> { 100, 116 };
+        EXPECT_EQ (volumes, twoOrOne) << "category " << c;
+    }
+}
+
 TEST (GullwindPrograms, FilterMotionMovesTheCutoffAsItsBranchSays)
 {
     // Find states that take each branch, then check the cutoff's moves.
