@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 
 using namespace brvl_gullwind;
 using namespace brvl_gullwind::gwnd;
@@ -176,6 +177,62 @@ TEST (GullwindPrograms, RollsAreDeterministicAndKeepTheirShape)
         }
 }
 
+// Across many seeds every category's own ranges come out exactly: the first
+// layer's level, key tracking, resonance and velocity, the Breezes filter,
+// the footage, the second send, the arpeggio of Arps & Ripples, the volume.
+TEST (GullwindPrograms, EachCategorySpansItsOwnRanges)
+{
+    const std::set<int> soft { 3, 4, 5, 8, 10, 12 }, bright { 0, 2, 11 };
+    for (std::uint32_t category = 0; category < 13; ++category)
+    {
+        const int c = (int) category;
+        std::map<juce::String, std::pair<int, int>> seen;
+        std::set<int> volumes;
+        for (std::uint32_t seed = 1; seed <= 1500; ++seed)
+        {
+            Rolled rolled (category, seed * 7919u);
+            const auto& w = rolled.recorder;
+            for (const char* id : { "o1_aLvl", "o1_fKt", "o1_fRes", "o1_aVel", "o1_octave", "mfx2_send", "o1_fA", "o1_fB",
+                                    "arpRes", "arpGate", "arpOct", "arpPat" })
+                if (w.wrote (id))
+                {
+                    const int v = (int) w.last (id);
+                    auto [it, fresh] = seen.try_emplace (id, v, v);
+                    it->second = { std::min (it->second.first, v), std::max (it->second.second, v) };
+                }
+            volumes.insert ((int) w.last ("volume"));
+        }
+        using Range = std::pair<int, int>;
+        std::map<juce::String, Range> expected {
+            { "o1_aLvl", c == 7 || c == 9 ? Range { 112, 124 } : Range { 102, 114 } },
+            { "o1_fKt", c == 12 ? Range { 10, 30 } : Range { 0, 45 } },
+            { "o1_fRes", c == 12 ? Range { 15, 40 } : c == 8 ? Range { 10, 55 } : Range { 0, 35 } },
+            { "o1_aVel", bright.count (c) > 0 ? Range { 45, 70 } : Range { 25, 50 } },
+            { "o1_octave", c == 9 ? Range { 1, 1 } : Range { 2, 2 } },
+            { "mfx2_send", soft.count (c) > 0 ? Range { 60, 95 } : Range { 35, 65 } },
+        };
+        if (c == 12)
+        {
+            expected["o1_fA"] = { 64, 80 };
+            expected["o1_fB"] = { 30, 42 };
+        }
+        if (c == 11)
+        {
+            expected["arpRes"] = { 2, 4 };
+            expected["arpGate"] = { 40, 80 };
+            expected["arpOct"] = { 1, 3 };
+            expected["arpPat"] = { 0, 11 };
+        }
+        for (const auto& [id, range] : expected)
+            EXPECT_EQ (seen[id], range) << "category " << c << " " << id;
+        const std::set<int> twoOrOne = c == 2 ? std::set<int> { 72, 82 }
+                                       : c == 0 || c == 11 ? std::set<int> { 86, 98 }
+                                       : c == 12          ? std::set<int> { 118 }
+                                                          : std::set<int> { 100, 116 };
+        EXPECT_EQ (volumes, twoOrOne) << "category " << c;
+    }
+}
+
 TEST (GullwindPrograms, FilterMotionMovesTheCutoffAsItsBranchSays)
 {
     // Find states that take each branch, then check the cutoff's moves.
@@ -207,6 +264,97 @@ TEST (GullwindPrograms, FilterMotionMovesTheCutoffAsItsBranchSays)
         }
         EXPECT_TRUE (found);
     }
+}
+
+// Each branch of the filter motion writes its ids in its order, every value
+// spanning exactly its own range: the LFO 2 sweep (depth signed by the second
+// draw, key sync by the fourth, a tempo division three times in ten) or the
+// filter envelope (its depth negative from the fourth draw's 0.8 up).
+TEST (GullwindPrograms, FilterMotionWritesEachBranchsIdsOverTheirRanges)
+{
+    struct Span
+    {
+        int lo = 1000, hi = -1000;
+        void add (float v) { lo = std::min (lo, (int) v), hi = std::max (hi, (int) v); }
+    };
+    std::map<juce::String, Span> lfoSpans, envelopeSpans;
+    std::set<int> waves;
+    int synced = 0, lfoRuns = 0;
+    const std::vector<juce::String> lfoIds { "o1_l2Wave", "o1_l2Freq", "o1_l2Fade", "o1_l2Key", "o1_l2Pitch", "o1_fL2A", "o1_aL2" };
+    const std::vector<juce::String> envelopeIds { "o1_fEgA",     "o1_fVelA",   "o1_fEgB",    "o1_fegStart",  "o1_fegAttack",
+                                                  "o1_fegBreak", "o1_fegSustain", "o1_fegRelease", "o1_fegAttackT",
+                                                  "o1_fegDecayT", "o1_fegSlopeT", "o1_fegReleaseT" };
+    for (std::uint64_t s = 1; s <= 20000; ++s)
+    {
+        RecordingTarget recorder;
+        const LayerWriter writer { recorder.target, 0 };
+        ProgramRandom random;
+        random.state = s * 0x9e3779b97f4a7c15ull;
+        ProgramRandom peek = random;
+        const float a = peek.draw(), e = peek.draw();
+        peek.draw();
+        const float l = peek.draw();
+        int cutoff = 60;
+        rollFilterMotion (writer, random, cutoff);
+        std::vector<juce::String> written;
+        for (const auto& w : recorder.writes)
+            written.push_back (w.first);
+        if (a < 0.65f)
+        {
+            ++lfoRuns;
+            auto expected = lfoIds;
+            if (recorder.wrote ("o1_l2Sync"))
+            {
+                ++synced;
+                expected.push_back ("o1_l2Sync");
+                expected.push_back ("o1_l2Div");
+                ASSERT_EQ (recorder.last ("o1_l2Sync"), 1.0f);
+                lfoSpans["o1_l2Div"].add (recorder.last ("o1_l2Div"));
+            }
+            ASSERT_EQ (written, expected) << s;
+            const float depth = recorder.last ("o1_fL2A");
+            ASSERT_EQ (depth < 0.0f, e >= 0.5f) << s;
+            ASSERT_EQ (recorder.last ("o1_l2Key"), l < 0.5f ? 1.0f : 0.0f) << s;
+            ASSERT_EQ (recorder.last ("o1_l2Pitch"), 0.0f);
+            ASSERT_EQ (recorder.last ("o1_aL2"), 0.0f);
+            lfoSpans["depth"].add (std::abs (depth));
+            lfoSpans["o1_l2Freq"].add (recorder.last ("o1_l2Freq"));
+            lfoSpans["o1_l2Fade"].add (recorder.last ("o1_l2Fade"));
+            waves.insert ((int) recorder.last ("o1_l2Wave"));
+        }
+        else
+        {
+            ASSERT_EQ (written, envelopeIds) << s;
+            const float depth = recorder.last ("o1_fEgA");
+            ASSERT_EQ (depth < 0.0f, l >= 0.8f) << s;
+            ASSERT_EQ (recorder.last ("o1_fEgB"), 0.0f);
+            envelopeSpans["depth"].add (std::abs (depth));
+            for (size_t k = 1; k < envelopeIds.size(); ++k)
+                if (k != 2)
+                    envelopeSpans[envelopeIds[k]].add (recorder.last (envelopeIds[k]));
+        }
+    }
+    const std::map<juce::String, std::pair<int, int>> lfoRanges {
+        { "depth", { 22, 52 } }, { "o1_l2Freq", { 4, 30 } }, { "o1_l2Fade", { 0, 40 } }, { "o1_l2Div", { 9, 11 } }
+    };
+    const std::map<juce::String, std::pair<int, int>> envelopeRanges {
+        { "depth", { 25, 50 } },         { "o1_fVelA", { 0, 25 } },       { "o1_fegStart", { -40, 10 } },
+        { "o1_fegAttack", { 60, 99 } },  { "o1_fegBreak", { 20, 80 } },   { "o1_fegSustain", { 0, 50 } },
+        { "o1_fegRelease", { -20, 10 } }, { "o1_fegAttackT", { 66, 84 } }, { "o1_fegDecayT", { 72, 86 } },
+        { "o1_fegSlopeT", { 74, 88 } },   { "o1_fegReleaseT", { 62, 76 } }
+    };
+    for (const auto& [id, range] : lfoRanges)
+    {
+        EXPECT_EQ (lfoSpans[id].lo, range.first) << id;
+        EXPECT_EQ (lfoSpans[id].hi, range.second) << id;
+    }
+    for (const auto& [id, range] : envelopeRanges)
+    {
+        EXPECT_EQ (envelopeSpans[id].lo, range.first) << id;
+        EXPECT_EQ (envelopeSpans[id].hi, range.second) << id;
+    }
+    EXPECT_EQ (waves, (std::set<int> { 0, 3, 5, 13, 15, 16 }));
+    EXPECT_NEAR ((double) synced / lfoRuns, 0.3, 0.03);
 }
 
 TEST (GullwindPrograms, EffectParamsUseTheirTypesRangesAndFixedValues)

@@ -638,6 +638,78 @@ TEST (GullwindStage, WaveModuleSplitsDelaysAndWaitsForMissingWaves)
     EXPECT_FALSE (wave.isWaveUpdatePending());
 }
 
+// Every term of the voice's pitch moves it by its own amount: the footage,
+// transpose, tune, key follow, the pitch, pitch-envelope and LFO inputs; and a
+// note far above its sample's root plays at its own pitch however many
+// samples of the wave one output sample steps over.
+TEST (GullwindStage, WaveModulePitchFollowsItsKnobsAndInputs)
+{
+    const auto semitones = [] (double n) { return 440.0 * std::pow (2.0, (n - 69.0) / 12.0); };
+    struct Case
+    {
+        const char* what;
+        int note;
+        std::vector<std::pair<const char*, float>> knobs;
+        float pitchIn, pegIn, lfo1In, lfo2In;
+        double expected;
+    };
+    const Case cases[] = {
+        { "plain", 69, {}, 0, 0, 0, 0, 440.0 },
+        { "16'", 69, { { "octave", 1 } }, 0, 0, 0, 0, 220.0 },
+        { "4'", 69, { { "octave", 3 } }, 0, 0, 0, 0, 880.0 },
+        { "transpose", 69, { { "transpose", 7 } }, 0, 0, 0, 0, semitones (76) },
+        { "tune", 69, { { "tune", 100 } }, 0, 0, 0, 0, semitones (70) },
+        { "key follow 0", 81, { { "pSlope", 0 } }, 0, 0, 0, 0, semitones (60) },
+        { "key follow 2", 63, { { "pSlope", 20 } }, 0, 0, 0, 0, semitones (66) },
+        { "pitch in", 69, {}, 0.1f, 0, 0, 0, semitones (75) },
+        { "pitch env", 69, { { "pegInt", 12 } }, 0, 0.5f, 0, 0, semitones (75) },
+        { "lfo 1", 69, { { "l1Pitch", 120 } }, 0, 0, 0.5f, 0, semitones (75) },
+        { "lfo 2", 69, { { "l2Pitch", -60 } }, 0, 0, 0, 1.0f, semitones (63) },
+    };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("plugin.gullwind.wave", rate);
+        auto& wave = as<GullwindWaveModule> (d);
+        d.set ("hiWave", (float) gwnd::findWaveIndex ("Sine"));
+        d.set ("loWave", (float) gwnd::findWaveIndex ("Sine"));
+        for (const auto& [id, value] : c.knobs)
+            d.set (id, value);
+        ASSERT_TRUE (wave.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs));
+        d.inputs[1] = { c.pitchIn, c.pitchIn };
+        d.inputs[2] = { c.pegIn, c.pegIn };
+        d.inputs[3] = { c.lfo1In, c.lfo1In };
+        d.inputs[4] = { c.lfo2In, c.lfo2In };
+        d->noteOn (0, c.note, false);
+        d->setVelocity (0, 0.8f);
+        const auto y = d.runVoice (0, 9600);
+        EXPECT_GT (brimvale::test::peakOf (y, 480), 0.05f) << c.what;
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (y, rate, 480), c.expected, c.expected * 0.003) << c.what;
+    }
+
+    // A 20 Hz sample recorded at note 0, played at notes 72 and 96: six and
+    // eight octaves up, reading 64 and 256 wave samples a step.
+    for (const auto& [note, expected] : { std::pair { 72, 1280.0 }, std::pair { 96, 5120.0 } })
+    {
+        ModuleDriver d ("plugin.gullwind.wave", rate);
+        auto& wave = as<GullwindWaveModule> (d);
+        auto sample = std::make_shared<gwnd::SampleData>();
+        sample->sampleRate = rate;
+        sample->samples.resize (96000);
+        for (size_t i = 0; i < sample->samples.size(); ++i)
+            sample->samples[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 20.0 * (double) i / rate);
+        sample->contentId = "deep-sine";
+        const int index = wave.waveBank.setSampleSlot (sample, { 0, 1, 0.5f, 80.0f }, "deep", 0);
+        d.set ("hiWave", (float) index);
+        d.set ("loWave", (float) index);
+        ASSERT_TRUE (wave.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs));
+        d->noteOn (0, note, false);
+        d->setVelocity (0, 0.8f);
+        const auto y = d.runVoice (0, 24000);
+        EXPECT_GT (brimvale::test::peakOf (y, 4800), 0.05f) << note;
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (y, rate, 4800), expected, expected * 0.002) << note;
+    }
+}
+
 TEST (GullwindStage, WaveModuleCarriesALegatoLineWithoutRestarting)
 {
     ModuleDriver d ("plugin.gullwind.wave", rate);

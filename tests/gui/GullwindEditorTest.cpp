@@ -243,6 +243,40 @@ TEST (GullwindEditor, PresetFilesCarryTheStateUnderTheirOwnExtension)
     folder.deleteRecursively();
 }
 
+// The dialog asks before it overwrites the name typed; a ".gullwind" file that
+// the extension rule turns that name into is asked about too, never replaced
+// unasked.
+TEST (GullwindEditor, SavingOverAFileTheExtensionLeadsToAsksFirst)
+{
+    const auto folder = juce::File::createTempFile ("gullwind-save");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto existing = folder.getChildFile ("pad.gullwind");
+    ASSERT_TRUE (existing.replaceWithText ("keep"));
+    GullwindAudioProcessor p;
+    GullwindAudioProcessorEditor editor (p);
+    for (const int answer : { 0, 1 })
+    {
+        editor.completePresetSave (folder.getChildFile ("pad.txt"));
+        drainMessages();
+        auto* box = onDesktop<juce::AlertWindow> ("Save Gullwind preset");
+        ASSERT_NE (box, nullptr) << "asked before pad.gullwind is replaced";
+        EXPECT_EQ (existing.loadFileAsString(), "keep");
+        box->exitModalState (answer);
+        drainMessages();
+        juce::MemoryBlock written;
+        ASSERT_TRUE (existing.loadFileAsData (written));
+        if (answer == 0)
+            EXPECT_EQ (existing.loadFileAsString(), "keep") << "Cancel keeps the file";
+        else
+            EXPECT_EQ (written, [&p] { juce::MemoryBlock m; p.getStateInformation (m); return m; }()) << "Replace writes the state";
+    }
+    editor.completePresetSave (folder.getChildFile ("fresh.txt"));
+    drainMessages();
+    EXPECT_EQ (onDesktop<juce::AlertWindow> ("Save Gullwind preset"), nullptr) << "nothing to ask about";
+    EXPECT_TRUE (folder.getChildFile ("fresh.gullwind").existsAsFile());
+    folder.deleteRecursively();
+}
+
 TEST (GullwindEditor, ProgramChangesAfterTheEditorWentReachNothing)
 {
     GullwindAudioProcessor p;

@@ -1,5 +1,6 @@
 // Gullwind's editor displays and its WAVES page: the filter curve's levels,
-// the envelope's points, the chain's boxes and labels, the wave view's text,
+// the envelope's points, the LFO's curve, the chain's boxes and labels, the
+// wave view's text, the strips of the choice and knob controls,
 // the graphs in their places on each page, and the page's buttons, sample
 // strip and actions (an audition outliving its processor included).
 
@@ -494,4 +495,76 @@ TEST (GullwindWidgets, ReadParamIntRoundsHalvesAwayFromZeroAndAMissingIdIsZero)
         EXPECT_EQ (gwndui::readParamInt (state, "x"), c.expected) << c.raw;
     }
     EXPECT_EQ (gwndui::readParamInt (state, "missing"), 0);
+}
+
+// A choice puts its box under its caption row (or centred without one) and
+// shows the parameter's index as the item of that position; a knob keeps its
+// caption and value strips and its text follows the parameter.
+TEST (GullwindWidgets, ControlsShowTheirParameterInTheirOwnStrips)
+{
+    GullwindAudioProcessor p;
+    const auto octave = gwnd::layerParamId (0, "octave"), tune = gwnd::layerParamId (0, "tune");
+    struct Case
+    {
+        const char* label;
+        int height;
+        juce::Rectangle<int> box;
+    };
+    for (const auto& c : { Case { "Octave", 38, { 0, 13, 80, 24 } }, Case { "", 40, { 0, 8, 80, 24 } },
+                           Case { "", 20, { 0, 0, 80, 20 } }, Case { "Octave", 10, { 0, 10, 80, 0 } } })
+    {
+        gwndui::ParamChoice choice (p.apvts, octave, c.label, gwnd::getOctaveNames());
+        choice.setSize (80, c.height);
+        EXPECT_EQ (choice.box.getBounds(), c.box) << c.label << " " << c.height;
+    }
+    gwndui::ParamChoice choice (p.apvts, octave, "Octave", gwnd::getOctaveNames());
+    for (const int index : { 0, 3, 1 })
+    {
+        setRaw (p, octave, (float) index);
+        EXPECT_EQ (choice.box.getSelectedId(), index + 1) << index;
+        EXPECT_EQ (choice.box.getText(), gwnd::getOctaveNames()[index]);
+    }
+
+    gwndui::ParamKnob knob (p.apvts, tune, "Tune");
+    knob.setSize (66, 86);
+    EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, 13, 66, 60));
+    knob.setSize (66, 20);
+    EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (0, 13, 66, 0)) << "too low for a dial: texts only";
+    setRaw (p, tune, 12.0f);
+    EXPECT_DOUBLE_EQ (knob.slider.getValue(), 12.0);
+    EXPECT_EQ (knob.getValueText(), p.apvts.getParameter (tune)->getCurrentValueAsText());
+    EXPECT_FALSE ((bool) knob.slider.getProperties().getWithDefault ("frame", false));
+    knob.setFramed();
+    EXPECT_TRUE ((bool) knob.slider.getProperties().getWithDefault ("frame", false));
+}
+
+// Two cycles of a 2 Hz square across the graph: high for the first quarter
+// second, then low, high, low at every further quarter.
+TEST (GullwindGraphs, TheLfoGraphDrawsTwoCyclesOfItsShape)
+{
+    GullwindAudioProcessor p;
+    const auto shape = gwnd::layerParamId (0, "l1Wave");
+    setRaw (p, shape, 2.0f); // "Square"
+    gwndui::LfoGraph graph (p.apvts, shape);
+    const int width = 206, height = 60;
+    graph.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        graph.paint (g);
+    }
+    // The brightest pixel of a column is the curve's core.
+    const auto curveIsHigh = [&image, height] (int x) {
+        int brightestY = 0;
+        float brightest = -1.0f;
+        for (int y = 0; y < height; ++y)
+            if (const float b = image.getPixelAt (x, y).getPerceivedBrightness(); b > brightest)
+                brightest = b, brightestY = y;
+        return brightestY < height / 2;
+    };
+    std::vector<bool> runs;
+    for (int x = 8; x < width * 9 / 10; ++x)
+        if (runs.empty() || runs.back() != curveIsHigh (x))
+            runs.push_back (curveIsHigh (x));
+    EXPECT_EQ (runs, (std::vector<bool> { true, false, true, false }));
 }

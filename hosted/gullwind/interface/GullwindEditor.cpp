@@ -601,25 +601,30 @@ void GullwindAudioProcessorEditor::openPresetSaveDialog()
     auto safe = safeThis;
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safe] (const juce::FileChooser& chooser) {
-                                  const auto chosen = chooser.getResult();
-                                  if (safe == nullptr || chosen.getFullPathName().isEmpty())
-                                      return;
-                                  // The dialog warned about the name it was given; a file the
-                                  // extension turns it into is asked about again.
-                                  const auto target = gwndui::presetSaveTarget (chosen);
-                                  if (target != chosen && target.existsAsFile())
-                                  {
-                                      juce::AlertWindow::showOkCancelBox (
-                                          juce::MessageBoxIconType::QuestionIcon, "Save Gullwind preset",
-                                          target.getFileName() + " already exists. Replace it?", "Replace", "Cancel",
-                                          nullptr, juce::ModalCallbackFunction::create ([safe, target] (int ok) {
-                                              if (ok != 0 && safe != nullptr)
-                                                  safe->writePreset (target);
-                                          }));
-                                      return;
-                                  }
-                                  safe->writePreset (target);
+                                  if (safe != nullptr)
+                                      safe->completePresetSave (chooser.getResult());
                               });
+}
+
+void GullwindAudioProcessorEditor::completePresetSave (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return;
+    // The dialog warned about the name it was given; a file the extension
+    // turns it into is asked about again.
+    const auto target = gwndui::presetSaveTarget (chosen);
+    if (target != chosen && target.existsAsFile())
+    {
+        auto safe = safeThis;
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save Gullwind preset",
+                                            target.getFileName() + " already exists. Replace it?", "Replace", "Cancel",
+                                            nullptr, juce::ModalCallbackFunction::create ([safe, target] (int ok) {
+                                                if (ok != 0 && safe != nullptr)
+                                                    safe->writePreset (target);
+                                            }));
+        return;
+    }
+    writePreset (target);
 }
 
 void GullwindAudioProcessorEditor::writePreset (const juce::File& target)

@@ -50,6 +50,9 @@ public:
     void showFactoryProgramMenu();
     void openPresetLoadDialog();
     void openPresetSaveDialog();
+    // The save dialog's answer: written under ".gullwind", asking first when
+    // that turns it into a file which exists.
+    void completePresetSave (const juce::File& chosen);
     void requestPageRefresh();
     void applyRandomMenuResult (int result);
     void applyFactoryMenuResult (int result);
