@@ -754,8 +754,11 @@ TEST (LumaroEffectChain, OrderCodesRoundTripAndDecodeAsDocumented)
     EXPECT_EQ (Chain::decodeOrder (1.0f), (std::array<int, 9> { 0, 1, 2, 3, 4, 5, 6, 8, 7 }));
     EXPECT_EQ (Chain::decodeOrder (8.0f), (std::array<int, 9> { 1, 2, 3, 4, 5, 6, 7, 8, 0 }));
     EXPECT_EQ (Chain::decodeOrder (362879.0f), (std::array<int, 9> { 8, 7, 6, 5, 4, 3, 2, 1, 0 }));
-    EXPECT_EQ (Chain::decodeOrder (0.4f), identity);
-    EXPECT_EQ (Chain::decodeOrder (0.5f), Chain::decodeOrder (1.0f));
+    // A code's fraction is cut off, whichever half it lies in.
+    for (float code : { 0.4f, 0.5f, 0.99f })
+        EXPECT_EQ (Chain::decodeOrder (code), identity) << code;
+    EXPECT_EQ (Chain::decodeOrder (1.9f), Chain::decodeOrder (1.0f));
+    EXPECT_EQ (Chain::decodeOrder (362878.5f), Chain::decodeOrder (362878.0f));
     // Out-of-range codes still give a permutation.
     for (float bad : { -5.0f, 1e9f, std::nanf ("") })
     {

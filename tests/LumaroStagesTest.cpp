@@ -229,6 +229,69 @@ TEST (LumaroStages, TheFiguresOfTypesTextsLanesReleaseAndSeeds)
     EXPECT_EQ (seedToText (0x1a2b), "0x1a2b");
 }
 
+// Knobs fill rows of five grid units: a list of two options that starts
+// with "Off" takes one unit, any other list two, and a knob that would
+// overflow the row starts the next; a hidden one takes no room, and a name
+// that is not one of Lumaro's controls adds nothing. A list whose entry
+// starts above 0 sends its minimum for its first option.
+TEST (LumaroStages, DescriptorsFillRowsOfFiveAndListsSendFromTheirMinimum)
+{
+    StageInfo s;
+    StageInfoBuilder b (s);
+    addLumaroParam (b, "style", "delay_style", "style");                 // four options: two units
+    addLumaroParam (b, "on", "delay_on", "on");                          // "Off", "On": one unit
+    addPlainParam (b, ParamInfo ("plain", "Plain", 0.0f, 1.0f, 0.0f));   // one unit: four used
+    addLumaroParam (b, "hidden", "delay_feedback", "feedback", true);   // no room
+    addPlainParam (b, ParamInfo ("one", "One", 0.0f, 1.0f, 0.0f));       // the row's fifth unit
+    addLumaroParam (b, "tempo", "delay_tempo", "tempo");                 // two units: a new row
+    addLumaroParam (b, "missing", "delay_nothing", "nothing");           // not a control: nothing
+    b.rowBreak();
+    addPlainParam (b, ParamInfo ("after", "After", 0.0f, 1.0f, 0.0f));
+    struct Placed
+    {
+        const char* id;
+        int span, row;
+    };
+    const Placed placed[] = { { "style", 2, 0 }, { "on", 1, 0 },  { "plain", 1, 0 }, { "hidden", 1, 0 },
+                              { "one", 1, 0 },   { "tempo", 2, 1 }, { "after", 1, 2 } };
+    ASSERT_EQ (s.info.params.size(), std::size (placed));
+    ASSERT_EQ (s.bindings.size(), s.info.params.size());
+    for (size_t i = 0; i < std::size (placed); ++i)
+    {
+        SCOPED_TRACE (placed[i].id);
+        EXPECT_EQ (s.info.params[i].id, juce::String (placed[i].id));
+        EXPECT_EQ (s.info.params[i].rowSpan, placed[i].span);
+        EXPECT_EQ (s.info.params[i].column, placed[i].row);
+    }
+    EXPECT_TRUE (s.info.params[3].hidden);
+    // "delay_tempo" runs from 4 ("4/1") to 12 ("1/64") with its default at 9.
+    const auto& tempo = s.info.params[5];
+    ASSERT_EQ (tempo.options.size(), 9);
+    EXPECT_EQ (tempo.options[0], "4/1");
+    EXPECT_EQ (tempo.options[8], "1/64");
+    EXPECT_EQ ((int) tempo.defaultValue, 5);
+    EXPECT_EQ (s.bindings[5].offset, 4.0f);
+    EXPECT_TRUE (s.bindings[5].integerValued);
+    EXPECT_EQ (s.bindings[2].lumaroName, "");
+}
+
+// The card's subtitle is the "number" knob, cut to a whole number, and
+// nothing while it is 0.
+TEST (LumaroStages, TheSubtitleIsTheNumberKnob)
+{
+    auto env = makeStage ("plugin.lumaro.env");
+    ASSERT_NE (env, nullptr);
+    for (auto [number, shown] : { std::pair { 0.0f, "" }, { 3.0f, " 3" }, { 2.7f, " 2" }, { 8.0f, " 8" } })
+    {
+        env->setParameter ("number", number);
+        EXPECT_EQ (env->getSubtitle(), juce::String (shown)) << number;
+    }
+    // A stage without the knob has none.
+    auto sampler = makeStage ("plugin.lumaro.sampler");
+    ASSERT_NE (sampler, nullptr);
+    EXPECT_EQ (sampler->getSubtitle(), juce::String());
+}
+
 // The example patch Voice -> Osc -> Filter -> Amp (Env 1 at Env In) ->
 // Output, played as the render command plays it.
 TEST (LumaroStages, TheStagePatchPlaysA4At440Hz)

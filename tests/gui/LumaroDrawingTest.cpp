@@ -4,6 +4,8 @@
 
 #include "GuiTestSupport.h"
 #include "LumaroEditorRig.h"
+#include "hosted/lumaro/engine/Sample.h"
+#include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/effects/EqualizerResponse.h"
 #include "hosted/lumaro/interface/effects/FilterResponse.h"
 #include "hosted/lumaro/interface/effects/ResponseDisplays.h"
@@ -13,13 +15,16 @@
 #include "hosted/lumaro/interface/widgets/Fonts.h"
 #include "hosted/lumaro/interface/widgets/MidiKeyboard.h"
 #include "hosted/lumaro/interface/widgets/OpenGlLineRenderer.h"
+#include "hosted/lumaro/interface/widgets/SampleViewer.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/interface/wavetable/Wavetable3d.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 using namespace brvl_lumaro;
 using brimvale::test::drainMessages;
@@ -453,6 +458,81 @@ TEST (LumaroDrawing, EditorsAndDisplaysBuiltOnALineTakeTheMouse)
         EXPECT_EQ (panel.getComponentAt (100, 60), widget.get()) << name;
         EXPECT_EQ (panel.getComponentAt (5, 5), &panel) << name;
         panel.removeChildComponent (widget.get());
+    }
+}
+
+// Every curve display fades its fill towards the baseline by the skin's
+// "Widget Fill Fade" as the skin gives it: the fill's alpha times 1 - fade,
+// rounded and at most 255, so a fade below 0 brightens the baseline; a fade
+// past 1 leaves no alpha there rather than one wrapped round to opaque.
+TEST (LumaroDrawing, EveryCurveDisplayFadesItsFillByTheSkinsFillFade)
+{
+    SynthPlugin synth;
+    Link link (&synth);
+    LineGenerator shape;
+    shape.initTriangle();
+    shape.render();
+    rozoz::Sample sample;
+    rozoz::Output phaseSource;
+    rozoz::StatusProbe phase (&phaseSource);
+    const std::map<std::string, rozoz::Output*> noOutputs;
+
+    struct Display
+    {
+        const char* name;
+        std::unique_ptr<OpenGlComponent> widget;
+        // The colour that holds the faded fill once the display has drawn.
+        std::function<juce::Colour (OpenGlComponent&)> faded;
+    };
+    const auto atBaseline = [] (OpenGlComponent& w) { return dynamic_cast<OpenGlLineRenderer&> (w).getFillColorAtBaseline(); };
+    std::vector<Display> displays;
+    {
+        auto viewer = std::make_unique<SampleViewer>();
+        viewer->setSample (&sample);
+        viewer->setPhaseOutput (&phase);
+        displays.push_back ({ "sample viewer", std::move (viewer),
+                              [] (OpenGlComponent& w) { return dynamic_cast<SampleViewer&> (w).getTop().getFillColorAtBaseline(); } });
+    }
+    displays.push_back ({ "filter response", std::make_unique<FilterResponse> (juce::String ("fx"), noOutputs), atBaseline });
+    displays.push_back ({ "phaser response", std::make_unique<PhaserResponse> (noOutputs), atBaseline });
+    displays.push_back ({ "equalizer response", std::make_unique<EqualizerResponse>(), atBaseline });
+    displays.push_back ({ "LFO editor", std::make_unique<LfoEditor> ("lfo_1", &shape), atBaseline });
+    displays.push_back ({ "line map editor", std::make_unique<LineMapEditor> ("modulation_source_1", &shape), atBaseline });
+    displays.push_back ({ "envelope editor", std::make_unique<EnvelopeEditor>(), atBaseline });
+    // The wavetable display's fill runs from the fill to its faded copy.
+    displays.push_back ({ "wavetable display", std::make_unique<Wavetable3d> (0),
+                          [] (OpenGlComponent& w) { return dynamic_cast<Wavetable3d&> (w).getLine (0).getFillColorAtExtremes(); } });
+
+    const juce::Colour fill (0x80336699);
+    struct Fade
+    {
+        float fade;
+        int alpha;
+    };
+    for (auto& d : displays)
+    {
+        SCOPED_TRACE (d.name);
+        SynthSection section ("bench");
+        link.addAndMakeVisible (section);
+        section.setBounds (link.getLocalBounds());
+        for (int id : { Skin::kWidgetSecondary1, Skin::kWidgetSecondary2, Skin::kWidgetSecondaryDisabled })
+            section.setColour (id, fill);
+        section.addOpenGlComponent (d.widget.get());
+        section.addAndMakeVisible (*d.widget);
+        d.widget->setBounds (0, 0, 200, 100);
+        for (const Fade f : { Fade { -0.5f, 192 }, Fade { 0.25f, 96 }, Fade { 0.0f, 128 }, Fade { 1.5f, 0 }, Fade { 3.0f, 0 } })
+        {
+            section.setSkinValueMap ({ { Skin::kWidgetFillFade, f.fade } });
+            phase.store (rozoz::poly_float (1.5f));
+            Pass pass (link);
+            pass.render (*d.widget);
+            const juce::Colour shown = d.faded (*d.widget);
+            EXPECT_EQ (shown.getARGB() & 0x00ffffffu, fill.getARGB() & 0x00ffffffu) << f.fade;
+            EXPECT_EQ ((int) shown.getAlpha(), f.alpha) << f.fade;
+        }
+        section.removeChildComponent (d.widget.get());
+        section.removeOpenGlComponent (d.widget.get());
+        link.removeChildComponent (&section);
     }
 }
 

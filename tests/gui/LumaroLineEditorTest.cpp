@@ -320,6 +320,31 @@ TEST (LumaroLfoEditor, CopyThenPasteRoundTripsAndAStillPhaseDrawsFinite)
     }
     juce::SystemClipboard::copyTextToClipboard (juce::String::repeatedString ("[", 100000));
     EXPECT_FALSE (LineEditor::lineFromClipboard().has_value());
+
+    // "Paste" on text that is JSON tells the listeners a shape was loaded,
+    // even when it holds no line (the curve stays); text that is no JSON
+    // tells them nothing.
+    struct Loads : LineEditor::Listener
+    {
+        void fileLoaded() override { ++count; }
+        int count = 0;
+    } loads;
+    editor.addListener (&loads);
+    const auto before = shape.stateToJson();
+    struct Paste
+    {
+        const char* text;
+        int loads;
+    };
+    for (const Paste p : { Paste { "{}", 1 }, Paste { "{\"num_points\": 1000, \"points\": [], \"powers\": []}", 1 },
+                           Paste { "[1, 2]", 1 }, Paste { "not a shape", 0 }, Paste { "", 0 } })
+    {
+        loads.count = 0;
+        juce::SystemClipboard::copyTextToClipboard (p.text);
+        editor.respondToMenuCallback (-1, -1, LineEditor::kPaste);
+        EXPECT_EQ (loads.count, p.loads) << p.text;
+        EXPECT_EQ (shape.stateToJson(), before) << p.text;
+    }
 }
 
 TEST (LumaroLfoEditor, PlayMarkerDecodesTheVoiceAndTravelsOnlyWhileAVoicePlays)
@@ -429,14 +454,15 @@ TEST (LumaroLfoEditor, PointsDragAddRemoveAndTypedValues)
     editor.mouseDoubleClick (at (editor, pixel (0)));
     EXPECT_EQ (shape.getNumPoints(), n + 1);
 
-    // Typed values: a number sets the value; "nan", "inf" and words change nothing.
+    // Typed values are the text's number as JUCE reads it: a word is 0 and
+    // an infinity lands on an end of the range; only "nan" changes nothing.
     struct Case
     {
         const char* text;
         float y;
     };
-    for (const Case& c : { Case { "0.25", 0.75f }, Case { "nan", 0.75f }, Case { "inf", 0.75f },
-                           Case { "-inf", 0.75f }, Case { "abc", 0.75f }, Case { "2", 0.0f } })
+    for (const Case& c : { Case { "0.25", 0.75f }, Case { "nan", 0.75f }, Case { "abc", 1.0f }, Case { "inf", 0.0f },
+                           Case { "-inf", 1.0f }, Case { "0.5", 0.5f }, Case { "2", 0.0f }, Case { "nan", 0.0f } })
     {
         editor.respondToMenuCallback (1, -1, LineEditor::kEnterValue);
         editor.getValueEntry().setText (c.text, false);
@@ -1820,6 +1846,52 @@ TEST (LumaroLineMapEditor, BothSidesHighlightWhereTheInputPassedAndInactiveIsDim
     EXPECT_EQ (strongPixels (dim, redAt), 0);
     EXPECT_EQ (strongPixels (dim, greenAt), 0);
     EXPECT_EQ (editor.getBoostLeft (LineEditor::kWrapPoints + 80), 0.0f);
+}
+
+// While a map is not active its sides and centre line are drawn in the
+// disabled colours, but the markers of its live input keep the sides' own
+// colours, "Widget Primary 1" for the left and "Widget Primary 2" for the
+// right.
+TEST (LumaroLineMapEditor, AnInactiveMapStillMarksItsInputInTheSidesColours)
+{
+    LineGenerator shape;
+    shape.initLinear();
+    shape.render();
+    EditorBench<LineMapEditor> bench ({ { Skin::kWidgetPrimary1, juce::Colours::red },
+                                        { Skin::kWidgetPrimary2, juce::Colours::lime },
+                                        { Skin::kWidgetPrimaryDisabled, juce::Colours::blue },
+                                        { Skin::kWidgetSecondaryDisabled, juce::Colours::blue } },
+                                      "modulation_source_1", &shape);
+    LineMapEditor& editor = bench.editor;
+    rozoz::StatusProbe* input = bench.plugin.getEngine().getStatusOutput ("modulation_source_1");
+    ASSERT_NE (input, nullptr);
+    editor.setActive (false);
+    input->store (rozoz::poly_float (0.3f, 0.7f, 0.3f, 0.7f));
+    const juce::Image marked = bench.draw (true);
+    EXPECT_GT (strongPixels (marked, blueAt), 100) << "the curve is dimmed";
+    EXPECT_GT (strongPixels (marked, redAt), 10) << "the left marker";
+    EXPECT_GT (strongPixels (marked, greenAt), 10) << "the right marker";
+    // A cleared input puts no marker up.
+    input->store (rozoz::poly_float (-2147483648.0f));
+    const juce::Image cleared = bench.draw (true);
+    EXPECT_EQ (strongPixels (cleared, redAt), 0);
+    EXPECT_EQ (strongPixels (cleared, greenAt), 0);
+}
+
+// An LFO editor draws its line as wide as its section's "Widget Line Width",
+// whatever the value.
+TEST (LumaroLfoEditor, TheLineIsAsWideAsTheSectionsLineWidth)
+{
+    LineGenerator shape;
+    shape.initTriangle();
+    shape.render();
+    EditorBench<LfoEditor> bench ({}, "lfo_1", &shape);
+    for (const float width : { 3.0f, 0.0f, 1.5f })
+    {
+        bench.section.setSkinValueMap ({ { Skin::kWidgetLineWidth, width } });
+        bench.draw (true);
+        EXPECT_EQ (bench.editor.getLineWidth(), width);
+    }
 }
 
 TEST (LumaroEnvelopeEditor, PowerHandlesDragResetAndHideAndEndPointsWidenTheWindow)

@@ -761,6 +761,28 @@ TEST (LumaroModulationMeters, ABarsMeterFillsItsStripFromTheValueToTheEngine)
     EXPECT_EQ (rig.draw (rig.quads).getPixelAt (120, 112).getAlpha(), 0);
 }
 
+// A meter laid out while hidden collapses its quad, so it draws nothing;
+// laid out again while shown, it takes its place over the control again.
+TEST (LumaroModulationMeters, AMeterLaidOutWhileHiddenDrawsNothing)
+{
+    SingleMeter rig (juce::Slider::LinearBar, { 20, 100, 200, 40 }, 5.0f);
+    ModulationMeter& meter = rig.makeMeter();
+    rig.setProportions (0.25f, 0.75f);
+    meter.setVertices();
+    meter.updateDrawing (false);
+    ASSERT_TRUE (SingleMeter::lit (rig.draw (rig.quads), 120, 112));
+
+    meter.setVisible (false);
+    meter.setSize (meter.getWidth() - 1, meter.getHeight());
+    for (int y = 100; y < 140; ++y)
+        EXPECT_FALSE (SingleMeter::lit (rig.draw (rig.quads), 120, y)) << y;
+
+    meter.setVisible (true);
+    meter.setSize (meter.getWidth() + 1, meter.getHeight());
+    meter.updateDrawing (false);
+    EXPECT_TRUE (SingleMeter::lit (rig.draw (rig.quads), 120, 112));
+}
+
 TEST (LumaroModulationMeters, KnobRingsSpanPointEightOfATurnAndTextKnobsHalfATurn)
 {
     SingleMeter rig (juce::Slider::RotaryHorizontalVerticalDrag, { 100, 100, 60, 60 }, 5.0f);

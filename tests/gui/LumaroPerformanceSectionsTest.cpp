@@ -276,3 +276,38 @@ TEST (LumaroExtraModSection, TheColumnsTabShadowLiesAroundTheSourcesOnly)
     EXPECT_EQ (own.getPixelAt (10 + sources.getCentreX(), 10 + sources.getY() - 3).getAlpha(), 0)
         << "two pixels wide at a size ratio of 1";
 }
+
+// The stereo mode button opens a list of the two modes, none ticked, at the
+// button's lower left corner; the choice shows its name and sets
+// "stereo_mode".
+TEST (LumaroVoiceSection, TheStereoModeButtonListsBothModesUnderItself)
+{
+    std::vector<FullInterface::PopupChoiceRequest> menus;
+    FullInterface::setPopupChoiceHook ([&menus] (FullInterface::PopupChoiceRequest r) { menus.push_back (std::move (r)); });
+    {
+        EditorRig rig;
+        VoiceSection* voice = rig.frame().getVoiceSection();
+        ASSERT_NE (voice, nullptr);
+        juce::ShapeButton& button = voice->getStereoModeButton();
+        ASSERT_FALSE (button.getBounds().isEmpty());
+        voice->buttonClicked (&button);
+        ASSERT_EQ (menus.size(), 1u);
+        const PopupItems& items = menus[0].items;
+        ASSERT_EQ (items.size(), 2);
+        const std::pair<int, const char*> expected[] = { { 0, "SPREAD" }, { 1, "ROTATE" } };
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ (items.items[(size_t) i].id, expected[i].first);
+            EXPECT_EQ (items.items[(size_t) i].name, expected[i].second);
+            EXPECT_FALSE (items.items[(size_t) i].selected);
+        }
+        EXPECT_EQ (menus[0].position, juce::Point<int> (button.getX(), button.getBottom()));
+        menus[0].choose (1);
+        EXPECT_EQ (voice->getStereoModeText().getText(), "ROTATE");
+        EXPECT_FLOAT_EQ (rig.plugin.getControls().at ("stereo_mode")->getValue()[0], 1.0f);
+        menus[0].choose (0);
+        EXPECT_EQ (voice->getStereoModeText().getText(), "SPREAD");
+        EXPECT_FLOAT_EQ (rig.plugin.getControls().at ("stereo_mode")->getValue()[0], 0.0f);
+    }
+    FullInterface::setPopupChoiceHook (nullptr);
+}

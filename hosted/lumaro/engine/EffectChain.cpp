@@ -164,7 +164,7 @@ const char* ReorderableEffectChain::effectName (int number)
 std::array<int, ReorderableEffectChain::kNumEffects> ReorderableEffectChain::decodeOrder (float code)
 {
     std::array<int, kNumEffects> list {};
-    decodeFloatToOrder (list.data(), (float) toRoundedIndex (code, 0, kMaxOrderCode), kNumEffects);
+    decodeFloatToOrder (list.data(), (float) toIndex (code, 0, kMaxOrderCode), kNumEffects);
     return list;
 }
 

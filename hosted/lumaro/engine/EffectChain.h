@@ -74,7 +74,7 @@ public:
 
     static const char* effectName (int number);
     // A code in [0, 9! − 1] (anything else is clamped to it, NaN to 0) to
-    // the order it stands for, and back.
+    // the order it stands for, a fraction cut off, and back.
     static std::array<int, kNumEffects> decodeOrder (float code);
     static float encodeOrder (const std::array<int, kNumEffects>& order);
 

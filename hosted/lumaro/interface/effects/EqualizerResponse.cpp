@@ -175,7 +175,7 @@ void EqualizerResponse::drawCurve (OpenGlWrapper& wrapper, int lane)
                                    : Skin::kWidgetSecondary1;
     const juce::Colour fill = findColour (fillId, true);
     setColor (findColour (line, true));
-    setFillColors (fill.withMultipliedAlpha (std::clamp (1.0f - fade, 0.0f, 1.0f)), fill);
+    setFillColors (fadedFillColour (fill, fade), fill);
     drawLines (wrapper, lane != 1);
 }
 

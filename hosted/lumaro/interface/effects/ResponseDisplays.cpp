@@ -274,7 +274,7 @@ void drawChannel (OpenGlLineRenderer& line, OpenGlWrapper& wrapper, bool active,
                                    : Skin::kWidgetSecondary1;
     const juce::Colour fill = line.findColour (secondary, true);
     line.setColor (line.findColour (primary, true));
-    line.setFillColors (fill.withMultipliedAlpha (std::clamp (1.0f - fade, 0.0f, 1.0f)), fill);
+    line.setFillColors (fadedFillColour (fill, fade), fill);
     line.setLineWidth (line.findValue (Skin::kWidgetLineWidth));
     line.setFillCenter (line.findValue (Skin::kWidgetFillCenter));
     line.drawLines (wrapper, ! right);

@@ -310,7 +310,7 @@ void Wavetable3d::setColors()
         const juce::Colour lineColour = ! active ? primaryDisabled : lane == 0 ? primary1 : primary2;
         const juce::Colour fill = ! active ? secondaryDisabled : lane == 0 ? secondary1 : secondary2;
         getLine (lane).setColor (lineColour);
-        getLine (lane).setFillColors (fill, fill.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, 1.0f - fade)));
+        getLine (lane).setFillColors (fill, fadedFillColour (fill, fade));
     }
 }
 

@@ -726,7 +726,7 @@ void EnvelopeEditor::render (OpenGlWrapper& wrapper, bool animate)
 
     updateTrails (animate);
 
-    const float fade = 1.0f - value (Skin::kWidgetFillFade);
+    const float fade = value (Skin::kWidgetFillFade);
     const juce::Colour fill1 = findColour (Skin::kWidgetSecondary1, true);
     const juce::Colour fill2 = findColour (Skin::kWidgetSecondary2, true);
     if (animatedFrame)
@@ -736,11 +736,11 @@ void EnvelopeEditor::render (OpenGlWrapper& wrapper, bool animate)
         setFillBoostAmount (value (Skin::kWidgetFillBoost));
         buildEnvelopeLine (1);
         setColor (findColour (Skin::kWidgetPrimary2, true));
-        setFillColors (fill2.withMultipliedAlpha (fade), fill2);
+        setFillColors (fadedFillColour (fill2, fade), fill2);
         drawLines (wrapper, false);
         buildEnvelopeLine (0);
         setColor (findColour (Skin::kWidgetPrimary1, true));
-        setFillColors (fill1.withMultipliedAlpha (fade), fill1);
+        setFillColors (fadedFillColour (fill1, fade), fill1);
         drawLines (wrapper, true);
         setFill (false);
         setBoostAmount (0.0f);
@@ -761,10 +761,10 @@ void EnvelopeEditor::render (OpenGlWrapper& wrapper, bool animate)
         drawnStageEnds[0] = drawnStageEnds[1] = drawnStageEnds[2];
         setFill (true);
         setColor (findColour (Skin::kWidgetPrimary2, true));
-        setFillColors (fill2.withMultipliedAlpha (fade), fill2);
+        setFillColors (fadedFillColour (fill2, fade), fill2);
         drawLines (wrapper, false);
         setColor (findColour (Skin::kWidgetPrimary1, true));
-        setFillColors (fill1.withMultipliedAlpha (fade), fill1);
+        setFillColors (fadedFillColour (fill1, fade), fill1);
         drawLines (wrapper, true);
         setFill (false);
         setColor (findColour (Skin::kWidgetCenterLine, true));

@@ -697,13 +697,17 @@ void LineEditor::movePower (int segment, juce::Point<float> position, bool all, 
 }
 
 //==============================================================================
-std::optional<nlohmann::json> LineEditor::lineFromClipboard()
+std::optional<nlohmann::json> LineEditor::lineFromClipboard (bool* parsed)
 {
+    if (parsed != nullptr)
+        *parsed = false;
     const juce::String text = juce::SystemClipboard::getTextFromClipboard();
     if (text.isEmpty() || (size_t) text.getNumBytesAsUTF8() > kMaxClipboardBytes)
         return std::nullopt;
     bool ok = false;
     nlohmann::json data = tryParseJson (text.toStdString(), ok);
+    if (parsed != nullptr)
+        *parsed = ok;
     LineGenerator probe;
     if (! ok || ! probe.jsonToState (data))
         return std::nullopt;
@@ -809,12 +813,16 @@ void LineEditor::respondToMenuCallback (int point, int power, int option)
             juce::SystemClipboard::copyTextToClipboard (model->stateToJson().dump());
             break;
         case kPaste:
-            if (auto data = lineFromClipboard())
-            {
+        {
+            // Text that is JSON tells the listeners a shape was loaded even
+            // when it holds no line to take.
+            bool parsed = false;
+            if (auto data = lineFromClipboard (&parsed))
                 model->jsonToState (*data);
+            if (parsed)
                 notifyShapeLoaded();
-            }
             break;
+        }
         case kSave:
             if (FullInterface* frame = findParentFullInterface (this))
                 if (SaveSection* save = frame->getSaveSection())
@@ -849,9 +857,11 @@ void LineEditor::applyTextEntry()
     valueEntry.setVisible (false);
     if (model == nullptr || text.isEmpty() || index < 0 || index >= model->getNumPoints())
         return;
+    // The text's number as JUCE reads it: a word is 0 and an infinity is
+    // held at the point's bounds. Only "nan" changes nothing, as it would
+    // put no number into the curve.
     const float a = text.getFloatValue();
-    // Text that is no number (or "nan", "inf") never reaches the curve.
-    if (! std::isfinite (a) || ! text.containsAnyOf ("0123456789"))
+    if (std::isnan (a))
         return;
     const int n = model->getNumPoints();
     auto p = model->getPoint (index);
@@ -988,20 +998,20 @@ void LfoEditor::render (OpenGlWrapper& wrapper, bool animate)
 
 void LfoEditor::drawCurve (OpenGlWrapper& wrapper)
 {
-    const float fade = 1.0f - findValue (Skin::kWidgetFillFade);
+    const float fade = findValue (Skin::kWidgetFillFade);
     const juce::Colour fill1 = findColour (Skin::kWidgetSecondary1, true);
     const juce::Colour fill2 = findColour (Skin::kWidgetSecondary2, true);
-    setLineWidth (findValue (Skin::kWidgetLineWidth) > 0.0f ? findValue (Skin::kWidgetLineWidth) : getLineWidth());
+    setLineWidth (findValue (Skin::kWidgetLineWidth));
     setFillCenter (findValue (Skin::kWidgetFillCenter));
     setFill (true);
     setBoostAmount (animating ? findValue (Skin::kWidgetLineBoost) : 0.0f);
     setFillBoostAmount (animating ? findValue (Skin::kWidgetFillBoost) : 0.0f);
 
     setColor (findColour (Skin::kWidgetPrimary2, true));
-    setFillColors (fill2.withMultipliedAlpha (fade), fill2);
+    setFillColors (fadedFillColour (fill2, fade), fill2);
     drawLines (wrapper, false);
     setColor (findColour (Skin::kWidgetPrimary1, true));
-    setFillColors (fill1.withMultipliedAlpha (fade), fill1);
+    setFillColors (fadedFillColour (fill1, fade), fill1);
     drawLines (wrapper, true);
 
     setBoostAmount (0.0f);
@@ -1130,17 +1140,17 @@ void LineMapEditor::drawCurve (OpenGlWrapper& wrapper)
     const bool on = isActive();
     const juce::Colour fill1 = findColour (on ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true);
     const juce::Colour fill2 = findColour (on ? Skin::kWidgetSecondary2 : Skin::kWidgetSecondaryDisabled, true);
-    const float fade = 1.0f - findValue (Skin::kWidgetFillFade);
+    const float fade = findValue (Skin::kWidgetFillFade);
     const juce::Colour line1 = findColour (on ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true);
     const juce::Colour line2 = findColour (on ? Skin::kWidgetPrimary2 : Skin::kWidgetPrimaryDisabled, true);
     const juce::Colour centre = findColour (on ? Skin::kWidgetCenterLine : Skin::kWidgetPrimaryDisabled, true);
     auto drawSides = [&] {
         setFill (true);
         setColor (line2);
-        setFillColors (fill2.withMultipliedAlpha (fade), fill2);
+        setFillColors (fadedFillColour (fill2, fade), fill2);
         drawLines (wrapper, false);
         setColor (line1);
-        setFillColors (fill1.withMultipliedAlpha (fade), fill1);
+        setFillColors (fadedFillColour (fill1, fade), fill1);
         drawLines (wrapper, true);
         setFill (false);
         setBoostAmount (0.0f);
@@ -1187,8 +1197,10 @@ void LineMapEditor::drawCurve (OpenGlWrapper& wrapper)
     renderCorners (wrapper, true);
     if (! cleared && setViewPort (wrapper))
     {
-        drawPosition (wrapper, line2, lanes[1]);
-        drawPosition (wrapper, line1, lanes[0]);
+        // The markers show where the input is in the sides' own colours,
+        // whether or not the map is active.
+        drawPosition (wrapper, findColour (Skin::kWidgetPrimary2, true), lanes[1]);
+        drawPosition (wrapper, findColour (Skin::kWidgetPrimary1, true), lanes[0]);
     }
     setViewPort (wrapper);
 }

@@ -172,8 +172,9 @@ public:
     int getActivePower() const { return activePower; }
     bool isDragging() const { return dragging; }
 
-    // The clipboard as a curve, when it holds one (bounded and checked).
-    static std::optional<nlohmann::json> lineFromClipboard();
+    // The clipboard as a curve, when it holds one (bounded and checked);
+    // `parsed` tells whether its text was JSON at all.
+    static std::optional<nlohmann::json> lineFromClipboard (bool* parsed = nullptr);
 
 protected:
     void notifyShapeLoaded();

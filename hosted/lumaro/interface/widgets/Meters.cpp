@@ -12,10 +12,6 @@ namespace
 {
 constexpr float kZeroDbPosition = 0.86533266f;
 
-juce::Colour fadedFill (juce::Colour c, float fade)
-{
-    return c.withAlpha ((juce::uint8) std::clamp ((int) std::lround ((float) c.getAlpha() * (1.0f - fade)), 0, 255));
-}
 } // namespace
 
 PeakMeterViewer::PeakMeterViewer (bool isLeft) : OpenGlComponent (""), left (isLeft)
@@ -97,7 +93,7 @@ void Oscilloscope::render (OpenGlWrapper& wrapper, bool animate)
     setFillCenter (findValue (Skin::kWidgetFillCenter));
     setColor (findColour (Skin::kWidgetPrimary1, true));
     const juce::Colour fill = findColour (Skin::kWidgetPrimary2, true);
-    setFillColors (fadedFill (fill, findValue (Skin::kWidgetFillFade)), fill);
+    setFillColors (fadedFillColour (fill, findValue (Skin::kWidgetFillFade)), fill);
     const float w = (float) getWidth(), h = (float) getHeight();
     for (int lane = 0; lane < 2; ++lane)
     {
@@ -224,7 +220,7 @@ void Spectrogram::render (OpenGlWrapper& wrapper, bool animate)
     }
     setColor (findColour (Skin::kWidgetPrimary1, true));
     const juce::Colour fill = findColour (Skin::kWidgetPrimary2, true);
-    setFillColors (fadedFill (fill, findValue (Skin::kWidgetFillFade)), fill);
+    setFillColors (fadedFillColour (fill, findValue (Skin::kWidgetFillFade)), fill);
     drawCurve (wrapper, 0);
     drawCurve (wrapper, 1);
     renderCorners (wrapper, animate);

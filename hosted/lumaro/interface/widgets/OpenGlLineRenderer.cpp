@@ -19,6 +19,14 @@ float tame (float v, float fallback)
 }
 } // namespace
 
+juce::Colour fadedFillColour (juce::Colour fill, float fade)
+{
+    const float multiplier = 1.0f - fade;
+    if (! (multiplier > 0.0f))
+        return fill.withAlpha ((juce::uint8) 0);
+    return fill.withAlpha ((juce::uint8) std::min (255, juce::roundToInt ((float) fill.getAlpha() * multiplier)));
+}
+
 OpenGlLineRenderer::OpenGlLineRenderer (int points, bool shouldLoop)
     : numPoints (std::max (0, points)), loop (shouldLoop), x ((size_t) numPoints, 0.0f), y ((size_t) numPoints, 0.0f),
       boostLeft ((size_t) numPoints, 0.0f), boostRight ((size_t) numPoints, 0.0f)

@@ -41,6 +41,7 @@ public:
         fillColorTo = atExtremes;
     }
     juce::Colour getFillColorAtBaseline() const { return fillColorFrom; }
+    juce::Colour getFillColorAtExtremes() const { return fillColorTo; }
     void setLineWidth (float w) { lineWidth = w; }
     float getLineWidth() const { return lineWidth; }
     void setFill (bool f) { fill = f; }
@@ -84,6 +85,11 @@ private:
     std::vector<float> x, y, boostLeft, boostRight;
     juce::Path linePath, fillPath;
 };
+
+// A fill colour as the skin's "Widget Fill Fade" leaves it: the alpha times
+// (1 - fade), rounded and at most 255, so a fade below 0 brightens the fill;
+// a fade past 1 leaves no alpha rather than one wrapped round to opaque.
+juce::Colour fadedFillColour (juce::Colour fill, float fade);
 
 // A row of thin bars of one colour; each bar is four corner points in
 // normalised coordinates that its owner writes.

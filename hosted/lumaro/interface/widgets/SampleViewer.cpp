@@ -150,7 +150,7 @@ void SampleViewer::setColours (juce::Colour line, juce::Colour fill)
     for (OpenGlLineRenderer* renderer : { &top, &bottom })
     {
         renderer->setColor (line);
-        renderer->setFillColors (fill.withMultipliedAlpha (juce::jlimit (0.0f, 1.0f, 1.0f - fade)), fill);
+        renderer->setFillColors (fadedFillColour (fill, fade), fill);
     }
 }
 
