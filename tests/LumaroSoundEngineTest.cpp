@@ -333,6 +333,17 @@ TEST (LumaroSoundEngine, SourceOwnersAndStatusOutputs)
     EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
     rig.engine.disableSourceOwner ("lfo_1");
     EXPECT_FALSE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
+
+    // Switching a per-voice source off (velocity is owned by the voice
+    // graph's router) leaves the modulators inside that graph running.
+    rig.engine.enableSourceOwner ("lfo_1");
+    rig.engine.enableSourceOwner ("env_2");
+    rig.engine.disableSourceOwner ("velocity");
+    EXPECT_FALSE (rig.engine.isSourceOwnerEnabled ("velocity"));
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("lfo_1"));
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("env_2"));
+    rig.engine.enableSourceOwner ("velocity");
+    EXPECT_TRUE (rig.engine.isSourceOwnerEnabled ("velocity"));
     EXPECT_NE (rig.engine.equalizerSpectrumMemory(), nullptr);
 }
 

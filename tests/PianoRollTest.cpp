@@ -108,6 +108,17 @@ TEST (PianoRoll, AStateTextOfMoreNotesThanARollHoldsKeepsTheOnesThatSortFirst)
     ASSERT_EQ (n.size(), 8192u);
     EXPECT_NEAR (n.front().start, 0.1, 1.0e-9);
     EXPECT_NEAR (n.back().start, 819.2, 1.0e-9);
+
+    // A text far longer than a roll holds is read to its end as well: the
+    // note that sorts first stands last, behind 70000 later ones.
+    std::string longText ("PR1");
+    for (int i = 0; i < 70000; ++i)
+        longText += " 8:0.1:60:0.5";
+    longText += " 0.25:0.1:72:0.5";
+    rig.roll.restoreExtraState (juce::String (longText));
+    ASSERT_EQ (n.size(), 8192u);
+    EXPECT_NEAR (n.front().start, 0.25, 1.0e-9);
+    EXPECT_EQ (n.front().note, 72);
 }
 
 TEST (PianoRoll, TransportStartsItFromTheBeginningAndStopReleases)

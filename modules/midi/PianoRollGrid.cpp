@@ -454,7 +454,7 @@ void PianoRollGrid::mouseDown (const juce::MouseEvent& e)
             focused = hit;
             beginGroupMove (e, hit);
         }
-        else if (! adding && ! right && single)
+        else if (! adding && e.mods.isLeftButtonDown() && ! right && single)
         {
             if (selection.size() >= 2 && isSelected (note))
             {

@@ -296,18 +296,26 @@ juce::String PianoRollModule::saveExtraState() const
 
 void PianoRollModule::restoreExtraState (const juce::String& text)
 {
-    // The first token must be "PR1" itself. Empty tokens are skipped, and
-    // notes past a generous bound are not read at all; every note read takes
-    // part in the sort, so a roll keeps the 8192 that sort first.
+    // The first token must be "PR1" itself; empty tokens are skipped. Every
+    // note token is read in one walk over the text (the patch bounds how long
+    // a state text may be), so every note takes part in the sort and a roll
+    // keeps the 8192 that sort first.
     const char* raw = text.toRawUTF8();
     if (std::strncmp (raw, "PR1", 3) != 0 || (raw[3] != 0 && raw[3] != ' '))
         return;
-    const auto tokens = brimvale::splitStateText (text, ' ', 8 * (int) maxNotes, true, 3);
 
     NoteList list;
-    for (int i = 0; i < tokens.size(); ++i)
+    for (const char* p = raw + 3;;)
     {
-        const auto parts = brimvale::splitStateText (tokens[i], ':', 5);
+        while (*p == ' ')
+            ++p;
+        if (*p == 0)
+            break;
+        const char* end = p;
+        while (*end != 0 && *end != ' ')
+            ++end;
+        const auto parts = brimvale::splitStateText (juce::String::fromUTF8 (p, (int) (end - p)), ':', 5);
+        p = end;
         if (parts.size() != 4)
             continue;
         PianoRollNote n;

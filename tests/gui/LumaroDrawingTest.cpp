@@ -499,6 +499,7 @@ TEST (LumaroDrawing, EveryCurveDisplayFadesItsFillByTheSkinsFillFade)
     displays.push_back ({ "LFO editor", std::make_unique<LfoEditor> ("lfo_1", &shape), atBaseline });
     displays.push_back ({ "line map editor", std::make_unique<LineMapEditor> ("modulation_source_1", &shape), atBaseline });
     displays.push_back ({ "envelope editor", std::make_unique<EnvelopeEditor>(), atBaseline });
+    displays.push_back ({ "distortion curve", std::make_unique<DistortionViewer> (noOutputs), atBaseline });
     // The wavetable display's fill runs from the fill to its faded copy.
     displays.push_back ({ "wavetable display", std::make_unique<Wavetable3d> (0),
                           [] (OpenGlComponent& w) { return dynamic_cast<Wavetable3d&> (w).getLine (0).getFillColorAtExtremes(); } });

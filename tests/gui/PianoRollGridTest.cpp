@@ -180,6 +180,11 @@ TEST (PianoRollGrid, DoubleAndRightClicksDeleteSelectModeToggles)
     ASSERT_EQ (rig.roll.notes.size(), 1u);
     EXPECT_EQ (rig.roll.notes[0].note, 62);
 
+    // Only the left button picks a note up: any other single click on one
+    // deletes it, the middle button's included.
+    rig.tap (1.5, 62, juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
+    EXPECT_TRUE (rig.roll.notes.empty());
+
     // A right click on a selected note deletes the whole selection.
     rig.roll.setNotes (three);
     rig.grid->selectMode = true;

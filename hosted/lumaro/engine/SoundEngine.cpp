@@ -350,13 +350,17 @@ void SoundEngine::disconnectModulation (const modulation_change& change)
 
 // A source runs when its owner and every router above it are enabled: the
 // modulator modules are switched as a whole, their outputs are owned by the
-// processors inside them.
+// processors inside them. The walk stops below the voice graph's own router:
+// that router owns the voice handler's per-voice outputs (velocity, lift and
+// the rest), and switching one of those off says nothing of the modulators.
 bool SoundEngine::isSourceOwnerEnabled (const std::string& source) const
 {
     const Output* out = getModulationSource (source);
     if (out == nullptr || out->owner == nullptr || ! out->owner->isEnabled())
         return false;
-    for (const Processor* r = out->owner->getRouter(); r != nullptr && r != this; r = r->getRouter())
+    const Processor* voiceRouter = voiceHandler->getVoiceRouter();
+    for (const Processor* r = out->owner->getRouter(); r != nullptr && r != this && r != voiceRouter;
+         r = r->getRouter())
         if (! r->isEnabled())
             return false;
     return true;

@@ -397,19 +397,19 @@ void DistortionViewer::render (OpenGlWrapper& wrapper, bool animate)
     // The curve is filled to its own centre line, whatever the skin's fill
     // centre; a grey curve keeps its fill colour whole.
     setLineWidth (findValue (Skin::kWidgetLineWidth));
-    const float fade = std::clamp (1.0f - findValue (Skin::kWidgetFillFade), 0.0f, 1.0f);
+    const float fade = findValue (Skin::kWidgetFillFade);
     if (active)
     {
         drawTransferCurve (1);
         const juce::Colour fill = findColour (Skin::kWidgetSecondary2, true);
         setColor (findColour (Skin::kWidgetPrimary2, true));
-        setFillColors (fill.withMultipliedAlpha (fade), fill);
+        setFillColors (fadedFillColour (fill, fade), fill);
         drawLines (wrapper, false);
     }
     drawTransferCurve (0);
     const juce::Colour fill = findColour (active ? Skin::kWidgetSecondary1 : Skin::kWidgetSecondaryDisabled, true);
     setColor (findColour (active ? Skin::kWidgetPrimary1 : Skin::kWidgetPrimaryDisabled, true));
-    setFillColors (active ? fill.withMultipliedAlpha (fade) : fill, fill);
+    setFillColors (active ? fadedFillColour (fill, fade) : fill, fill);
     drawLines (wrapper, true);
     renderCorners (wrapper, animate);
 }

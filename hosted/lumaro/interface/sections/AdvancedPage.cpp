@@ -52,6 +52,9 @@ void paintPanel (SynthSection& section, juce::Graphics& g)
 //==============================================================================
 VoiceSettings::VoiceSettings() : SynthSection ("VOICE")
 {
+    // The panel lays its controls out below a title strip across its top,
+    // so its heading is drawn there: sideways it would lie under them.
+    setSidewaysHeading (false);
     mpe = SynthButton::create ("mpe_enabled");
     mpe->setButtonText ("MPE ENABLED");
     mpe->setLookAndFeel (&TextLookAndFeel::instance());
@@ -138,6 +141,9 @@ void VoiceSettings::setAllValues (const ControlMap& controls)
 //==============================================================================
 OversampleSettings::OversampleSettings() : SynthSection ("OVERSAMPLING")
 {
+    // The panel lays its controls out below a title strip across its top,
+    // so its heading is drawn there: sideways it would lie under them.
+    setSidewaysHeading (false);
     for (int i = 0; i < kNumChoices; ++i)
     {
         buttons[(size_t) i] = std::make_unique<OpenGlToggleButton> ("");
@@ -219,6 +225,9 @@ void OversampleSettings::paintBackground (juce::Graphics& g)
 //==============================================================================
 DisplaySettings::DisplaySettings() : SynthSection ("DISPLAY")
 {
+    // The panel lays its controls out below a title strip across its top,
+    // so its heading is drawn there: sideways it would lie under them.
+    setSidewaysHeading (false);
     frequencyUnits = textSelector ("frequency_display", kUnitNames, 2);
     frequencyUnits->setRange (0.0, 1.0, 1.0);
     frequencyUnits->setStringLookup (kUnitNames, 2);
@@ -316,6 +325,9 @@ void DisplaySettings::paintBackground (juce::Graphics& g)
 //==============================================================================
 OutputDisplays::OutputDisplays() : SynthSection ("ANALYSIS")
 {
+    // The panel lays its controls out below a title strip across its top,
+    // so its heading is drawn there: sideways it would lie under them.
+    setSidewaysHeading (false);
     addOpenGlComponent (&oscilloscope);
     addAndMakeVisible (oscilloscope);
     addOpenGlComponent (&spectrogram);

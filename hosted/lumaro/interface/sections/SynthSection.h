@@ -110,6 +110,7 @@ public:
     void setSkinOverride (int section) { skinOverride = section; }
     int getSkinOverride() const { return skinOverride; }
     void setSidewaysHeading (bool sideways) { sidewaysHeading = sideways; }
+    bool isSidewaysHeading() const { return sidewaysHeading; }
     // The heading drawn in place of the component name (which stays the
     // section's identity).
     void setHeadingText (const juce::String& text) { headingText = text; }
