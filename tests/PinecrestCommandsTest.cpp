@@ -292,6 +292,34 @@ TEST (PinecrestCommands, RidgelineImportAndExport)
     EXPECT_EQ (ridgelineExportStartFile (native.processor, false).getFileName(), "Deep Thing.fxp");
 }
 
+// A save or an export writes its format's extension exactly as the format
+// spells it, whatever case the typed name's extension had.
+TEST (PinecrestCommands, SavesAndExportsWriteTheirExtensionInItsOwnCase)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+        std::function<void (RecordingView&, const juce::File&)> action;
+    };
+    const Case cases[] = {
+        { "Loud.PCPRESET", "Loud.pcpreset", [] (RecordingView& v, const juce::File& f) { writePinecrestPresetFile (v, f); } },
+        { "Lead.FXP", "Lead.fxp", [] (RecordingView& v, const juce::File& f) { writeRidgelineExportFile (v, f, false); } },
+        { "Pad.Fxb", "Pad.fxb", [] (RecordingView& v, const juce::File& f) { writeRidgelineExportFile (v, f, true); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        TempFolder tmp;
+        RecordingView view;
+        c.action (view, tmp.file (c.typed));
+        juce::StringArray names;
+        for (const auto& f : tmp.folder.findChildFiles (juce::File::findFiles, false))
+            names.add (f.getFileName());
+        EXPECT_EQ (names.joinIntoString ("|"), c.written);
+    }
+}
+
 // Each engine's status line says what happened to that engine, and a file
 // that neither reader takes changes nothing.
 TEST (PinecrestCommands, RidgelineImportReportsWhatHappenedToThePlayingEngine)
