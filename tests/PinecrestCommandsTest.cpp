@@ -169,6 +169,40 @@ TEST (PinecrestCommands, OwnPresetsSaveUnderTheirExtensionAndLoadReportsTheFile)
     EXPECT_EQ (view.status.joinIntoString ("|"), "SAVE FAILED");
 }
 
+// A loaded state still named "init" takes the file's name; one with a name of
+// its own keeps it. Either way the status line names the file.
+TEST (PinecrestCommands, LoadNamesAnInitPatchAfterItsFileAndKeepsAnyOtherName)
+{
+    TempFolder tmp;
+    struct Case
+    {
+        const char* storedName;
+        const char* fileName;
+        const char* nameAfter;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "init", "Warm Pad.pcpreset", "Warm Pad", "LOADED WARM PAD" },
+        { "Glass Lead", "old take.pcpreset", "Glass Lead", "LOADED OLD TAKE" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        PinecrestAudioProcessor maker;
+        PinecrestAudioProcessor::setPatchName (maker.state, c.storedName);
+        juce::MemoryBlock bytes;
+        stateToBinary (maker.state, bytes);
+        const auto file = tmp.file (c.fileName);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        RecordingView view;
+        PinecrestAudioProcessor::setPatchName (view.processor.state, "Before");
+        readPinecrestPresetFile (view, file);
+        EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), c.nameAfter);
+        EXPECT_EQ (view.status.joinIntoString ("|"), c.status);
+        EXPECT_EQ (view.refreshes, 1);
+    }
+}
+
 TEST (PinecrestCommands, TransferSwitchesEngineClearsTheProgramAndReportsWhereItLands)
 {
     RecordingView view;
