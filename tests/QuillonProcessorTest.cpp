@@ -181,6 +181,60 @@ TEST (QuillonProcessor, PinnedValues)
     }
 }
 
+// One envelope step from each stage: a straight attack, the decay that ends
+// at the sustain level (held in Normal, released at once in Finish, a new
+// attack from 0 in Repeat), the release that ends in silence.
+TEST (QuillonProcessor, EnvelopeStepsThroughItsStagesInEachMode)
+{
+    struct Case
+    {
+        const char* what;
+        float level;
+        int stage, mode;
+        float expected;
+        int stageAfter;
+    };
+    // Attack 1 s at a period of 0.25 s; sustain 0.5; decay and release halve.
+    const Case cases[] = {
+        { "idle", 0.7f, 0, 0, 0.0f, 0 },
+        { "attack rises by period / attack", 0.25f, 1, 0, 0.5f, 1 },
+        { "attack reaching 1 goes to decay", 0.75f, 1, 0, 1.0f, 2 },
+        { "decay falls towards the sustain", 1.0f, 2, 0, 0.75f, 2 },
+        { "Normal: sustain reached, held", 0.5001f, 2, 0, 0.5f, 3 },
+        { "Finish: sustain reached, straight to release", 0.5001f, 2, 1, 0.5f, 4 },
+        { "Repeat: sustain reached, attack again from 0", 0.5001f, 2, 2, 0.0f, 1 },
+        { "sustain holds its level", 0.9f, 3, 1, 0.5f, 3 },
+        { "release halves", 0.5f, 4, 0, 0.25f, 4 },
+        { "release ends in silence", 0.00015f, 4, 0, 0.0f, 0 },
+        { "an unknown stage keeps the level", 0.3f, 7, 0, 0.3f, 7 },
+    };
+    for (const auto& c : cases)
+    {
+        int stage = c.stage;
+        EXPECT_EQ (envelopeStep (c.level, stage, 1.0f, 0.5f, 0.5f, 0.5f, 0.25f, c.mode), c.expected) << c.what;
+        EXPECT_EQ (stage, c.stageAfter) << c.what;
+    }
+}
+
+// The Bits knob rounds to 2^bits - 1 steps and leaves a sample alone from
+// 15.9 bits up; a slot's samples sit on the 16-bit grid of m / 32767.
+TEST (QuillonProcessor, BitDepthAndTheSixteenBitGridRoundToTheirSteps)
+{
+    struct Case
+    {
+        float x, bits, expected;
+    };
+    for (const auto& c : { Case { 0.5f, 4.0f, 8.0f / 15.0f }, Case { -0.5f, 4.0f, -8.0f / 15.0f },
+                           Case { 0.1f, 8.0f, 26.0f / 255.0f }, Case { 0.3f, 12.0f, 1229.0f / 4095.0f },
+                           Case { 0.123456f, 15.9f, 0.123456f }, Case { 0.123456f, 16.0f, 0.123456f } })
+        EXPECT_FLOAT_EQ (reduceBitDepth (c.x, c.bits), c.expected) << c.x << " at " << c.bits << " bits";
+
+    for (const auto& [x, expected] : std::vector<std::pair<float, float>> {
+             { 0.5f, 16384.0f / 32767.0f }, { -0.25f, -8192.0f / 32767.0f }, { 1.0f, 1.0f }, { 2.0f, 1.0f },
+             { -3.0f, -1.0f }, { NAN, 0.0f }, { INFINITY, 0.0f }, { 1.0e30f, 1.0f } })
+        EXPECT_FLOAT_EQ (quantiseSample16 (x), expected) << x;
+}
+
 TEST (QuillonProcessor, ArpeggiatorStepsGateAndPatterns)
 {
     auto q = sineQuillon();
