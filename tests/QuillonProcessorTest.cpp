@@ -692,6 +692,62 @@ TEST (QuillonProcessor, ASoundSwitchNeverMixesTwoSounds)
                  220.0 * std::pow (2.0, 7.0 / 12.0), 0.1);
 }
 
+// The flat parameters show the edited Sound: a switch stores them (values and
+// curve points) into the Sound left and shows the new one's, telling the host
+// of all 154 whether they changed or not; a switch to the same Sound is no
+// switch at all.
+TEST (QuillonProcessor, SwitchingTheEditedSoundStoresTheOldOneAndShowsTheNew)
+{
+    QuillonAudioProcessor q;
+    q.prepareToPlay (48000.0, 32);
+    // Every Sound starts from the same defaults.
+    const float defaultA = q.getCurvePoint (4, false), defaultB = q.getCurvePoint (10, true);
+    setParam (q, "tuneA", 7.0f);
+    setParam (q, "filterFreq", 3000.0f);
+    q.setCurvePoint (4, 0.9f, false);
+    q.setCurvePoint (10, 0.1f, true);
+    const float pointA = q.getCurvePoint (4, false), pointB = q.getCurvePoint (10, true);
+    ASSERT_NE (pointA, defaultA);
+    ASSERT_NE (pointB, defaultB);
+
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        int changes = 0;
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool) override {}
+    } counter;
+    for (auto* parameter : q.getParameters())
+        parameter->addListener (&counter);
+    const auto raw = [&q] (const char* id) { return q.getTree().getRawParameterValue (id)->load(); };
+
+    q.setEditSound (0);
+    EXPECT_EQ (counter.changes, 0) << "the Sound already edited";
+
+    q.setEditSound (1);
+    EXPECT_EQ (counter.changes, 154) << "90 values and 64 curve points";
+    EXPECT_EQ (q.getEditSound(), 1);
+    const auto left = q.getSound (0);
+    EXPECT_EQ (left.values[SoundLayer::indexOf ("tuneA")], 7.0f);
+    EXPECT_EQ (left.curveA[4], pointA);
+    EXPECT_EQ (left.curveB[10], pointB);
+    EXPECT_EQ (raw ("tuneA"), 0.0f);
+    EXPECT_EQ (raw ("filterFreq"), 20000.0f);
+    EXPECT_EQ (q.getCurvePoint (4, false), defaultA);
+    EXPECT_EQ (q.getCurvePoint (10, true), defaultB);
+    EXPECT_EQ (raw ("evoPoint_04"), defaultA);
+
+    q.setEditSound (9);
+    EXPECT_EQ (q.getEditSound(), 3) << "clamped";
+    q.setEditSound (0);
+    EXPECT_EQ (raw ("tuneA"), 7.0f);
+    EXPECT_EQ (raw ("filterFreq"), 3000.0f);
+    EXPECT_EQ (q.getCurvePoint (4, false), pointA);
+    EXPECT_EQ (q.getCurvePoint (10, true), pointB);
+    EXPECT_EQ (raw ("evoPointB_10"), pointB);
+    for (auto* parameter : q.getParameters())
+        parameter->removeListener (&counter);
+}
+
 TEST (QuillonProcessor, FollowsAParameterSetWithoutNotification)
 {
     // Stage modules set values with setValue alone; the tree's own copy of
