@@ -427,6 +427,53 @@ TEST (QuillonProcessor, ALoadedSlotKeepsEveryWholeFrame)
     }
 }
 
+// A stereo file gives its left channel to the slot, on the 16-bit grid; a
+// slot that loads stops every note that sounds, from the next block on.
+TEST (QuillonProcessor, ALoadedSlotTakesTheLeftChannelAndStopsTheNotesSounding)
+{
+    auto q = sineQuillon();
+    for (auto& [id, v] : std::vector<std::pair<const char*, float>> { { "revAmount", 0.0f }, { "fxMix", 0.0f } })
+        setParam (*q, id, v);
+    const auto sounding = [&q] {
+        int n = 0;
+        for (int v = 0; v < numQuillonVoices; ++v)
+            n += q->isVoiceActive (v) ? 1 : 0;
+        return n;
+    };
+    juce::MidiBuffer chord = noteOnAt (57);
+    chord.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    const auto before = render (*q, 300, chord).first;
+    ASSERT_GT (peakOf (std::vector<float> (before.end() - 480, before.end())), 0.05f);
+    ASSERT_EQ (sounding(), 2);
+
+    juce::MemoryBlock stereo;
+    {
+        auto* stream = new juce::MemoryOutputStream (stereo, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, 44100.0, 2, 16, {}, 0));
+        juce::AudioBuffer<float> audio (2, 48);
+        for (int i = 0; i < 48; ++i)
+        {
+            audio.setSample (0, i, 0.25f);
+            audio.setSample (1, i, -0.75f);
+        }
+        writer->writeFromAudioSampleBuffer (audio, 0, 48);
+    }
+    ASSERT_TRUE (q->loadSlotFromMemory (stereo, "both sides.wav", 16, 5));
+    WaveFrames frames;
+    int cycle = 0;
+    ASSERT_TRUE (q->copySlotFrames (5, frames, cycle));
+    EXPECT_EQ (cycle, 16);
+    ASSERT_EQ (frames.size(), 3u);
+    for (const auto& frame : frames)
+        for (float v : frame)
+            ASSERT_EQ (v, std::round (0.25f * 32767.0f) / 32767.0f) << "the left channel, on the grid";
+
+    const auto after = render (*q, 2).first;
+    EXPECT_EQ (sounding(), 0);
+    EXPECT_EQ (peakOf (std::vector<float> (after.begin() + 32, after.end())), 0.0f);
+}
+
 // While a voice sounds the shown slot follows the oscillator mix; with none
 // sounding it stays as it was.
 TEST (QuillonProcessor, TheActiveSlotFollowsTheMixWhileVoicesSound)
