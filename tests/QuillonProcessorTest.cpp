@@ -945,6 +945,70 @@ TEST (QuillonProcessor, PitchMatrixSourcesMoveOscillatorOneByTheirValues)
     }
 }
 
+// The pitch wheel bends every note by up to the bend range, either way.
+TEST (QuillonProcessor, ThePitchWheelBendsByTheBendRange)
+{
+    struct Case
+    {
+        int wheel;
+        float range;
+        double hz;
+    };
+    for (const auto& c : { Case { 16383, 2.0f, 440.0 * std::pow (2.0, 2.0 * 8191.0 / 8192.0 / 12.0) },
+                           Case { 0, 12.0f, 220.0 }, Case { 0, 0.0f, 440.0 }, Case { 8192, 12.0f, 440.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.wheel) + " at " + juce::String (c.range));
+        auto q = sineQuillon();
+        for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                 { "oscBOn", 0.0f }, { "revAmount", 0.0f }, { "fxMix", 0.0f }, { "bendRange", c.range } })
+            setParam (*q, id, v);
+        juce::MidiBuffer start;
+        start.addEvent (juce::MidiMessage::pitchWheel (1, c.wheel), 0);
+        start.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        const auto left = render (*q, 1500, start).first;
+        EXPECT_NEAR (zeroCrossingFrequency (left, 48000.0, 9600), c.hz, 0.5);
+    }
+}
+
+// The mod wheel adds the global LFO's vibrato: half a semitone either way at
+// full wheel, deepened by pressure (half the wheel's weight), none without.
+TEST (QuillonProcessor, TheModWheelSwingsThePitchByTheGlobalLfo)
+{
+    struct Case
+    {
+        int wheel, pressure;
+        double semitones;
+    };
+    for (const auto& c : { Case { 0, 0, 0.0 }, Case { 127, 0, 0.5 }, Case { 0, 127, 0.25 } })
+    {
+        SCOPED_TRACE (juce::String (c.wheel) + " / " + juce::String (c.pressure));
+        auto q = sineQuillon();
+        for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                 { "oscBOn", 0.0f }, { "revAmount", 0.0f }, { "fxMix", 0.0f } })
+            setParam (*q, id, v);
+        juce::MidiBuffer start;
+        start.addEvent (juce::MidiMessage::controllerEvent (1, 1, c.wheel), 0);
+        start.addEvent (juce::MidiMessage::channelPressureChange (1, c.pressure), 0);
+        start.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        const auto left = render (*q, 3000, start).first;
+        // The frequency of each cycle from one rising zero crossing to the next.
+        std::vector<double> crossings;
+        for (size_t i = 9600; i + 1 < left.size(); ++i)
+            if (left[i] <= 0.0f && left[i + 1] > 0.0f)
+                crossings.push_back ((double) i + left[i] / (double) (left[i] - left[i + 1]));
+        ASSERT_GT (crossings.size(), 400u);
+        double low = 1e9, high = 0.0;
+        for (size_t k = 1; k < crossings.size(); ++k)
+        {
+            const double hz = 48000.0 / (crossings[k] - crossings[k - 1]);
+            low = std::min (low, hz);
+            high = std::max (high, hz);
+        }
+        EXPECT_NEAR (high, 440.0 * std::pow (2.0, c.semitones / 12.0), 0.6);
+        EXPECT_NEAR (low, 440.0 * std::pow (2.0, -c.semitones / 12.0), 0.6);
+    }
+}
+
 // Evolution start modes of a fresh voice: 0 starts its scan at 0, 2 takes the
 // scan of the oldest voice sounding its Sound, 3 the Sound's shared scan.
 TEST (QuillonProcessor, EvolutionStartModesPlaceANewVoicesScan)
