@@ -169,6 +169,40 @@ TEST (PinecrestCommands, OwnPresetsSaveUnderTheirExtensionAndLoadReportsTheFile)
     EXPECT_EQ (view.status.joinIntoString ("|"), "SAVE FAILED");
 }
 
+// A loaded state still named "init" takes the file's name; one with a name of
+// its own keeps it. Either way the status line names the file.
+TEST (PinecrestCommands, LoadNamesAnInitPatchAfterItsFileAndKeepsAnyOtherName)
+{
+    TempFolder tmp;
+    struct Case
+    {
+        const char* storedName;
+        const char* fileName;
+        const char* nameAfter;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "init", "Warm Pad.pcpreset", "Warm Pad", "LOADED WARM PAD" },
+        { "Glass Lead", "old take.pcpreset", "Glass Lead", "LOADED OLD TAKE" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        PinecrestAudioProcessor maker;
+        PinecrestAudioProcessor::setPatchName (maker.state, c.storedName);
+        juce::MemoryBlock bytes;
+        stateToBinary (maker.state, bytes);
+        const auto file = tmp.file (c.fileName);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        RecordingView view;
+        PinecrestAudioProcessor::setPatchName (view.processor.state, "Before");
+        readPinecrestPresetFile (view, file);
+        EXPECT_EQ (PinecrestAudioProcessor::getPatchName (view.processor.state), c.nameAfter);
+        EXPECT_EQ (view.status.joinIntoString ("|"), c.status);
+        EXPECT_EQ (view.refreshes, 1);
+    }
+}
+
 TEST (PinecrestCommands, TransferSwitchesEngineClearsTheProgramAndReportsWhereItLands)
 {
     RecordingView view;
@@ -290,6 +324,34 @@ TEST (PinecrestCommands, RidgelineImportAndExport)
     writeRidgelineExportFile (native, tmp.file ("no/such/dir/x.fxp"), false);
     EXPECT_EQ (native.originalStatus[1], "EXPORT FAILED");
     EXPECT_EQ (ridgelineExportStartFile (native.processor, false).getFileName(), "Deep Thing.fxp");
+}
+
+// A save or an export writes its format's extension exactly as the format
+// spells it, whatever case the typed name's extension had.
+TEST (PinecrestCommands, SavesAndExportsWriteTheirExtensionInItsOwnCase)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+        std::function<void (RecordingView&, const juce::File&)> action;
+    };
+    const Case cases[] = {
+        { "Loud.PCPRESET", "Loud.pcpreset", [] (RecordingView& v, const juce::File& f) { writePinecrestPresetFile (v, f); } },
+        { "Lead.FXP", "Lead.fxp", [] (RecordingView& v, const juce::File& f) { writeRidgelineExportFile (v, f, false); } },
+        { "Pad.Fxb", "Pad.fxb", [] (RecordingView& v, const juce::File& f) { writeRidgelineExportFile (v, f, true); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        TempFolder tmp;
+        RecordingView view;
+        c.action (view, tmp.file (c.typed));
+        juce::StringArray names;
+        for (const auto& f : tmp.folder.findChildFiles (juce::File::findFiles, false))
+            names.add (f.getFileName());
+        EXPECT_EQ (names.joinIntoString ("|"), c.written);
+    }
 }
 
 // Each engine's status line says what happened to that engine, and a file

@@ -248,6 +248,27 @@ TEST (PinecrestFX, DriveZeroAndAnOpenLp24PassASineWithinHalfADecibel)
     }
 }
 
+// The NATIVE drive: a gain of 1 + 6 x drive into x (x^2 + 27) / (9 x^2 + 27),
+// made up by 1 / (1 + 0.6 x drive); an open LP24 passes the steady result.
+TEST (PinecrestFX, TheNativeDriveShapesByItsGainAndMakeUp)
+{
+    for (const float drive : { 0.0f, 0.5f, 1.0f })
+    {
+        for (const float in : { 0.25f, -0.6f })
+        {
+            PinecrestFXAudioProcessor p;
+            setPlain (p, "f_cut", 20000);
+            setPlain (p, "f_res", 0);
+            setPlain (p, "drive", drive);
+            p.prepareToPlay (rate, 512);
+            const auto y = run (p, 4410, [in] (int) { return in; });
+            const double x = (1.0 + 6.0 * drive) * in;
+            const double expected = x * (x * x + 27.0) / (9.0 * x * x + 27.0) / (1.0 + 0.6 * drive);
+            EXPECT_NEAR (y.back(), expected, 1e-3) << "drive " << drive << ", input " << in;
+        }
+    }
+}
+
 TEST (PinecrestFX, RunawayLp24PlusRecoversOnTheCardAndThePart)
 {
     // Full resonance with a +-4 square for 2 s, then half resonance: finite

@@ -520,6 +520,31 @@ TEST (PinecrestParts, AmpEnvelopeLfoAndOutputLaws)
     EXPECT_LT (std::abs (out.global().left), 1e-6f);
 }
 
+// The output scales by its Volume in dB and blocks DC through its pole near
+// 9.6 Hz: a constant input starts at its gained level and dies away by the
+// pole's factor each sample, the same on both sides.
+TEST (PinecrestParts, TheOutputScalesByItsVolumeAndBlocksDc)
+{
+    const double c = 1.0 - 60.130083389708645 / rate;
+    for (const float volume : { 0.0f, 6.0f, -12.0f })
+    {
+        ModuleDriver out (parts::output, rate);
+        out.set ("volume", volume);
+        const double g = 0.25 * std::pow (10.0, volume / 20.0);
+        std::vector<StereoFrame> y;
+        for (int i = 0; i <= 4410; ++i)
+        {
+            out.inputs[0] = { 0.25f, 0.25f };
+            y.push_back (out.global());
+        }
+        for (const int n : { 0, 1, 100, 4410 })
+        {
+            EXPECT_NEAR (y[(size_t) n].left, g * std::pow (c, n), 1e-5) << volume << " dB, sample " << n;
+            EXPECT_EQ (y[(size_t) n].right, y[(size_t) n].left) << volume << " dB, sample " << n;
+        }
+    }
+}
+
 // The amp's level takes Amp Mod once every 16 samples: on a note's first
 // step at once, then over the next 16 samples in equal steps; without a
 // cable it stays 1 whatever the input holds.

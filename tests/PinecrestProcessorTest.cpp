@@ -5,6 +5,7 @@
 #include "PinecrestTestRig.h"
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
+#include "engine/HostedPlugins.h"
 #include "engine/PatchFiles.h"
 #include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 #include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
@@ -650,4 +651,47 @@ TEST (PinecrestPresetFiles, LoadSaysWhatWentWrongAndKeepsTheSound)
     EXPECT_TRUE (p.isOriginalSelected());
     EXPECT_EQ (plain (p, ids::a3_f_type), 3.0f);
     EXPECT_EQ (PinecrestAudioProcessor::getPatchName (p.state), "Held Name");
+}
+
+// The importer the main editor looks up by id: an extension "pcpreset" in any
+// case is a Pinecrest preset, and a file with nothing in it loads nothing.
+TEST (PinecrestPresetFiles, TheRegisteredLoaderTakesAPresetWhateverItsExtensionsCase)
+{
+    const auto entry = brimvale::plugins::getHostedImporterMap().find ("pinecrest");
+    ASSERT_NE (entry, brimvale::plugins::getHostedImporterMap().end());
+    const auto& load = entry->second.presetLoader;
+    ASSERT_TRUE (load);
+
+    PinecrestAudioProcessor source;
+    set (source, ids::engine, 0);
+    set (source, ids::f_cut, 777.0);
+    const auto saved = stateOf (source);
+    brimvale::test::TemporaryFolder temp;
+    const auto write = [&temp] (const char* name, const juce::MemoryBlock& bytes) {
+        auto f = temp.folder.getChildFile (name);
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+        return f;
+    };
+    struct Case
+    {
+        juce::File file;
+        bool loads;
+    };
+    for (const auto& c : { Case { write ("Upper.PCPRESET", saved), true }, Case { write ("Mixed.PcPreset", saved), true },
+                           Case { write ("empty.pcpreset", {}), false }, Case { write ("empty.fxp", {}), false } })
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        PinecrestAudioProcessor p;
+        const auto before = stateOf (p);
+        EXPECT_EQ (load (p, c.file), c.loads);
+        if (c.loads)
+        {
+            EXPECT_NEAR (plain (p, ids::f_cut), 777.0f, 0.5f);
+            EXPECT_FALSE (p.isOriginalSelected());
+        }
+        else
+            EXPECT_EQ (stateOf (p), before);
+    }
+    juce::AudioProcessorGraph foreign;
+    EXPECT_FALSE (load (foreign, write ("x.pcpreset", saved)));
 }

@@ -266,3 +266,90 @@ TEST (PinecrestOriginalGenerator, FragmentRowsHoldValuesTheirParametersCanTake)
         }
     }
 }
+
+// The kinds the modelled engine has measured categories for come from its
+// generator, whose names end in the category's word: the sound types "Bass",
+// "Lead" and "Pad" for the modelled engine, and "Keys", "FX" and "Drum" for
+// either engine.
+TEST (PinecrestRandomPreset, EachMeasuredKindRollsItsOwnCategory)
+{
+    const auto& types = getSoundTypes();
+    const auto typeIndex = [&types] (const char* name) {
+        for (size_t i = 0; i < types.size(); ++i)
+            if (types[i].name == name)
+                return (int) i;
+        ADD_FAILURE() << "no sound type " << name;
+        return 0;
+    };
+    const int n = (int) types.size();
+    struct Case
+    {
+        int kind, engine;
+        const char* word;
+    };
+    const Case cases[] = {
+        { typeIndex ("Bass"), 1, "Bass" }, { typeIndex ("Lead"), 1, "Lead" }, { typeIndex ("Pad"), 1, "Pad" },
+        { n, 1, "Keys" },                  { n + 1, 1, "FX" },                { n + 2, 1, "Drum" },
+        { n, 0, "Keys" },                  { n + 1, 0, "FX" },                { n + 2, 0, "Drum" },
+    };
+    for (const auto& c : cases)
+        for (const unsigned seed : { 3u, 77u, 901u })
+        {
+            PinecrestAudioProcessor p;
+            const auto words = juce::StringArray::fromTokens (rollRandomPreset (p, c.kind, 0, c.engine, seed), " ", "");
+            ASSERT_EQ (words.size(), 3) << c.kind << " " << c.engine << " " << words.joinIntoString (" ");
+            EXPECT_EQ (words[2], c.word) << c.kind << " " << c.engine;
+        }
+    // "Anything" on the modelled engine draws one of the six categories.
+    std::set<juce::String> drawn;
+    // Seeds as the random-preset module draws them: odd, spread below 2^31.
+    for (unsigned k = 1; k < 60; ++k)
+    {
+        PinecrestAudioProcessor p;
+        const unsigned seed = ((k * 2654435761u) & 0x7fffffffu) | 1u;
+        drawn.insert (juce::StringArray::fromTokens (rollRandomPreset (p, n + 3, 0, 1, seed), " ", "")[2]);
+    }
+    EXPECT_EQ (drawn, (std::set<juce::String> { "Bass", "Keys", "Lead", "Pad", "FX", "Drum" }));
+}
+
+// A category patch takes its volume from the drawn volume-and-matrix row as
+// the row holds it (never jittered) and the row's matrix amounts times 100; a
+// mode past 8 rolls as mode 0 does.
+TEST (PinecrestOriginalGenerator, VolumeAndMatrixComeUnjitteredFromOneRowAndHighModesRollAsModeZero)
+{
+    // Equal but for the float rounding of a value's trip through its range; a
+    // jittered value moves by up to 3 % of the range.
+    const auto near = [] (float a, double b) { return std::abs ((double) a - b) < 1.0e-4; };
+    for (unsigned mode = 1; mode <= 6; ++mode)
+        for (const std::uint64_t seed : { 11u, 4242u, 98765u })
+        {
+            SCOPED_TRACE ("mode " + std::to_string (mode) + " seed " + std::to_string (seed));
+            PinecrestAudioProcessor p;
+            std::uint64_t r = seed;
+            generateOriginalPatch (p.state, r, mode);
+            const int c = (int) mode - 1;
+            const float* rows = originalFragmentBlock (7, c);
+            int matched = -1;
+            for (int k = 0; k < originalFragmentCounts[7][c] && matched < 0; ++k)
+            {
+                const float* row = rows + (size_t) k * (size_t) originalFragmentStrides[7];
+                bool same = near (plain (p, ids::a3_volume), row[0]);
+                for (int s = 1; same && s <= numMatrixSlots; ++s)
+                    same = plain (p, originalMatrixSrcId (s - 1)) == row[3 * s - 2]
+                           && near (plain (p, originalMatrixAmtId (s - 1)), row[3 * s - 1] * 100.0)
+                           && plain (p, originalMatrixDstId (s - 1)) == row[3 * s];
+                if (same)
+                    matched = k;
+            }
+            EXPECT_GE (matched, 0) << "volume " << plain (p, ids::a3_volume);
+        }
+
+    for (const unsigned high : { 9u, 12u, 1000u })
+    {
+        PinecrestAudioProcessor a, b;
+        std::uint64_t ra = 555, rb = 555;
+        EXPECT_EQ (generateOriginalPatch (a.state, ra, high), generateOriginalPatch (b.state, rb, 0u)) << high;
+        EXPECT_EQ (sideOf (a, EngineSide::original), sideOf (b, EngineSide::original)) << high;
+        EXPECT_EQ (ra, rb) << high;
+    }
+}

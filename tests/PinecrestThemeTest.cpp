@@ -137,3 +137,69 @@ TEST (PinecrestTheme, TheLookAndFeelTakesItsColoursFromThePalette)
             laf.drawRotarySlider (g, 0, 0, size, size, pos, -2.4f, 2.4f, slider);
     EXPECT_NE (image.getPixelAt (32, 32).getARGB(), 0u);
 }
+
+// Menu items: a highlighted item is filled only while it is active, a
+// separator is one line of the track colour across the middle, a ticked item
+// shows its dot at x 4.
+TEST (PinecrestTheme, MenuItemsFillOnlyWhenActiveAndHighlighted)
+{
+    ThemeReset reset;
+    PineLAF laf;
+    const auto& p = getPalette();
+    const juce::Rectangle<int> area (0, 0, 200, 24);
+    struct Case
+    {
+        bool separator, active, highlighted, ticked;
+        juce::Point<int> probe;
+        juce::Colour expected; // transparent: nothing drawn there
+    };
+    const Case cases[] = {
+        { false, false, true, false, { 100, 12 }, juce::Colours::transparentBlack },
+        { false, true, false, false, { 100, 12 }, juce::Colours::transparentBlack },
+        { false, true, true, false, { 1, 12 }, p.accentDeep },
+        { true, true, false, false, { 100, 12 }, p.track },
+        { true, true, false, false, { 100, 6 }, juce::Colours::transparentBlack },
+        { false, true, false, true, { 7, 12 }, p.accent },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        laf.drawPopupMenuItem (g, area, c.separator, c.active, c.highlighted, c.ticked, false, {}, {}, nullptr, nullptr);
+        const auto got = image.getPixelAt (c.probe.x, c.probe.y);
+        SCOPED_TRACE (juce::String (c.separator ? "separator" : "item") + (c.active ? " active" : "")
+                      + (c.highlighted ? " highlighted" : "") + (c.ticked ? " ticked" : ""));
+        EXPECT_EQ (got.getAlpha(), c.expected.getAlpha());
+        if (c.expected.getAlpha() == 255)
+        {
+            EXPECT_NEAR (got.getRed(), c.expected.getRed(), 3);
+            EXPECT_NEAR (got.getGreen(), c.expected.getGreen(), 3);
+            EXPECT_NEAR (got.getBlue(), c.expected.getBlue(), 3);
+        }
+    }
+}
+
+// A knob at its minimum has no value dot at the arc's start: only the dark
+// track lies there. A little above it, the pale dot is drawn.
+TEST (PinecrestTheme, TheKnobShowsItsValueDotOnlyAboveTheMinimum)
+{
+    ThemeReset reset;
+    PineLAF laf;
+    juce::Slider slider;
+    const auto startPoint = [] {
+        // 64 x 64: centre (32, 32), arc radius 24 + 4, start angle -2.4.
+        return juce::Point<int> (juce::roundToInt (32.0 + 28.0 * std::sin (-2.4)),
+                                 juce::roundToInt (32.0 - 28.0 * std::cos (-2.4)));
+    }();
+    for (const auto& [position, lit] : { std::pair { 0.0f, false }, std::pair { 0.001f, false }, std::pair { 0.002f, true } })
+    {
+        juce::Image image (juce::Image::ARGB, 64, 64, true);
+        juce::Graphics g (image);
+        laf.drawRotarySlider (g, 0, 0, 64, 64, position, -2.4f, 2.4f, slider);
+        const float brightness = image.getPixelAt (startPoint.x, startPoint.y).getBrightness();
+        if (lit)
+            EXPECT_GT (brightness, 0.8f) << position;
+        else
+            EXPECT_LT (brightness, 0.5f) << position;
+    }
+}

@@ -181,6 +181,60 @@ TEST (QuillonProcessor, PinnedValues)
     }
 }
 
+// One envelope step from each stage: a straight attack, the decay that ends
+// at the sustain level (held in Normal, released at once in Finish, a new
+// attack from 0 in Repeat), the release that ends in silence.
+TEST (QuillonProcessor, EnvelopeStepsThroughItsStagesInEachMode)
+{
+    struct Case
+    {
+        const char* what;
+        float level;
+        int stage, mode;
+        float expected;
+        int stageAfter;
+    };
+    // Attack 1 s at a period of 0.25 s; sustain 0.5; decay and release halve.
+    const Case cases[] = {
+        { "idle", 0.7f, 0, 0, 0.0f, 0 },
+        { "attack rises by period / attack", 0.25f, 1, 0, 0.5f, 1 },
+        { "attack reaching 1 goes to decay", 0.75f, 1, 0, 1.0f, 2 },
+        { "decay falls towards the sustain", 1.0f, 2, 0, 0.75f, 2 },
+        { "Normal: sustain reached, held", 0.5001f, 2, 0, 0.5f, 3 },
+        { "Finish: sustain reached, straight to release", 0.5001f, 2, 1, 0.5f, 4 },
+        { "Repeat: sustain reached, attack again from 0", 0.5001f, 2, 2, 0.0f, 1 },
+        { "sustain holds its level", 0.9f, 3, 1, 0.5f, 3 },
+        { "release halves", 0.5f, 4, 0, 0.25f, 4 },
+        { "release ends in silence", 0.00015f, 4, 0, 0.0f, 0 },
+        { "an unknown stage keeps the level", 0.3f, 7, 0, 0.3f, 7 },
+    };
+    for (const auto& c : cases)
+    {
+        int stage = c.stage;
+        EXPECT_EQ (envelopeStep (c.level, stage, 1.0f, 0.5f, 0.5f, 0.5f, 0.25f, c.mode), c.expected) << c.what;
+        EXPECT_EQ (stage, c.stageAfter) << c.what;
+    }
+}
+
+// The Bits knob rounds to 2^bits - 1 steps and leaves a sample alone from
+// 15.9 bits up; a slot's samples sit on the 16-bit grid of m / 32767.
+TEST (QuillonProcessor, BitDepthAndTheSixteenBitGridRoundToTheirSteps)
+{
+    struct Case
+    {
+        float x, bits, expected;
+    };
+    for (const auto& c : { Case { 0.5f, 4.0f, 8.0f / 15.0f }, Case { -0.5f, 4.0f, -8.0f / 15.0f },
+                           Case { 0.1f, 8.0f, 26.0f / 255.0f }, Case { 0.3f, 12.0f, 1229.0f / 4095.0f },
+                           Case { 0.123456f, 15.9f, 0.123456f }, Case { 0.123456f, 16.0f, 0.123456f } })
+        EXPECT_FLOAT_EQ (reduceBitDepth (c.x, c.bits), c.expected) << c.x << " at " << c.bits << " bits";
+
+    for (const auto& [x, expected] : std::vector<std::pair<float, float>> {
+             { 0.5f, 16384.0f / 32767.0f }, { -0.25f, -8192.0f / 32767.0f }, { 1.0f, 1.0f }, { 2.0f, 1.0f },
+             { -3.0f, -1.0f }, { NAN, 0.0f }, { INFINITY, 0.0f }, { 1.0e30f, 1.0f } })
+        EXPECT_FLOAT_EQ (quantiseSample16 (x), expected) << x;
+}
+
 TEST (QuillonProcessor, ArpeggiatorStepsGateAndPatterns)
 {
     auto q = sineQuillon();
@@ -371,6 +425,53 @@ TEST (QuillonProcessor, ALoadedSlotKeepsEveryWholeFrame)
         EXPECT_EQ (q.getSlotNumFrames (2), c.frames) << c.samples << " at " << c.cycle;
         EXPECT_EQ (q.getSlotCycle (2), c.cycle);
     }
+}
+
+// A stereo file gives its left channel to the slot, on the 16-bit grid; a
+// slot that loads stops every note that sounds, from the next block on.
+TEST (QuillonProcessor, ALoadedSlotTakesTheLeftChannelAndStopsTheNotesSounding)
+{
+    auto q = sineQuillon();
+    for (auto& [id, v] : std::vector<std::pair<const char*, float>> { { "revAmount", 0.0f }, { "fxMix", 0.0f } })
+        setParam (*q, id, v);
+    const auto sounding = [&q] {
+        int n = 0;
+        for (int v = 0; v < numQuillonVoices; ++v)
+            n += q->isVoiceActive (v) ? 1 : 0;
+        return n;
+    };
+    juce::MidiBuffer chord = noteOnAt (57);
+    chord.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    const auto before = render (*q, 300, chord).first;
+    ASSERT_GT (peakOf (std::vector<float> (before.end() - 480, before.end())), 0.05f);
+    ASSERT_EQ (sounding(), 2);
+
+    juce::MemoryBlock stereo;
+    {
+        auto* stream = new juce::MemoryOutputStream (stereo, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, 44100.0, 2, 16, {}, 0));
+        juce::AudioBuffer<float> audio (2, 48);
+        for (int i = 0; i < 48; ++i)
+        {
+            audio.setSample (0, i, 0.25f);
+            audio.setSample (1, i, -0.75f);
+        }
+        writer->writeFromAudioSampleBuffer (audio, 0, 48);
+    }
+    ASSERT_TRUE (q->loadSlotFromMemory (stereo, "both sides.wav", 16, 5));
+    WaveFrames frames;
+    int cycle = 0;
+    ASSERT_TRUE (q->copySlotFrames (5, frames, cycle));
+    EXPECT_EQ (cycle, 16);
+    ASSERT_EQ (frames.size(), 3u);
+    for (const auto& frame : frames)
+        for (float v : frame)
+            ASSERT_EQ (v, std::round (0.25f * 32767.0f) / 32767.0f) << "the left channel, on the grid";
+
+    const auto after = render (*q, 2).first;
+    EXPECT_EQ (sounding(), 0);
+    EXPECT_EQ (peakOf (std::vector<float> (after.begin() + 32, after.end())), 0.0f);
 }
 
 // While a voice sounds the shown slot follows the oscillator mix; with none
@@ -638,6 +739,62 @@ TEST (QuillonProcessor, ASoundSwitchNeverMixesTwoSounds)
                  220.0 * std::pow (2.0, 7.0 / 12.0), 0.1);
 }
 
+// The flat parameters show the edited Sound: a switch stores them (values and
+// curve points) into the Sound left and shows the new one's, telling the host
+// of all 154 whether they changed or not; a switch to the same Sound is no
+// switch at all.
+TEST (QuillonProcessor, SwitchingTheEditedSoundStoresTheOldOneAndShowsTheNew)
+{
+    QuillonAudioProcessor q;
+    q.prepareToPlay (48000.0, 32);
+    // Every Sound starts from the same defaults.
+    const float defaultA = q.getCurvePoint (4, false), defaultB = q.getCurvePoint (10, true);
+    setParam (q, "tuneA", 7.0f);
+    setParam (q, "filterFreq", 3000.0f);
+    q.setCurvePoint (4, 0.9f, false);
+    q.setCurvePoint (10, 0.1f, true);
+    const float pointA = q.getCurvePoint (4, false), pointB = q.getCurvePoint (10, true);
+    ASSERT_NE (pointA, defaultA);
+    ASSERT_NE (pointB, defaultB);
+
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        int changes = 0;
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool) override {}
+    } counter;
+    for (auto* parameter : q.getParameters())
+        parameter->addListener (&counter);
+    const auto raw = [&q] (const char* id) { return q.getTree().getRawParameterValue (id)->load(); };
+
+    q.setEditSound (0);
+    EXPECT_EQ (counter.changes, 0) << "the Sound already edited";
+
+    q.setEditSound (1);
+    EXPECT_EQ (counter.changes, 154) << "90 values and 64 curve points";
+    EXPECT_EQ (q.getEditSound(), 1);
+    const auto left = q.getSound (0);
+    EXPECT_EQ (left.values[SoundLayer::indexOf ("tuneA")], 7.0f);
+    EXPECT_EQ (left.curveA[4], pointA);
+    EXPECT_EQ (left.curveB[10], pointB);
+    EXPECT_EQ (raw ("tuneA"), 0.0f);
+    EXPECT_EQ (raw ("filterFreq"), 20000.0f);
+    EXPECT_EQ (q.getCurvePoint (4, false), defaultA);
+    EXPECT_EQ (q.getCurvePoint (10, true), defaultB);
+    EXPECT_EQ (raw ("evoPoint_04"), defaultA);
+
+    q.setEditSound (9);
+    EXPECT_EQ (q.getEditSound(), 3) << "clamped";
+    q.setEditSound (0);
+    EXPECT_EQ (raw ("tuneA"), 7.0f);
+    EXPECT_EQ (raw ("filterFreq"), 3000.0f);
+    EXPECT_EQ (q.getCurvePoint (4, false), pointA);
+    EXPECT_EQ (q.getCurvePoint (10, true), pointB);
+    EXPECT_EQ (raw ("evoPointB_10"), pointB);
+    for (auto* parameter : q.getParameters())
+        parameter->removeListener (&counter);
+}
+
 TEST (QuillonProcessor, FollowsAParameterSetWithoutNotification)
 {
     // Stage modules set values with setValue alone; the tree's own copy of
@@ -785,6 +942,70 @@ TEST (QuillonProcessor, PitchMatrixSourcesMoveOscillatorOneByTheirValues)
         start.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
         const auto left = render (*q, 1500, start).first;
         EXPECT_NEAR (zeroCrossingFrequency (left, 48000.0, 9600), 440.0 * std::pow (2.0, c.octaves), 1.0);
+    }
+}
+
+// The pitch wheel bends every note by up to the bend range, either way.
+TEST (QuillonProcessor, ThePitchWheelBendsByTheBendRange)
+{
+    struct Case
+    {
+        int wheel;
+        float range;
+        double hz;
+    };
+    for (const auto& c : { Case { 16383, 2.0f, 440.0 * std::pow (2.0, 2.0 * 8191.0 / 8192.0 / 12.0) },
+                           Case { 0, 12.0f, 220.0 }, Case { 0, 0.0f, 440.0 }, Case { 8192, 12.0f, 440.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.wheel) + " at " + juce::String (c.range));
+        auto q = sineQuillon();
+        for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                 { "oscBOn", 0.0f }, { "revAmount", 0.0f }, { "fxMix", 0.0f }, { "bendRange", c.range } })
+            setParam (*q, id, v);
+        juce::MidiBuffer start;
+        start.addEvent (juce::MidiMessage::pitchWheel (1, c.wheel), 0);
+        start.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        const auto left = render (*q, 1500, start).first;
+        EXPECT_NEAR (zeroCrossingFrequency (left, 48000.0, 9600), c.hz, 0.5);
+    }
+}
+
+// The mod wheel adds the global LFO's vibrato: half a semitone either way at
+// full wheel, deepened by pressure (half the wheel's weight), none without.
+TEST (QuillonProcessor, TheModWheelSwingsThePitchByTheGlobalLfo)
+{
+    struct Case
+    {
+        int wheel, pressure;
+        double semitones;
+    };
+    for (const auto& c : { Case { 0, 0, 0.0 }, Case { 127, 0, 0.5 }, Case { 0, 127, 0.25 } })
+    {
+        SCOPED_TRACE (juce::String (c.wheel) + " / " + juce::String (c.pressure));
+        auto q = sineQuillon();
+        for (auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                 { "oscBOn", 0.0f }, { "revAmount", 0.0f }, { "fxMix", 0.0f } })
+            setParam (*q, id, v);
+        juce::MidiBuffer start;
+        start.addEvent (juce::MidiMessage::controllerEvent (1, 1, c.wheel), 0);
+        start.addEvent (juce::MidiMessage::channelPressureChange (1, c.pressure), 0);
+        start.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        const auto left = render (*q, 3000, start).first;
+        // The frequency of each cycle from one rising zero crossing to the next.
+        std::vector<double> crossings;
+        for (size_t i = 9600; i + 1 < left.size(); ++i)
+            if (left[i] <= 0.0f && left[i + 1] > 0.0f)
+                crossings.push_back ((double) i + left[i] / (double) (left[i] - left[i + 1]));
+        ASSERT_GT (crossings.size(), 400u);
+        double low = 1e9, high = 0.0;
+        for (size_t k = 1; k < crossings.size(); ++k)
+        {
+            const double hz = 48000.0 / (crossings[k] - crossings[k - 1]);
+            low = std::min (low, hz);
+            high = std::max (high, hz);
+        }
+        EXPECT_NEAR (high, 440.0 * std::pow (2.0, c.semitones / 12.0), 0.6);
+        EXPECT_NEAR (low, 440.0 * std::pow (2.0, -c.semitones / 12.0), 0.6);
     }
 }
 

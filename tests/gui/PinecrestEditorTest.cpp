@@ -435,3 +435,39 @@ TEST (PinecrestEditor, StartingAnActionTwiceOpensTwoDialogs)
     }
     EXPECT_EQ (openDialogs(), 0) << "the editor takes its dialogs with it";
 }
+
+// The blend's second dialog opens only for a first choice that is an
+// existing file: a folder or a path that names nothing ends the blend.
+TEST (PinecrestEditor, TheBlendsSecondDialogOpensOnlyAfterAnExistingFirstFile)
+{
+    BRIMVALE_NEEDS_DISPLAY ("file dialogs are opened");
+    const auto openDialogs = [] {
+        int n = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            n += dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+        return n;
+    };
+    TemporaryFolder tmp;
+    const auto preset = tmp.folder.getChildFile ("first.pcpreset");
+    ASSERT_TRUE (preset.replaceWithText ("x"));
+    PinecrestAudioProcessor p;
+    {
+        PinecrestAudioProcessorEditor e (p);
+        const int before = openDialogs();
+        struct Case
+        {
+            juce::File first;
+            int opened;
+        };
+        for (const auto& c : { Case { tmp.folder, 0 }, Case { tmp.folder.getChildFile ("missing.pcpreset"), 0 },
+                               Case { preset, 1 } })
+        {
+            SCOPED_TRACE (c.first.getFullPathName());
+            e.chooseSecondBlendPreset (c.first);
+            drainMessages();
+            EXPECT_EQ (openDialogs(), before + c.opened);
+        }
+    }
+    EXPECT_EQ (openDialogs(), 0);
+}

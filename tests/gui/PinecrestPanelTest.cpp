@@ -304,3 +304,24 @@ TEST (PinecrestPanel, KindBoxHeadingsAndIdsFollowTheListAndANewEditorSelectsTheS
     EXPECT_EQ (again.kindBox.getText(), "Mutate current");
     EXPECT_EQ (again.kindBox.getSelectedItemIndex(), (int) recipes.size() + 5);
 }
+
+// A press on the slot's button loads with the automatic frame size, a right
+// press there opens the menu instead, and a press beside the button (on the
+// position slider's side) does neither.
+TEST (PinecrestPanel, TheWavetableSlotLoadsOnlyFromAPressOnItsButton)
+{
+    WtSlot slot ("A");
+    slot.setSize (100, 20);
+    std::vector<int> loads;
+    slot.onLoad = [&loads] (int n) { loads.push_back (n); };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier),
+        right (juce::ModifierKeys::rightButtonModifier);
+    slot.mouseDown (mouseEvent (slot, { 80.0f, 10.0f }, { 80.0f, 10.0f }, left));
+    EXPECT_TRUE (loads.empty()) << "beside the button";
+    slot.mouseDown (mouseEvent (slot, { 10.0f, 10.0f }, { 10.0f, 10.0f }, right));
+    juce::PopupMenu::dismissAllActiveMenus();
+    drainMessages();
+    EXPECT_TRUE (loads.empty()) << "a right press opens the menu";
+    slot.mouseDown (mouseEvent (slot, { 10.0f, 10.0f }, { 10.0f, 10.0f }, left));
+    EXPECT_EQ (loads, (std::vector<int> { 0 }));
+}

@@ -53,7 +53,7 @@ void writePinecrestPresetFile (EditorView& view, const juce::File& chosen)
         // A failed write must not pass for a saved preset.
         if (block.isEmpty() || ! file.replaceWithData (block.getData(), block.getSize()))
             view.showStatus ("SAVE FAILED");
-    }, view.overwriteQuestion());
+    }, view.overwriteQuestion(), brimvale::plugins::ExtensionRule::replaceAlways);
 }
 
 void readPinecrestPresetFile (EditorView& view, const juce::File& chosen)
@@ -345,7 +345,8 @@ void writeRidgelineExportFile (EditorView& view, const juce::File& chosen, bool 
         showOnOriginalPanel (view,
                              ok ? "EXPORTED " + file.getFileName().toUpperCase() : juce::String ("EXPORT FAILED"));
     };
-    brimvale::plugins::completePresetFileChoice (chosen, bank ? "fxb" : "fxp", write, view.overwriteQuestion());
+    brimvale::plugins::completePresetFileChoice (chosen, bank ? "fxb" : "fxp", write, view.overwriteQuestion(),
+                                                 brimvale::plugins::ExtensionRule::replaceAlways);
 }
 
 //==============================================================================

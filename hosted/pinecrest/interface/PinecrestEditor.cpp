@@ -575,20 +575,25 @@ void PinecrestAudioProcessorEditor::runRandom (unsigned seed)
 void PinecrestAudioProcessorEditor::blendTwoFiles()
 {
     launchChooser (dialogSetup (Dialog::firstBlendPreset, pinecrest),
-                   [] (PinecrestAudioProcessorEditor& e, const juce::File& first) {
-                       // The second dialog opens once the first one has gone.
-                       juce::Component::SafePointer<PinecrestAudioProcessorEditor> safe (&e);
-                       juce::MessageManager::callAsync ([safe, first] {
-                           if (safe == nullptr)
-                               return;
-                           safe->launchChooser (dialogSetup (Dialog::secondBlendPreset, safe->pinecrest, 0, first),
-                                                [first] (PinecrestAudioProcessorEditor& e2, const juce::File& second) {
-                                                    auto& random = juce::Random::getSystemRandom();
-                                                    blendExternalPresets (e2, first, second,
-                                                                          [&random] { return random.nextBool(); });
-                                                });
-                       });
-                   });
+                   [] (PinecrestAudioProcessorEditor& e, const juce::File& first) { e.chooseSecondBlendPreset (first); });
+}
+
+void PinecrestAudioProcessorEditor::chooseSecondBlendPreset (const juce::File& first)
+{
+    // A folder or a path that names nothing ends the blend here.
+    if (first.getFullPathName().isEmpty() || ! first.existsAsFile())
+        return;
+    // The second dialog opens once the first one has gone.
+    juce::Component::SafePointer<PinecrestAudioProcessorEditor> safe (this);
+    juce::MessageManager::callAsync ([safe, first] {
+        if (safe == nullptr)
+            return;
+        safe->launchChooser (dialogSetup (Dialog::secondBlendPreset, safe->pinecrest, 0, first),
+                             [first] (PinecrestAudioProcessorEditor& e, const juce::File& second) {
+                                 auto& random = juce::Random::getSystemRandom();
+                                 blendExternalPresets (e, first, second, [&random] { return random.nextBool(); });
+                             });
+    });
 }
 
 void PinecrestAudioProcessorEditor::showExportMenu()

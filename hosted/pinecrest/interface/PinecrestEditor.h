@@ -69,6 +69,9 @@ public:
     void loadPresetFile (const juce::File& file);
     void savePresetFile (const juce::File& file) { writePinecrestPresetFile (*this, file); }
     void importFile (const juce::File& file) { importRidgelineFile (*this, file); }
+    // The first blend dialog's completion: the second dialog, for a first
+    // choice that is an existing file.
+    void chooseSecondBlendPreset (const juce::File& first);
     // RANDOM with the kind box's item, as the button runs it.
     void runRandom (unsigned seed);
     void rebuildRandomKinds();
