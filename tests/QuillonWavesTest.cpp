@@ -456,6 +456,7 @@ TEST (QuillonTranswavify, ExportAndReRollFollowTheSlotsOrigin)
     ASSERT_TRUE (q.rerollSlot (4, status));
     EXPECT_TRUE (status.startsWith ("Sliced: 16 frames x 512")) << "a pitched table re-rolls sliced: " << status;
     EXPECT_TRUE (q.getSlotMaking (4).genSlice);
+    EXPECT_EQ (q.getSlotName (4), "quillon_reroll") << "the slot is named after the re-roll's temporary file";
     const auto seedBefore = q.getSlotMaking (6).seed;
     ASSERT_TRUE (q.rerollSlot (6, status));
     EXPECT_NE (q.getSlotMaking (6).seed, seedBefore);
