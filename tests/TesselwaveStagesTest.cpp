@@ -382,15 +382,19 @@ TEST (TesselwaveStages, LoadWtTakesAWholeLongRecordingAndTellsWhatTheTableBoundL
         file.deleteFile();
     }
 
-    // A file Load WT cannot read leaves the table, and the user is told why.
+    // A file Load WT cannot read leaves the table as it was, and nothing is
+    // said: not a sound, no such file, a folder.
     auto m = make ("osc");
     auto& osc = oscOf (*m);
     ASSERT_TRUE (osc.loadTable (rampedSines (2, 2048), 2048));
     const auto table = osc.getTable();
     const auto bad = temp.folder.getChildFile ("bad.wav");
     ASSERT_TRUE (bad.replaceWithText ("RIFF, but not a sound"));
-    EXPECT_TRUE (osc.loadWavetableFile (bad).startsWith ("The wavetable could not be loaded. The file"));
-    EXPECT_EQ (osc.getTable(), table);
+    for (const auto& unread : { bad, temp.folder.getChildFile ("missing.wav"), temp.folder })
+    {
+        EXPECT_EQ (osc.loadWavetableFile (unread), juce::String()) << unread.getFileName();
+        EXPECT_EQ (osc.getTable(), table) << unread.getFileName();
+    }
 }
 
 TEST (TesselwaveStages, ScannerStylesSnapAndCurveState)

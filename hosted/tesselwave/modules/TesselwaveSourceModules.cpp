@@ -302,14 +302,13 @@ juce::String TesselwaveOscModule::loadWavetableFile (const juce::File& file)
     limits.maxSeconds = std::numeric_limits<double>::infinity();
     limits.maxChannels = 1;
     limits.maxFrames = maxTableSamples;
+    // A file that cannot be read leaves the table as it was, without a word;
+    // only the table's own bound is told, when it left part of a file out.
     const auto load = brimvale::loadSampleFileWithin (*this, file, limits);
-    if (load.error.isNotEmpty())
-        return "The wavetable could not be loaded. " + load.error;
-    auto told = load.notes;
-    if (load.truncated)
-        told.add ("The file holds " + samplesText (load.framesInFile) + "; the table keeps the first "
-                  + samplesText (load.framesKept) + " and the rest was left out.");
-    return told.joinIntoString (" ");
+    if (load.error.isNotEmpty() || ! load.truncated)
+        return {};
+    return "The file holds " + samplesText (load.framesInFile) + "; the table keeps the first "
+           + samplesText (load.framesKept) + " and the rest was left out.";
 }
 
 void TesselwaveOscModule::buttonPressed (const juce::String& paramId)
