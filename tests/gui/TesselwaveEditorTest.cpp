@@ -66,7 +66,7 @@ juce::PopupMenu::Item* findItem (juce::PopupMenu& menu, int id)
 }
 } // namespace
 
-TEST (TesselwaveEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItChanged)
+TEST (TesselwaveEditor, OpensAtTheStoredWidthAndWritesItBackAtEveryLayout)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     struct Case
@@ -88,17 +88,19 @@ TEST (TesselwaveEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItChanged)
     Rig rig;
     auto& e = *rig.editor;
     ChangeCounter counter (*rig.processor.getParameters().getParameter ("guiWidth"));
-    // A height change at the stored width, and the timer's ticks, write nothing.
+    // Every layout writes the width, a height change at the stored width
+    // too; the timer's ticks write nothing.
     e.setSize (1190, 700);
     for (int tick = 0; tick < 20; ++tick)
         e.followProcessor();
-    EXPECT_EQ (counter.changes, 0);
+    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (raw (rig.processor, "guiWidth"), 1190.0f);
 
-    // Dragged to 900 x 700: stored once, the height kept until a rebuild.
+    // Dragged to 900 x 700: stored, the height kept until a rebuild.
     e.setSize (900, 700);
     for (int tick = 0; tick < 20; ++tick)
         e.followProcessor();
-    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (counter.changes, 2);
     EXPECT_EQ (raw (rig.processor, "guiWidth"), 900.0f);
     EXPECT_EQ (e.getHeight(), 700);
     rig.rebuild();
@@ -481,7 +483,7 @@ TEST (TesselwaveEditor, TheTitleIsPlainAtItsHeight)
     EXPECT_LT (std::abs (shown - plain), std::abs (shown - bold)) << shown << " " << plain << " " << bold;
 }
 
-TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuOutlivesNoEditor)
+TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuTakesTheEditorsLookAndOutlivesNoEditor)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     Rig rig;
@@ -500,10 +502,17 @@ TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuOutlivesNoEditor)
     EXPECT_GT (strokePixels (rig.editor->displayA), 300) << "slot A's wave across the display";
     EXPECT_LT (strokePixels (rig.editor->displayB), 20) << "slot B is empty";
 
-    // A menu left open when the editor goes answers nobody.
+    // The menu opens drawn with the editor's look-and-feel; left open when
+    // the editor goes, it answers nobody.
     rig.editor->addToDesktop (0);
     rig.editor->setVisible (true);
     rig.editor->showSlotMenu (0);
+    juce::Component* menuWindow = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu")
+            menuWindow = c;
+    ASSERT_NE (menuWindow, nullptr);
+    EXPECT_EQ (&menuWindow->getLookAndFeel(), &rig.editor->lookAndFeel);
     rig.processor.editorBeingDeleted (rig.editor.get());
     rig.editor.reset();
     drainMessages();
