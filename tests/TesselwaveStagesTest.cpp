@@ -234,6 +234,27 @@ TEST (TesselwaveStages, GlideOnlyWithOneVoiceAndNotOnTheFirstNote)
     }
 }
 
+TEST (TesselwaveStages, PitchInAddsItsSemitonesHoweverFarTheyGo)
+{
+    // Link Out's left value is the read phase: after n samples of A 440 it
+    // has moved n steps of 440 x 2^(semitones / 12) / 48000.
+    const float semitones[] = { -120.0f, -100.0f, -24.0f, 0.0f, 7.0f, 24.0f };
+    for (float st : semitones)
+    {
+        auto m = make ("osc");
+        auto& osc = oscOf (*m);
+        osc.beginBlock();
+        osc.noteOn (0, 69, false);
+        Frames f (osc);
+        f.in[TesselwaveOscModule::pitchIn] = { st, 0.0f };
+        const int n = 40;
+        for (int i = 0; i < n; ++i)
+            osc.processVoice (0, f.in.data(), f.out.data());
+        const double moved = n * 440.0 * std::exp2 ((double) st / 12.0) / 48000.0;
+        EXPECT_NEAR (f.out[TesselwaveOscModule::linkOut].left, moved - std::floor (moved), moved * 1.0e-4) << st;
+    }
+}
+
 TEST (TesselwaveStages, OscillatorFollowsPosInAcrossFramesAndStaysFiniteOnHostileInputs)
 {
     auto m = make ("osc");

@@ -180,7 +180,7 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
 
     const std::uint32_t hashed = ((std::uint32_t) v.note * 1664525u + 1013904223u) & 0x7FFFFFFFu;
     const double r = (double) hashed / 2147483648.0;
-    const double semitones = juce::jlimit (-96.0, 96.0, (double) finiteOrZero (in[pitchIn].left));
+    const double semitones = (double) finiteOrZero (in[pitchIn].left);
     // The knobs' part of the ratio changes rarely: it is raised to a power
     // only when it moved, and the pitch input only when it carries anything.
     const double octaves = (double) getParamValue (pDetune) / 1200.0
@@ -193,8 +193,10 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
         v.knobRatio = std::exp2 (octaves);
     }
     const double ratio = semitones != 0.0 ? v.knobRatio * std::exp2 (semitones / 12.0) : v.knobRatio;
-    // Above the sample rate a phase would only alias; it is held there.
-    const double increment = juce::jlimit (0.0, 1.0, f * ratio * sampleSeconds);
+    // Above the sample rate a phase would only alias; it is held there. A
+    // pitch far below hearing gives a step of 0 (and 0 x infinity none).
+    const double step = f * ratio * sampleSeconds;
+    const double increment = step >= 0.0 ? std::min (step, 1.0) : 0.0;
 
     const double p = finiteOrZero (in[posIn].left);
     v.phase += increment;
