@@ -277,6 +277,10 @@ TEST (TesselwaveStages, OscillatorFollowsPosInAcrossFramesAndStaysFiniteOnHostil
     };
     EXPECT_NEAR (peakAt (0.0f), 0.125f, 0.01f);
     EXPECT_NEAR (peakAt (0.999f), 1.0f, 0.02f);
+    // Exactly 1, where a "Fwd Stay" scan ends on a rising curve, is the last
+    // frame too; past 1 the position wraps round.
+    EXPECT_NEAR (peakAt (1.0f), 1.0f, 0.02f);
+    EXPECT_NEAR (peakAt (1.001f), 0.125f, 0.01f);
 
     // Link In takes any signal (here as oscillator B with a cable), and the
     // control inputs can bring anything at all.

@@ -209,7 +209,11 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
     }
 
     const double j = isA ? (double) v.jumpOffset : (linked ? (double) finiteOrZero (in[linkIn].right) : (double) v.jumpOffset);
-    const double pos = unitOf (j + p + (double) finiteOrZero (in[offsetIn].left));
+    // Only a position that left 0..1 is wrapped: the end of a "Fwd Stay"
+    // scan or a curve's top point (exactly 1) plays the last frame, as the
+    // card's own voices do, not the first.
+    const double target = j + p + (double) finiteOrZero (in[offsetIn].left);
+    const double pos = target >= 0.0 && target <= 1.0 ? target : unitOf (target);
 
     const auto* table = playing;
     double phi = v.phase;
