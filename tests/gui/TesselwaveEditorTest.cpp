@@ -233,6 +233,39 @@ TEST (TesselwaveEditor, CurveEditorPointsAndButtons)
     EXPECT_EQ (raw (p, "evoStepped"), 0.0f);
 }
 
+TEST (TesselwaveEditor, TheCurveMarkerStandsAtThePublishedEvolutionPosition)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    ScratchFolder folder;
+    p.importWavetable (writeSineWav (folder.folder.getChildFile ("sine.wav"), 256), 256, 0);
+    ASSERT_TRUE (p.isSlotLoaded (0));
+    setRaw (p, "evoTime", 0.1f); // a whole scan in 4800 samples
+    p.prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int block = 0; block < 4; ++block)
+    {
+        p.processBlock (buffer, midi);
+        midi.clear();
+    }
+    const float e = p.getEvoPhase();
+    ASSERT_GT (e, 0.2f);
+    ASSERT_LT (e, 0.6f);
+
+    // One marker: a faint white line down the plot at 4 + e x pw, over
+    // the dark screen that the columns beside it keep.
+    auto& curve = rig.editor->curveEditorA;
+    curve.setSize (312, 300);
+    const auto image = curve.createComponentSnapshot (curve.getLocalBounds(), true, 1.0f);
+    const int x = (int) (4.0f + e * curve.plotArea().getWidth());
+    auto brightness = [&image] (int px) { return image.getPixelAt (px, 70).getPerceivedBrightness(); };
+    for (int beside : { x - 12, x + 12 })
+        EXPECT_GT (brightness (x), brightness (beside) + 0.15f) << "marker at " << x << ", beside " << beside;
+}
+
 TEST (TesselwaveEditor, SwitchesStartFromAndSetTheirParameters)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
