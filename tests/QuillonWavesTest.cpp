@@ -456,6 +456,7 @@ TEST (QuillonTranswavify, ExportAndReRollFollowTheSlotsOrigin)
     ASSERT_TRUE (q.rerollSlot (4, status));
     EXPECT_TRUE (status.startsWith ("Sliced: 16 frames x 512")) << "a pitched table re-rolls sliced: " << status;
     EXPECT_TRUE (q.getSlotMaking (4).genSlice);
+    EXPECT_EQ (q.getSlotName (4), "quillon_reroll") << "the slot is named after the re-roll's temporary file";
     const auto seedBefore = q.getSlotMaking (6).seed;
     ASSERT_TRUE (q.rerollSlot (6, status));
     EXPECT_NE (q.getSlotMaking (6).seed, seedBefore);
@@ -916,6 +917,75 @@ TEST (QuillonRoller, KindsOutsideTheListAreDrawnAndEveryKindPlays)
         }
         EXPECT_GT (energy, 1e-3) << presetKindName (kind) << " plays";
     }
+}
+
+// Each kind's recipe draws its values from its own ranges and lists: a
+// constant or a list entry of one kind taken for another shows here.
+TEST (QuillonRoller, EveryKindDrawsWithinItsRecipesRangesAndLists)
+{
+    struct Range
+    {
+        const char* id;
+        float lo, hi;
+    };
+    struct Kind
+    {
+        int kind;
+        std::vector<int> effects;
+        float mixLo, mixHi, reverbLo, reverbHi;
+        std::vector<Range> ranges;
+    };
+    const Kind kinds[] = {
+        { 0, { 9, 10, 14, 18, 39 }, 0.25f, 0.5f, 0.3f, 0.55f,
+          { { "attack", 0.3f, 2.5f }, { "release", 1.2f, 4.0f }, { "filterFreq", 1500.0f, 9000.0f } } },
+        { 1, { 24, 27, 28, 9, 0 }, 0.0f, 0.3f, 0.0f, 0.12f,
+          { { "attack", 0.001f, 0.005f }, { "octaveA", -2.0f, -1.0f }, { "tuneA", 0.0f, 0.0f }, { "ampVelAmt", 0.5f, 0.5f } } },
+        { 2, { 19, 23, 20, 36, 21 }, 0.2f, 0.45f, 0.1f, 0.3f,
+          { { "pitchLFORate", 4.5f, 6.5f }, { "pitchLFO", 0.08f, 0.25f }, { "sustain", 0.7f, 1.0f } } },
+        { 3, { 19, 23, 9, 4 }, 0.2f, 0.4f, 0.15f, 0.35f,
+          { { "gain", 0.85f, 0.95f }, { "sustain", 0.0f, 0.12f }, { "filterSus", 0.0f, 0.0f } } },
+        { 4, { 33, 9, 16, 10 }, 0.25f, 0.5f, 0.15f, 0.3f,
+          { { "attack", 0.002f, 0.01f }, { "filterFreq", 2000.0f, 8000.0f } } },
+        { 5, { 1, 4, 14, 11 }, 0.3f, 0.5f, 0.3f, 0.5f,
+          { { "gain", 0.85f, 0.95f }, { "attack", 0.001f, 0.001f }, { "filterDec", 1.5f, 1.5f } } },
+        { 6, { 12, 13, 32, 18, 15 }, 0.3f, 0.6f, 0.4f, 0.7f,
+          { { "spread", 5.0f, 20.0f }, { "stereoWidth", 0.7f, 1.0f }, { "filterRel", 3.0f, 3.0f } } },
+        { 7, { 23, 19, 20 }, 0.25f, 0.45f, 0.15f, 0.3f,
+          { { "gain", 0.85f, 0.95f }, { "arpOn", 1.0f, 1.0f }, { "arpGate", 0.3f, 0.7f } } },
+    };
+    const auto contains = [] (const std::vector<int>& list, float v) {
+        return std::find (list.begin(), list.end(), (int) std::lround (v)) != list.end();
+    };
+    for (const auto& k : kinds)
+        for (std::uint64_t seed = 1; seed <= 12; ++seed)
+        {
+            QuillonAudioProcessor q;
+            juce::String name;
+            ASSERT_TRUE (q.rollRandomPreset (k.kind, seed * 7919, name));
+            const auto value = [&q] (const char* id) { return q.getTree().getRawParameterValue (id)->load(); };
+            const auto where = presetKindName (k.kind) + ", seed " + juce::String ((int) seed);
+            EXPECT_TRUE (contains (k.effects, value ("fxAlgo"))) << where << ": fxAlgo " << value ("fxAlgo");
+            EXPECT_GE (value ("fxMix"), k.mixLo - 0.002f) << where;
+            EXPECT_LE (value ("fxMix"), k.mixHi + 0.002f) << where;
+            EXPECT_GE (value ("revAmount"), k.reverbLo - 0.002f) << where;
+            EXPECT_LE (value ("revAmount"), k.reverbHi + 0.002f) << where;
+            EXPECT_GE (value ("fxVariation"), 0.2f - 0.002f) << where;
+            EXPECT_LE (value ("fxVariation"), 0.7f + 0.002f) << where;
+            if (k.kind == 0 || k.kind == 6)
+                EXPECT_TRUE (contains ({ 1, 7, 0 }, value ("revVariation"))) << where;
+            if (k.kind == 7)
+            {
+                EXPECT_TRUE (contains ({ 0, 2, 3, 4 }, value ("arpMode"))) << where;
+                EXPECT_TRUE (contains ({ 1, 2, 0 }, value ("arpRange"))) << where;
+                EXPECT_TRUE (contains ({ 6, 8, 7 }, value ("arpRate"))) << where;
+            }
+            for (const auto& r : k.ranges)
+            {
+                const float slack = 0.002f + 0.005f * std::abs (r.hi);
+                EXPECT_GE (value (r.id), r.lo - slack) << where << ": " << r.id;
+                EXPECT_LE (value (r.id), r.hi + slack) << where << ": " << r.id;
+            }
+        }
 }
 
 TEST (QuillonRoller, TheRandomPresetModuleRollsAndSavesThroughItsRecord)

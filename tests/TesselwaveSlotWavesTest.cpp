@@ -228,4 +228,7 @@ TEST (TesselwaveSlotWaves, ExportReadsBackBitExactAndRerollFollowsTheOrigin)
     ASSERT_TRUE (p.rerollSlot (1, status)) << status;
     EXPECT_TRUE (p.getSlotInfo (1).genUnpitched);
     EXPECT_EQ (p.getSlotOrigin (1), 2);
+    // The slot is named after the re-roll's temporary file.
+    EXPECT_EQ (p.getSlotInfo (1).displayName, "tesselwave_reroll");
+    EXPECT_EQ (p.getSlotInfo (1).fileName, "tesselwave_reroll.wav");
 }

@@ -234,6 +234,27 @@ TEST (TesselwaveStages, GlideOnlyWithOneVoiceAndNotOnTheFirstNote)
     }
 }
 
+TEST (TesselwaveStages, PitchInAddsItsSemitonesHoweverFarTheyGo)
+{
+    // Link Out's left value is the read phase: after n samples of A 440 it
+    // has moved n steps of 440 x 2^(semitones / 12) / 48000.
+    const float semitones[] = { -120.0f, -100.0f, -24.0f, 0.0f, 7.0f, 24.0f };
+    for (float st : semitones)
+    {
+        auto m = make ("osc");
+        auto& osc = oscOf (*m);
+        osc.beginBlock();
+        osc.noteOn (0, 69, false);
+        Frames f (osc);
+        f.in[TesselwaveOscModule::pitchIn] = { st, 0.0f };
+        const int n = 40;
+        for (int i = 0; i < n; ++i)
+            osc.processVoice (0, f.in.data(), f.out.data());
+        const double moved = n * 440.0 * std::exp2 ((double) st / 12.0) / 48000.0;
+        EXPECT_NEAR (f.out[TesselwaveOscModule::linkOut].left, moved - std::floor (moved), moved * 1.0e-4) << st;
+    }
+}
+
 TEST (TesselwaveStages, OscillatorFollowsPosInAcrossFramesAndStaysFiniteOnHostileInputs)
 {
     auto m = make ("osc");
@@ -256,6 +277,10 @@ TEST (TesselwaveStages, OscillatorFollowsPosInAcrossFramesAndStaysFiniteOnHostil
     };
     EXPECT_NEAR (peakAt (0.0f), 0.125f, 0.01f);
     EXPECT_NEAR (peakAt (0.999f), 1.0f, 0.02f);
+    // Exactly 1, where a "Fwd Stay" scan ends on a rising curve, is the last
+    // frame too; past 1 the position wraps round.
+    EXPECT_NEAR (peakAt (1.0f), 1.0f, 0.02f);
+    EXPECT_NEAR (peakAt (1.001f), 0.125f, 0.01f);
 
     // Link In takes any signal (here as oscillator B with a cable), and the
     // control inputs can bring anything at all.
@@ -382,15 +407,19 @@ TEST (TesselwaveStages, LoadWtTakesAWholeLongRecordingAndTellsWhatTheTableBoundL
         file.deleteFile();
     }
 
-    // A file Load WT cannot read leaves the table, and the user is told why.
+    // A file Load WT cannot read leaves the table as it was, and nothing is
+    // said: not a sound, no such file, a folder.
     auto m = make ("osc");
     auto& osc = oscOf (*m);
     ASSERT_TRUE (osc.loadTable (rampedSines (2, 2048), 2048));
     const auto table = osc.getTable();
     const auto bad = temp.folder.getChildFile ("bad.wav");
     ASSERT_TRUE (bad.replaceWithText ("RIFF, but not a sound"));
-    EXPECT_TRUE (osc.loadWavetableFile (bad).startsWith ("The wavetable could not be loaded. The file"));
-    EXPECT_EQ (osc.getTable(), table);
+    for (const auto& unread : { bad, temp.folder.getChildFile ("missing.wav"), temp.folder })
+    {
+        EXPECT_EQ (osc.loadWavetableFile (unread), juce::String()) << unread.getFileName();
+        EXPECT_EQ (osc.getTable(), table) << unread.getFileName();
+    }
 }
 
 TEST (TesselwaveStages, ScannerStylesSnapAndCurveState)

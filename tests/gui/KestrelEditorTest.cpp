@@ -83,6 +83,59 @@ TEST (KestrelEditor, ChoiceValuesMapToTheirEntries)
     EXPECT_EQ (choiceIndexForValue (std::nanf (""), 13, 13), 0);
 }
 
+TEST (KestrelEditor, EveryChoiceListsItsOptionsInOrder)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    KestrelProcessor processor;
+    KestrelEditor editor (processor);
+    const juce::StringArray waves { "---", "Sqr", "Sqr2", "Saw", "Peak", "Ppwm", "Cmb2", "Cmb3", "Cmb4", "IO", "Sin",
+                                    "pwm", "pw2", "pw3", "BiSq", "FmSq", "QVSa", "BiSa", "Sync", "AQV", "AQV2", "AQV3",
+                                    "Tri", "Puls", "FM", "AM", "R2D2", "Digi", "SyNs", "C64", "HpNs", "Ns" };
+    const juce::StringArray filters { "LP 6", "LP 12", "LP 24", "HP 6", "HP 24", "-X-", "BP",
+                                      "Fmnt", "Ntch", "NtLP", "-M-", "Wv1", "Wv2" };
+    juce::StringArray notes;
+    for (const char* suffix : { "", "T", "." })
+        for (const char* v : { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1" })
+            notes.add (juce::String (v) + suffix);
+    juce::StringArray times;
+    for (const char* suffix : { "", "T", "." })
+        for (const char* v : { "1/32", "1/16", "1/8", "1/4", "1/2", "1/1", "2/1", "3/1", "4/1" })
+            times.add (juce::String (v) + suffix);
+    // In the order the choices are made: three oscillators, the filter type,
+    // the arpeggiator's four, the gate's speed, the delay's two.
+    const std::vector<std::pair<juce::String, juce::StringArray>> expected {
+        { "Osc 1", waves },
+        { "Osc 2", waves },
+        { "Osc 3", waves },
+        { "Type", filters },
+        { "Mode", { "Up", "Down", "Up/Dn", "Order", "Random" } },
+        { "Speed", notes },
+        { "Gate", notes },
+        { "Octaves", { "1", "2", "3", "4" } },
+        { "Speed", notes },
+        { "Mode", { "Mono", "Stereo", "PingPong", "Cross" } },
+        { "Time", times },
+    };
+    std::vector<brvl_kestrel::Choice*> choices;
+    for (auto* c : editor.getCanvas().getChildren())
+        if (auto* choice = dynamic_cast<brvl_kestrel::Choice*> (c))
+            choices.push_back (choice);
+    ASSERT_EQ (choices.size(), expected.size());
+    for (size_t k = 0; k < choices.size(); ++k)
+    {
+        const auto& [label, options] = expected[k];
+        auto& box = choices[k]->box;
+        EXPECT_EQ (choices[k]->getLabel(), label) << k;
+        juce::StringArray shown;
+        for (int i = 0; i < box.getNumItems(); ++i)
+        {
+            shown.add (box.getItemText (i));
+            EXPECT_EQ (box.getItemId (i), i + 1) << label << " " << i;
+        }
+        EXPECT_EQ (shown, options) << label << ": " << shown.joinIntoString ("|");
+    }
+}
+
 TEST (KestrelEditor, PresetListAndKinds)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

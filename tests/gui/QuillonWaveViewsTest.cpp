@@ -301,7 +301,7 @@ TEST (QuillonWaveViews, CurveButtonsLieAboveThePlotAndClearOfTheKnobs)
     }
 }
 
-TEST (QuillonWaveViews, TheLogoIsOurPictureCroppedToItsBand)
+TEST (QuillonWaveViews, TheLogoIsOurPictureCroppedToItsBandAndNothingWithoutIt)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     Rig rig;
@@ -310,15 +310,25 @@ TEST (QuillonWaveViews, TheLogoIsOurPictureCroppedToItsBand)
     EXPECT_EQ (e.logoImage.getWidth(), 1257);
     EXPECT_EQ (e.logoImage.getHeight(), 186);
 
-    const auto image = e.createComponentSnapshot (e.getLocalBounds());
     const float s = (float) e.getWidth() / 1300.0f;
-    const auto area = (juce::Rectangle<float> (1140, 645.34607f, 144, 21.307877f) * s).toNearestInt();
-    int coloured = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (const auto c = image.getPixelAt (x, y); c.getBrightness() > 0.7f && c.getSaturation() > 0.3f)
-                ++coloured;
-    EXPECT_GT (coloured, 100) << "the letters in pink and blue";
+    // The logo's band, and around it the whole corner a name could take.
+    const auto band = (juce::Rectangle<float> (1140, 645.34607f, 144, 21.307877f) * s).toNearestInt();
+    const auto corner = (juce::Rectangle<float> (1130, 632, 160, 44) * s).toNearestInt();
+    const auto colouredIn = [&e] (juce::Rectangle<int> area)
+    {
+        const auto image = e.createComponentSnapshot (e.getLocalBounds());
+        int coloured = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getBrightness() > 0.7f && c.getSaturation() > 0.3f)
+                    ++coloured;
+        return coloured;
+    };
+    EXPECT_GT (colouredIn (band), 100) << "the letters in pink and blue";
+
+    // Without a picture nothing stands in for it: the corner keeps its ground.
+    e.logoImage = juce::Image();
+    EXPECT_EQ (colouredIn (corner), 0);
 }
 
 TEST (QuillonWaveViews, EachViewRepaintsWholeOnItsOwn33MsTimer)

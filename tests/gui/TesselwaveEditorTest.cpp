@@ -66,7 +66,7 @@ juce::PopupMenu::Item* findItem (juce::PopupMenu& menu, int id)
 }
 } // namespace
 
-TEST (TesselwaveEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItChanged)
+TEST (TesselwaveEditor, OpensAtTheStoredWidthAndWritesItBackAtEveryLayout)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     struct Case
@@ -88,17 +88,19 @@ TEST (TesselwaveEditor, OpensAtTheStoredWidthAndWritesItBackOnlyWhenItChanged)
     Rig rig;
     auto& e = *rig.editor;
     ChangeCounter counter (*rig.processor.getParameters().getParameter ("guiWidth"));
-    // A height change at the stored width, and the timer's ticks, write nothing.
+    // Every layout writes the width, a height change at the stored width
+    // too; the timer's ticks write nothing.
     e.setSize (1190, 700);
     for (int tick = 0; tick < 20; ++tick)
         e.followProcessor();
-    EXPECT_EQ (counter.changes, 0);
+    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (raw (rig.processor, "guiWidth"), 1190.0f);
 
-    // Dragged to 900 x 700: stored once, the height kept until a rebuild.
+    // Dragged to 900 x 700: stored, the height kept until a rebuild.
     e.setSize (900, 700);
     for (int tick = 0; tick < 20; ++tick)
         e.followProcessor();
-    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (counter.changes, 2);
     EXPECT_EQ (raw (rig.processor, "guiWidth"), 900.0f);
     EXPECT_EQ (e.getHeight(), 700);
     rig.rebuild();
@@ -229,6 +231,39 @@ TEST (TesselwaveEditor, CurveEditorPointsAndButtons)
     curve.toggleStepped();
     EXPECT_EQ (raw (p, "evoSteppedB"), 0.0f);
     EXPECT_EQ (raw (p, "evoStepped"), 0.0f);
+}
+
+TEST (TesselwaveEditor, TheCurveMarkerStandsAtThePublishedEvolutionPosition)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& p = rig.processor;
+    ScratchFolder folder;
+    p.importWavetable (writeSineWav (folder.folder.getChildFile ("sine.wav"), 256), 256, 0);
+    ASSERT_TRUE (p.isSlotLoaded (0));
+    setRaw (p, "evoTime", 0.1f); // a whole scan in 4800 samples
+    p.prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int block = 0; block < 4; ++block)
+    {
+        p.processBlock (buffer, midi);
+        midi.clear();
+    }
+    const float e = p.getEvoPhase();
+    ASSERT_GT (e, 0.2f);
+    ASSERT_LT (e, 0.6f);
+
+    // One marker: a faint white line down the plot at 4 + e x pw, over
+    // the dark screen that the columns beside it keep.
+    auto& curve = rig.editor->curveEditorA;
+    curve.setSize (312, 300);
+    const auto image = curve.createComponentSnapshot (curve.getLocalBounds(), true, 1.0f);
+    const int x = (int) (4.0f + e * curve.plotArea().getWidth());
+    auto brightness = [&image] (int px) { return image.getPixelAt (px, 70).getPerceivedBrightness(); };
+    for (int beside : { x - 12, x + 12 })
+        EXPECT_GT (brightness (x), brightness (beside) + 0.15f) << "marker at " << x << ", beside " << beside;
 }
 
 TEST (TesselwaveEditor, SwitchesStartFromAndSetTheirParameters)
@@ -481,7 +516,7 @@ TEST (TesselwaveEditor, TheTitleIsPlainAtItsHeight)
     EXPECT_LT (std::abs (shown - plain), std::abs (shown - bold)) << shown << " " << plain << " " << bold;
 }
 
-TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuOutlivesNoEditor)
+TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuTakesTheEditorsLookAndOutlivesNoEditor)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     Rig rig;
@@ -500,10 +535,17 @@ TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuOutlivesNoEditor)
     EXPECT_GT (strokePixels (rig.editor->displayA), 300) << "slot A's wave across the display";
     EXPECT_LT (strokePixels (rig.editor->displayB), 20) << "slot B is empty";
 
-    // A menu left open when the editor goes answers nobody.
+    // The menu opens drawn with the editor's look-and-feel; left open when
+    // the editor goes, it answers nobody.
     rig.editor->addToDesktop (0);
     rig.editor->setVisible (true);
     rig.editor->showSlotMenu (0);
+    juce::Component* menuWindow = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu")
+            menuWindow = c;
+    ASSERT_NE (menuWindow, nullptr);
+    EXPECT_EQ (&menuWindow->getLookAndFeel(), &rig.editor->lookAndFeel);
     rig.processor.editorBeingDeleted (rig.editor.get());
     rig.editor.reset();
     drainMessages();

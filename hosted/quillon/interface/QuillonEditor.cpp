@@ -359,12 +359,6 @@ void QuillonAudioProcessorEditor::paint (juce::Graphics& g)
     }
     if (logoImage.isValid())
         g.drawImage (logoImage, juce::Rectangle<float> (1140, 645.34607f, 144, 21.307877f) * s, juce::RectanglePlacement::stretchToFit);
-    else
-    {
-        g.setColour (juce::Colour (0xff8fd8ff));
-        g.setFont (makeQuillonFont (22.0f, true));
-        g.drawText ("QUILLON", juce::Rectangle<float> (1140, 640, 144, 30) * s, juce::Justification::centredRight, false);
-    }
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x8c));
     g.setFont (juce::Font (juce::jmax (7.0f, 12.0f * quillonUiScale())));
     g.drawText ("transwave synthesizer", juce::Rectangle<float> (690, 676, 590, 18) * s, juce::Justification::centredRight, true);

@@ -134,10 +134,12 @@ bool QuillonAudioProcessor::rerollSlot (int slot, juce::String& status)
     if (info.origin == slotOriginGenerated)
         return generateTranswave (slot, freshWaveSeed(), info.genFrames, info.cycle, status, -1);
     if (info.origin == slotOriginTranswavify)
-        // The slot's own table, read from memory (no file in a shared folder),
-        // analysed in the other mode.
-        return transwavifyBytes (slot, info.audioData, info.fileName, info.genFrames, info.cycle, ! info.genSlice,
-                                 status);
+        // The slot's own table, analysed in the other mode. It is read from
+        // memory (no file in a shared temporary folder that another program
+        // could replace between write and read) under the temporary file's
+        // name, which the slot then carries.
+        return transwavifyBytes (slot, info.audioData, "quillon_reroll.wav", info.genFrames, info.cycle,
+                                 ! info.genSlice, status);
     status = "Nothing to re-roll: " + info.name + " was loaded from a file";
     return false;
 }

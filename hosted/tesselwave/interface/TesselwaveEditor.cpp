@@ -220,13 +220,9 @@ void TranswaveAudioProcessorEditor::setupSwitch (juce::TextButton& button, const
 //==============================================================================
 void TranswaveAudioProcessorEditor::resized()
 {
-    // The width the user dragged to is kept with the processor's state; one
-    // that already equals the stored value is not written again, so the host
-    // sees no stream of changes.
+    // The width of every layout once built is kept with the processor's state.
     if (constructed)
-        if (const auto* stored = processor.getParameters().getRawParameterValue ("guiWidth"))
-            if (juce::roundToInt (stored->load()) != getWidth())
-                processor.setGuiWidth (getWidth());
+        processor.setGuiWidth (getWidth());
 
     size_t k = 0;
     for (size_t i = 0; i < sections().size(); ++i)
@@ -386,7 +382,9 @@ juce::PopupMenu TranswaveAudioProcessorEditor::makeSlotMenu (int slot) const
 void TranswaveAudioProcessorEditor::showSlotMenu (int slot)
 {
     juce::Component::SafePointer<TranswaveAudioProcessorEditor> self (this);
-    makeSlotMenu (slot).showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [self, slot] (int result) {
+    auto menu = makeSlotMenu (slot);
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [self, slot] (int result) {
         if (self == nullptr || result == 0)
             return;
         if (result == 9000)

@@ -180,7 +180,7 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
 
     const std::uint32_t hashed = ((std::uint32_t) v.note * 1664525u + 1013904223u) & 0x7FFFFFFFu;
     const double r = (double) hashed / 2147483648.0;
-    const double semitones = juce::jlimit (-96.0, 96.0, (double) finiteOrZero (in[pitchIn].left));
+    const double semitones = (double) finiteOrZero (in[pitchIn].left);
     // The knobs' part of the ratio changes rarely: it is raised to a power
     // only when it moved, and the pitch input only when it carries anything.
     const double octaves = (double) getParamValue (pDetune) / 1200.0
@@ -193,8 +193,10 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
         v.knobRatio = std::exp2 (octaves);
     }
     const double ratio = semitones != 0.0 ? v.knobRatio * std::exp2 (semitones / 12.0) : v.knobRatio;
-    // Above the sample rate a phase would only alias; it is held there.
-    const double increment = juce::jlimit (0.0, 1.0, f * ratio * sampleSeconds);
+    // Above the sample rate a phase would only alias; it is held there. A
+    // pitch far below hearing gives a step of 0 (and 0 x infinity none).
+    const double step = f * ratio * sampleSeconds;
+    const double increment = step >= 0.0 ? std::min (step, 1.0) : 0.0;
 
     const double p = finiteOrZero (in[posIn].left);
     v.phase += increment;
@@ -207,7 +209,11 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
     }
 
     const double j = isA ? (double) v.jumpOffset : (linked ? (double) finiteOrZero (in[linkIn].right) : (double) v.jumpOffset);
-    const double pos = unitOf (j + p + (double) finiteOrZero (in[offsetIn].left));
+    // Only a position that left 0..1 is wrapped: the end of a "Fwd Stay"
+    // scan or a curve's top point (exactly 1) plays the last frame, as the
+    // card's own voices do, not the first.
+    const double target = j + p + (double) finiteOrZero (in[offsetIn].left);
+    const double pos = target >= 0.0 && target <= 1.0 ? target : unitOf (target);
 
     const auto* table = playing;
     double phi = v.phase;
@@ -302,14 +308,13 @@ juce::String TesselwaveOscModule::loadWavetableFile (const juce::File& file)
     limits.maxSeconds = std::numeric_limits<double>::infinity();
     limits.maxChannels = 1;
     limits.maxFrames = maxTableSamples;
+    // A file that cannot be read leaves the table as it was, without a word;
+    // only the table's own bound is told, when it left part of a file out.
     const auto load = brimvale::loadSampleFileWithin (*this, file, limits);
-    if (load.error.isNotEmpty())
-        return "The wavetable could not be loaded. " + load.error;
-    auto told = load.notes;
-    if (load.truncated)
-        told.add ("The file holds " + samplesText (load.framesInFile) + "; the table keeps the first "
-                  + samplesText (load.framesKept) + " and the rest was left out.");
-    return told.joinIntoString (" ");
+    if (load.error.isNotEmpty() || ! load.truncated)
+        return {};
+    return "The file holds " + samplesText (load.framesInFile) + "; the table keeps the first "
+           + samplesText (load.framesKept) + " and the rest was left out.";
 }
 
 void TesselwaveOscModule::buttonPressed (const juce::String& paramId)

@@ -89,9 +89,9 @@ public:
     bool loadTable (const juce::AudioBuffer<float>& buffer, int cycle);
     // Message thread, what Load WT does with the chosen file: its first
     // channel, all of it up to maxTableSamples, cut at the Cycle knob. A file
-    // that is not read leaves the table. Returns what the user is told: why
-    // the file was not read or what the table left out; empty when the whole
-    // file became the table.
+    // that is not read leaves the table, silently. Returns what the user is
+    // told: what the table's bound left out of a longer file; empty
+    // otherwise.
     juce::String loadWavetableFile (const juce::File& file);
     // The published table (message thread), null before the first load.
     WavetablePtr getTable() const { return tables.getPending(); }

@@ -114,7 +114,8 @@ bool TranswaveAudioProcessor::rerollSlot (int slot, juce::String& status)
     if (info.origin == originTranswavify && info.wavData != nullptr)
         // The slot's own table from memory: no file in a shared temporary
         // folder that another program could replace between write and read.
-        return transwavifyBytes (slot, *info.wavData, info.fileName, info.genFrames, info.cycleSize,
+        // The slot takes the temporary file's name.
+        return transwavifyBytes (slot, *info.wavData, "tesselwave_reroll.wav", info.genFrames, info.cycleSize,
                                  ! info.genUnpitched, status);
     status = "Nothing to re-roll: " + info.displayName + " was loaded from a file";
     return false;
