@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 
 using namespace ChordwickTest;
 using brvl_chordwick::ChordwickProcessor;
@@ -324,6 +325,43 @@ TEST (ChordwickChords, CyclingInversionsShareOneCounter)
     EXPECT_EQ (rig.chordOf (62), (std::vector<int> { 72, 77, 81 }));
     rig.set ("invmode", 2);
     EXPECT_EQ (rig.chordOf (60), (std::vector<int> { 71, 76, 79 }));
+}
+
+// Random skip keeps the first note of the stack and each further one when
+// its draw is above 0.35; the random inversion picks 0 .. m alike.
+TEST (ChordwickChords, RandomSkipAndRandomInversionDrawTheirShares)
+{
+    constexpr int draws = 4000;
+    Rig rig (5);
+    rig.scaleMode();
+    rig.set ("count", 7.0f);
+    rig.set ("randomskip", 1.0f);
+    const std::vector<int> stack { 64, 67, 71, 74, 77, 81, 84 };
+    std::map<int, int> kept;
+    for (int i = 0; i < draws; ++i)
+    {
+        const auto chord = rig.chordOf (60);
+        EXPECT_TRUE (std::is_sorted (chord.begin(), chord.end()));
+        for (int note : chord)
+            ++kept[note];
+    }
+    EXPECT_EQ (kept[64], draws);
+    for (size_t k = 1; k < stack.size(); ++k)
+        EXPECT_NEAR ((double) kept[stack[k]] / draws, 0.65, 0.04) << stack[k];
+    EXPECT_EQ (kept.size(), stack.size());
+
+    Rig inverted (9);
+    inverted.scaleMode();
+    inverted.set ("invmode", 6.0f);
+    const std::vector<std::vector<int>> voicings {
+        { 64, 67, 71 }, { 67, 71, 76 }, { 71, 76, 79 }, { 76, 79, 83 }
+    };
+    std::map<std::vector<int>, int> seen;
+    for (int i = 0; i < draws; ++i)
+        ++seen[inverted.chordOf (60)];
+    EXPECT_EQ (seen.size(), voicings.size());
+    for (const auto& v : voicings)
+        EXPECT_NEAR ((double) seen[v] / draws, 0.25, 0.04);
 }
 
 TEST (ChordwickChords, ScaleArithmetic)
