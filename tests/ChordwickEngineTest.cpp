@@ -255,6 +255,29 @@ TEST (ChordwickShell, AnswersAsAMidiGeneratorWithAStereoOutput)
     }
 }
 
+// Preparing again forgets what the engine saw of the editor's keys but not
+// the keys themselves, nor the audition and recording switches: a key still
+// held on the editor's keyboard sounds again in the next block.
+TEST (ChordwickShell, PrepareAgainKeepsTheEditorKeysAndSwitches)
+{
+    Rig rig;
+    rig.p.editorKeyMask[1] = 1ull << (69 - 64);
+    auto out = rig.block (32);
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_TRUE (out[0].on);
+    rig.p.previewEnabled = true;
+    rig.p.recording = true;
+    rig.p.prepareToPlay (48000.0, 32);
+    EXPECT_EQ (rig.p.editorKeyMask[1].load(), 1ull << (69 - 64));
+    EXPECT_TRUE (rig.p.previewEnabled.load());
+    EXPECT_TRUE (rig.p.recording.load());
+    out = rig.block (32);
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_TRUE (out[0].on);
+    EXPECT_EQ (out[0].note, 69);
+    rig.p.recording = false;
+}
+
 namespace
 {
 struct ChordCase
