@@ -307,12 +307,16 @@ TEST (FernhollowGate, PitchFollowsTheNoteAndASoftReleaseNeverSwells)
         renderLeft (p, 1, {}, 32);
         ASSERT_LE (p.getVelocityGain(), held) << "block " << b;
     }
-    // Velocity bytes are stored as they came: 104 gives 104/127.
-    juce::MidiBuffer loud;
-    loud.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 104), 0);
+    // A velocity is stored as trunc (velocity x (1/127) x 127) in single
+    // precision: 104 comes back as 103, 100 and 127 as they are.
     setPlain (p, ids::midiVelocity, 1.0f);
-    renderLeft (p, 1, loud, 32);
-    EXPECT_FLOAT_EQ (p.getVelocityGain(), 104.0f / 127.0f);
+    for (auto [velocity, stored] : { std::pair { 104, 103 }, { 9, 8 }, { 100, 100 }, { 127, 127 } })
+    {
+        juce::MidiBuffer loud;
+        loud.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) velocity), 0);
+        renderLeft (p, 1, loud, 32);
+        EXPECT_FLOAT_EQ (p.getVelocityGain(), (float) stored / 127.0f) << velocity;
+    }
 }
 
 // Gated: two overlapping notes keep the gate open until the last is
