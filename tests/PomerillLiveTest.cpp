@@ -141,6 +141,12 @@ TEST (PomerillLive, MeterPansInvertsAndHoldsItsPeak)
     EXPECT_NEAR (out.left, -1.0f, 1.0e-3f);
     meter.beginBlock();
     EXPECT_NEAR (meter.shownPeakLeft.load(), 1.0f, 1.0e-3f);
+
+    // Prepared while inverted, it starts upside down at once.
+    meter.prepare (48000.0);
+    meter.process (&in, &out);
+    EXPECT_EQ (out.left, -1.0f);
+    EXPECT_EQ (out.right, -1.0f);
 }
 
 TEST (PomerillLive, ImportKeepsTwoOfSixChannels)

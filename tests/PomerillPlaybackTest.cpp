@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <future>
+#include <limits>
 #include <thread>
 
 using namespace brimvale::test;
@@ -140,6 +141,29 @@ TEST (PomerillPlayback, ALoopShorterThanABlockWrapsEveryTimeItEnds)
         ons += rig.playBlock();
     EXPECT_EQ (ons, 20);
     EXPECT_LT (p.songPos.load(), 0.05);
+}
+
+// The host's tempo is taken as it comes, however slow or fast; a play head
+// without a usable tempo plays at 120.
+TEST (PomerillPlayback, TheHostTempoIsTakenAsItComes)
+{
+    struct Case
+    {
+        double hostTempo, played;
+    };
+    for (auto c : { Case { 10.0, 10.0 }, Case { 5.0, 5.0 }, Case { 1500.0, 1500.0 }, Case { 0.0, 120.0 },
+                    Case { -90.0, 120.0 }, Case { std::numeric_limits<double>::quiet_NaN(), 120.0 },
+                    Case { std::numeric_limits<double>::infinity(), 120.0 } })
+    {
+        PomerillRig rig (c.hostTempo, 512);
+        auto& p = *rig.processor;
+        p.song.clips.push_back (patternClip (0.0, 64.0));
+        p.publishSong();
+        p.playSong();
+        rig.playBlock();
+        EXPECT_EQ (p.hostTempo.load(), c.played) << c.hostTempo;
+        EXPECT_NEAR (p.songPos.load(), 512 * c.played / 60.0 / 48000.0, 1.0e-12) << c.hostTempo;
+    }
 }
 
 TEST (PomerillPlayback, TransportCommands)
