@@ -93,6 +93,7 @@ TEST (PomerillSong, SampleTempoEditsRescaleSyncedClips)
 
     p.setSampleBpm (1, 5000.0);
     EXPECT_EQ (p.song.samples[0].bpm, 999.0);
+    p.setSampleBpm (1, 100.0);
     p.setSampleBpm (1, std::numeric_limits<double>::infinity());
     EXPECT_EQ (p.song.samples[0].bpm, 999.0) << "an endless tempo is above 0 too";
     p.setSampleBpm (1, std::numeric_limits<double>::quiet_NaN());
@@ -141,4 +142,18 @@ TEST (PomerillSong, AutomationClipStartsFlatAtTheTouchedValue)
     ASSERT_EQ (clip.points.size(), 2u);
     EXPECT_EQ (clip.points[0].y, 0.0f);
     EXPECT_EQ (clip.points[1].y, 0.0f);
+}
+
+// A host that prepares blocks shorter than 32 samples gets a workspace, and
+// an inner patch, prepared for 32.
+TEST (PomerillSong, ABlockBelowThirtyTwoSamplesPreparesForThirtyTwo)
+{
+    PomerillProcessor p;
+    p.prepareToPlay (44100.0, 16);
+    EXPECT_EQ (p.blockSize, 32);
+    EXPECT_EQ (p.sampleRate, 44100.0);
+    EXPECT_EQ (p.inner->getBlockSize(), 32);
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p.blockSize, 256);
+    EXPECT_EQ (p.inner->getBlockSize(), 256);
 }
