@@ -891,3 +891,29 @@ TEST (Glint12Sound, CancelLeavesOnlyWhatModulationAddsToACarrier)
         EXPECT_GT (std::sqrt (sum / (double) cancelled.size()), 0.01) << "mode " << mode << ": modulation is heard";
     }
 }
+
+// The amplitude LFO's target: a 20 dB square LFO (its first half cycle down,
+// the second up) on a carrier phase-modulated by a quiet modulator. On
+// "Carriers" and "All" the output dips by 20 dB; on "Modulators" its level
+// holds and only the modulation sinks, taking the sideband at 880 Hz down.
+TEST (Glint12Sound, TheAmplitudeLfoReachesTheOperatorsOfItsTarget)
+{
+    for (float target : { 0.0f, 1.0f, 2.0f })
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "lfoAmp", 20.0f);
+        setPlain (p, "lfoWave", 3.0f);
+        setPlain (p, "lfoRate", 5.0f);
+        setPlain (p, "lfoAmpTarget", target);
+        setPlain (p, "op1_level", 0.005f);
+        setPlain (p, "route_1_0", 1.0f);
+        const auto x = play (p, 60000);
+        const float down = windowPeaks (x, 1.01, 1.09).second, up = windowPeaks (x, 1.11, 1.19).first;
+        const double expectedDip = target == 1.0f ? 1.0 : 0.1;
+        EXPECT_NEAR (down / up, expectedDip, 0.03) << "target " << target;
+        if (target == 1.0f)
+            EXPECT_GT (brimvale::test::toneAmplitude (slice (x, 1.12, 1.18), 880.0, 48000.0)
+                           / brimvale::test::toneAmplitude (slice (x, 1.02, 1.08), 880.0, 48000.0),
+                       5.0);
+    }
+}
