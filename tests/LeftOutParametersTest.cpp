@@ -8,6 +8,7 @@
 
 #include "hosted/belltrove/BelltroveProcessor.h"
 #include "hosted/glint12/Glint12Processor.h"
+#include "hosted/harmonara/HarmonaraProcessor.h"
 #include "hosted/rilleq/RillEQProcessor.h"
 #include "hosted/swayband/SwaybandProcessor.h"
 
@@ -50,6 +51,7 @@ TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
         { "RillEQ", [] { return std::make_unique<brvl_rilleq::RillEQAudioProcessor>(); } },
         { "Belltrove", [] { return std::make_unique<brvl_belltrove::BelltroveAudioProcessor>(); } },
         { "Swayband", [] { return std::make_unique<brvl_swayband::SwaybandAudioProcessor>(); } },
+        { "Harmonara", [] { return std::make_unique<brvl_harmonara::HarmonaraProcessor>(); } },
     };
     // Texts the value-tree state reads as a finite number, and that number.
     struct Text
