@@ -272,3 +272,51 @@ TEST (BinsqueezeEngine, TheSideInputDrivesMatchesOrMorphsTheBins)
     for (size_t t = 6000; t < out.left.size(); ++t)
         ASSERT_LT (std::abs (out.left[t]), 1.0e-6f) << t;
 }
+
+// Where a bin takes its threshold and its level from: "curveShift" rotates
+// the drawn curve under the bins ((k - shift) mod B), and "stereoLink" mixes
+// the other channel's level into each channel's detector. A tone at -25 dB
+// on the left only, ratio 4 without knee against -45 dB.
+TEST (BinsqueezeEngine, TheCurveShiftAndTheStereoLinkChooseEachBinsThresholdAndLevel)
+{
+    // The change ratio 4 gives a detector level against -45 dB, and the
+    // share of the left magnitude each detector sees (own weight 1 - link/2,
+    // the other's link/2; the right channel is silent).
+    const auto change = [] (float share) {
+        if (share <= 0.0f)
+            return 0.0f;
+        const float level = -25.0f + 20.0f * std::log10 (share);
+        return level > -45.0f ? (-45.0f + (level + 45.0f) / 4.0f) - level : 0.0f;
+    };
+    struct Case
+    {
+        const char* what;
+        float shiftPercent, stereoLink;
+        float leftGainDb, rightGainDb;
+    };
+    const Case cases[] = {
+        { "no shift, unlinked", 0.0f, 0.0f, change (1.0f), 0.0f },
+        { "50 % shift takes the threshold from curve index 613", 50.0f, 0.0f, 0.0f, 0.0f },
+        { "no shift, linked: both see the mean", 0.0f, 1.0f, change (0.5f), change (0.5f) },
+        { "half linked", 0.0f, 0.5f, change (0.75f), change (0.25f) },
+    };
+    for (const auto& c : cases)
+    {
+        BinsqueezeAudioProcessor p;
+        setPlain (p, "visSmooth", 0.0f);
+        setPlain (p, "downKnee", 0.0f);
+        setPlain (p, "curveShift", c.shiftPercent);
+        setPlain (p, "stereoLink", c.stereoLink);
+        p.setCurveFlat (-45.0f);
+        ASSERT_EQ (p.getCurveShiftBins(), c.shiftPercent > 0.0f ? 512 : 0);
+        p.setCurveRamp (613, 613, -25.0f, -25.0f);
+        p.prepareToPlay (rate, 32);
+        const float a = amplitudeForBinLevel (-25.0f, p.getFftSize());
+        const double w = juce::MathConstants<double>::twoPi * bin / p.getFftSize();
+        play (p, 48000, [&] (int t, int channel) { return channel == 0 ? a * (float) std::sin (w * t) : 0.0f; });
+        std::vector<float> gain ((size_t) p.getNumBins());
+        p.copyGainChange (gain.data(), (int) gain.size());
+        // The published change is the mean over the two channels.
+        EXPECT_NEAR (gain[bin], 0.5f * (c.leftGainDb + c.rightGainDb), 0.02f) << c.what;
+    }
+}
