@@ -422,3 +422,42 @@ TEST (BinwiseDisplay, EachLayerMovesOneMinusItsSpeedOfTheWayPerFrame)
         EXPECT_NEAR (level[1] / level[0], 1.0 - std::pow (0.99, frames), 1.0e-4) << c.speedId;
     }
 }
+
+// The side input's audio smoothing ("Smooth Side Audio" on its magnitudes,
+// "Smooth Morph Audio" on its envelope) starts from zero too: the first side
+// frame lends the morph (1 - c) of its envelope. With the side input equal
+// to the main input the unsmoothed morph changes nothing, and the second
+// main frame, which meets the first side frame (the first meets none and is
+// muted), plays at (1 - c) of it. Later frames settle on the unsmoothed sound.
+TEST (BinwiseAudio, SideSmoothingLendsTheMorphOneMinusItsSpeedAtFirst)
+{
+    struct Case
+    {
+        const char *switchId, *speedId;
+    };
+    for (const auto& c : { Case { "smoothSideAudio", "smoothSidechain" }, Case { "smoothMorphAudio", "smoothMorph" } })
+    {
+        const int N = 2048, H = 512;
+        const Signal tone = [] (int t, int) { return sine (1000.0, rate, t, 0.3f); };
+        auto run = [&] (bool smoothed) {
+            auto p = makeBinwise (true);
+            setPlain (*p, "morph", 1.0f);
+            setPlain (*p, "smoothMorphAudio", 0.0f);
+            setPlain (*p, c.speedId, 0.9f);
+            setPlain (*p, c.switchId, smoothed ? 1.0f : 0.0f);
+            return play (*p, N + 70 * H, tone, tone);
+        };
+        const auto reference = run (false), smoothed = run (true);
+        auto ratio = [&] (int from, int to) {
+            double cross = 0.0, power = 0.0;
+            for (int t = from; t < to; ++t)
+            {
+                cross += (double) smoothed.left[(size_t) t] * reference.left[(size_t) t];
+                power += (double) reference.left[(size_t) t] * reference.left[(size_t) t];
+            }
+            return cross / power;
+        };
+        EXPECT_NEAR (ratio (N + H + 64, N + 2 * H), 0.1, 5.0e-3) << c.switchId;
+        EXPECT_NEAR (ratio (N + 66 * H, N + 70 * H), 1.0, 5.0e-3) << c.switchId;
+    }
+}
