@@ -320,3 +320,36 @@ TEST (BinsqueezeEngine, TheCurveShiftAndTheStereoLinkChooseEachBinsThresholdAndL
         EXPECT_NEAR (gain[bin], 0.5f * (c.leftGainDb + c.rightGainDb), 0.02f) << c.what;
     }
 }
+
+// Release: once the input has fallen silent, each frame takes the envelope
+// to releaseCoef = exp(-1 / (release ms x 0.001 x frames per second)) of
+// itself, so a bin compressed at ratio 4 (no knee) loses 3/4 of
+// 20 log10(releaseCoef) of its gain change per frame.
+TEST (BinsqueezeEngine, AfterTheInputStopsTheGainChangeFadesAtTheReleaseRate)
+{
+    for (float releaseMs : { 100.0f, 200.0f })
+    {
+        BinsqueezeAudioProcessor p;
+        setPlain (p, "visSmooth", 0.0f);
+        setPlain (p, "downKnee", 0.0f);
+        setPlain (p, "release", releaseMs);
+        p.setCurveFlat (-45.0f);
+        p.prepareToPlay (rate, 32);
+        const int N = p.getFftSize(), H = p.getHopSize();
+        const float a = amplitudeForBinLevel (-25.0f, N);
+        const double w = juce::MathConstants<double>::twoPi * bin / N;
+        play (p, 48000, [&] (int t, int) { return a * (float) std::sin (w * t); });
+        // Silence until every frame holds only silence, then two frames apart.
+        const auto silence = [] (int, int) { return 0.0f; };
+        play (p, N + 2 * H, silence);
+        std::vector<float> gain ((size_t) p.getNumBins());
+        p.copyGainChange (gain.data(), (int) gain.size());
+        const float first = gain[bin];
+        play (p, H, silence);
+        p.copyGainChange (gain.data(), (int) gain.size());
+        const double framesPerSecond = rate / H;
+        const double coefficient = std::exp (-1.0 / (releaseMs * 0.001 * framesPerSecond));
+        ASSERT_LT (first, -1.0f) << releaseMs << " still compressing";
+        EXPECT_NEAR (gain[bin] - first, -0.75 * 20.0 * std::log10 (coefficient), 2.0e-3) << releaseMs;
+    }
+}
