@@ -353,3 +353,40 @@ TEST (BinsqueezeEngine, AfterTheInputStopsTheGainChangeFadesAtTheReleaseRate)
         EXPECT_NEAR (gain[bin] - first, -0.75 * 20.0 * std::log10 (coefficient), 2.0e-3) << releaseMs;
     }
 }
+
+// In Sidechain Compress each channel's detector hears its own side channel
+// weighted 1 - link/2 and the other link/2 ("SC Link"): a side tone at
+// -25 dB on the left only, ratio 4 without knee against -45 dB.
+TEST (BinsqueezeEngine, TheSideChainLinkMixesTheOtherSideChannelIntoEachDetector)
+{
+    const auto change = [] (float share) {
+        if (share <= 0.0f)
+            return 0.0f;
+        const float level = -25.0f + 20.0f * std::log10 (share);
+        return level > -45.0f ? (-45.0f + (level + 45.0f) / 4.0f) - level : 0.0f;
+    };
+    struct Case
+    {
+        float link, leftGainDb, rightGainDb;
+    };
+    const double w = juce::MathConstants<double>::twoPi * bin / 2048.0;
+    for (const auto& c : { Case { 0.0f, change (1.0f), 0.0f }, Case { 1.0f, change (0.5f), change (0.5f) },
+                           Case { 0.5f, change (0.75f), change (0.25f) } })
+    {
+        BinsqueezeAudioProcessor p;
+        ASSERT_TRUE (p.getBus (true, 1)->enable (true));
+        setPlain (p, "visSmooth", 0.0f);
+        setPlain (p, "downKnee", 0.0f);
+        setPlain (p, "mode", 2.0f);
+        setPlain (p, "scLink", c.link);
+        p.setCurveFlat (-45.0f);
+        p.prepareToPlay (rate, 32);
+        const float a = amplitudeForBinLevel (-25.0f, 2048);
+        playWithSide (p, 48000, [&] (int t, int channel) {
+            return channel == 3 ? 0.0f : a * (float) std::sin (w * t); // side right silent
+        });
+        std::vector<float> gain (1025);
+        p.copyGainChange (gain.data(), 1025);
+        EXPECT_NEAR (gain[bin], 0.5f * (c.leftGainDb + c.rightGainDb), 0.02f) << c.link;
+    }
+}
