@@ -4,6 +4,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/HostedPlugins.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
 #include "hosted/bayrhythm/modules/BayrhythmModules.h"
 #include "hosting/HostedPluginModule.h"
@@ -543,6 +544,17 @@ TEST (BayrhythmModules, ExtraStatesReadBackAndHostileOnesAreHarmless)
         EXPECT_TRUE (s->getPattern() == before); // a rejected pattern text changes nothing
         for (int i = 0; i < numLanes; ++i)
             EXPECT_EQ (s->laneModels[i], c.expected[i]) << i;
+    }
+    // Pieces past the eighth lane are read over, and the load says nothing.
+    {
+        StateNoteScope notes;
+        auto s = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+        s->restoreExtraState (pattern.toText() + ";m1,2,3,4,5,6,7,8,9,10,11");
+        const int expected[numLanes] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        for (int i = 0; i < numLanes; ++i)
+            EXPECT_EQ (s->laneModels[i], expected[i]) << i;
+        EXPECT_TRUE (s->getPattern() == pattern);
+        EXPECT_TRUE (notes.getNotes().isEmpty()) << notes.getNotes().joinIntoString ("; ");
     }
 
     // Drums: a fresh one saves nothing; a drawn curve gives a "c" and an "n" line.
