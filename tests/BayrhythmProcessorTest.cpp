@@ -393,6 +393,47 @@ TEST (BayrhythmProcessor, TheOwnClockPlaysStepsWithSwing)
     EXPECT_GE (p.getLaneHitCount (3), 2);
 }
 
+// Where the own clock takes its tempo: "Own Tempo" the Tempo knob, "Patch
+// Tempo" the host's tempo (120 without one), held to 20..400 BPM. After
+// 48320 samples at 48 kHz the playing step is the whole number of sixteenths
+// gone by (tempo / 15 a second); switching Run off and on starts again at
+// step 0.
+TEST (BayrhythmProcessor, TheOwnClockRunsAtItsTempoSourceWithinItsLimits)
+{
+    const struct
+    {
+        float clock, tempo;
+        double hostBpm; // 0: no play head
+        int step;
+    } cases[] = { { 0.0f, 138.0f, 0.0, 9 },   { 0.0f, 120.0f, 300.0, 8 }, { 1.0f, 138.0f, 0.0, 8 },
+                  { 1.0f, 138.0f, 10.0, 1 },  { 1.0f, 138.0f, 500.0, 26 }, { 1.0f, 138.0f, 150.0, 10 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("clock " + juce::String (c.clock) + ", tempo " + juce::String (c.tempo) + ", host "
+                      + juce::String (c.hostBpm));
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        FixedHead head;
+        head.info.setBpm (c.hostBpm);
+        head.info.setIsPlaying (false);
+        if (c.hostBpm > 0.0)
+            p.setPlayHead (&head);
+        p.setParameterPlain ("clock", c.clock);
+        p.setParameterPlain ("tempo", c.tempo);
+        p.setParameterPlain ("run", 1.0f);
+        playBlocks (p, 1510);
+        EXPECT_EQ (p.getPlayingStep(), c.step);
+
+        p.setParameterPlain ("run", 0.0f);
+        playBlocks (p, 1);
+        EXPECT_EQ (p.getPlayingStep(), -1);
+        p.setParameterPlain ("run", 1.0f);
+        playBlocks (p, 1);
+        EXPECT_EQ (p.getPlayingStep(), 0);
+        p.setPlayHead (nullptr);
+    }
+}
+
 TEST (BayrhythmProcessor, BadHostPositionsAndTemposNeitherCrashNorHang)
 {
     struct Case
