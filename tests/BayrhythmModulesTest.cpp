@@ -702,6 +702,66 @@ TEST (BayrhythmModules, SplitLaysOutWiresAndPlaysTheCardsSteps)
     }
 }
 
+// What a lane holds besides its knobs comes over to its cards: the sound of
+// each lane into the sequencer's lane models (and the drum's Sound), a drawn
+// volume curve and a loaded sample with its name into that lane's drum;
+// lanes without them keep the flat curve and no sample.
+TEST (BayrhythmModules, SplitCarriesTheLanesSoundsCurvesAndSamples)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int card = p.addModule ("plugin.bayrhythm", 0, 0);
+    auto* groove = grooveOf (p, card);
+    ASSERT_NE (groove, nullptr);
+    const int models[numLanes] = { 3, 0, 12, 7, 1, 10, 5, 13 };
+    for (int lane = 0; lane < numLanes; ++lane)
+        setPlain (*groove, laneParameterId (lane, "model"), (float) models[lane]);
+    const auto punch = Curve::makePreset (2), gate = Curve::makePreset (3);
+    groove->setLaneCurve (2, punch);
+    groove->setLaneCurve (6, gate);
+    auto sample = std::make_shared<SampleData>();
+    sample->sampleRate = 44100.0;
+    for (int i = 0; i < 2000; ++i)
+        sample->left.push_back (0.5f * (float) std::sin (0.05 * i));
+    groove->setLaneSample (5, sample, "ride take");
+
+    ASSERT_EQ (p.explodeToPatch (card), "Bayrhythm");
+    const auto* seqInstance = moduleAt (p, 0, 0);
+    ASSERT_NE (seqInstance, nullptr);
+    auto* sequencer = dynamic_cast<BayrhythmSequencerModule*> (seqInstance->module.get());
+    ASSERT_NE (sequencer, nullptr);
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        SCOPED_TRACE (lane);
+        EXPECT_EQ (sequencer->laneModels[lane], models[lane]);
+        const auto* m = moduleAt (p, 470 + 270 * (lane % 4), 410 * (lane / 4));
+        ASSERT_NE (m, nullptr);
+        auto* drum = dynamic_cast<BayrhythmDrumBase*> (m->module.get());
+        ASSERT_NE (drum, nullptr);
+        EXPECT_EQ (m->module->getKnobValue ("model"), (float) models[lane]);
+        const auto curve = drum->getCurve();
+        const auto& expected = lane == 2 ? punch : lane == 6 ? gate : Curve {};
+        ASSERT_EQ (curve.count, expected.count);
+        for (int k = 0; k < curve.count; ++k)
+        {
+            EXPECT_NEAR (curve.x[k], expected.x[k], 1e-4) << k;
+            EXPECT_NEAR (curve.y[k], expected.y[k], 1e-4) << k;
+        }
+        const auto carried = drum->getSample();
+        if (lane != 5)
+        {
+            EXPECT_EQ (carried, nullptr);
+            continue;
+        }
+        ASSERT_NE (carried, nullptr);
+        EXPECT_EQ (drum->getSampleName(), "ride take");
+        ASSERT_EQ (carried->frames(), sample->frames());
+        EXPECT_TRUE (carried->right.empty());
+        EXPECT_EQ (carried->sampleRate, 44100.0);
+        for (int i = 0; i < sample->frames(); i += 97)
+            EXPECT_NEAR (carried->left[(size_t) i], sample->left[(size_t) i], 1e-3) << i;
+    }
+}
+
 TEST (BayrhythmModules, PresetLoaderRefusesOtherXml)
 {
     const auto& importers = brimvale::plugins::getHostedImporterMap();
