@@ -621,6 +621,50 @@ TEST (BayrhythmModules, LoadFileNamesTheSampleAndPicksTheSampleSound)
     dir.deleteRecursively();
 }
 
+// A drum card's own sample goes with the patch as its embedded sample, and
+// its name and drawn curve as its extra state: a saved patch reloads with the
+// same sample at its rate, the same name and curve, and still plays it.
+TEST (BayrhythmModules, ADrumsSampleNameAndCurveTravelWithThePatch)
+{
+    BrimvaleZuzaderAudioProcessor first;
+    const int id = first.addModule ("plugin.bayrhythm.cymbal", 0, 0);
+    ASSERT_GT (id, 0);
+    auto* drum = dynamic_cast<BayrhythmDrumBase*> (first.findModule (id)->module.get());
+    ASSERT_NE (drum, nullptr);
+    auto sample = std::make_shared<SampleData>();
+    sample->sampleRate = 32000.0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        sample->left.push_back (0.6f * (float) std::sin (0.03 * i));
+        sample->right.push_back (-0.3f * (float) std::sin (0.07 * i));
+    }
+    drum->setSample (sample, "crash take");
+    drum->setCurve (Curve::makePreset (4));
+    drum->setParameter ("model", (float) sampleModel);
+
+    juce::MemoryBlock state;
+    first.getStateInformation (state);
+    BrimvaleZuzaderAudioProcessor second;
+    second.setStateInformation (state.getData(), (int) state.getSize());
+    const auto* instance = second.findModule (id);
+    ASSERT_NE (instance, nullptr);
+    auto* back = dynamic_cast<BayrhythmDrumBase*> (instance->module.get());
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getSampleName(), "crash take");
+    EXPECT_TRUE (back->getCurve() == drum->getCurve());
+    const auto loaded = back->getSample();
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->sampleRate, 32000.0);
+    ASSERT_EQ (loaded->frames(), 3000);
+    ASSERT_EQ (loaded->right.size(), (size_t) 3000);
+    for (int i = 0; i < 3000; i += 101)
+    {
+        EXPECT_NEAR (loaded->left[(size_t) i], sample->left[(size_t) i], 1e-3) << i;
+        EXPECT_NEAR (loaded->right[(size_t) i], sample->right[(size_t) i], 1e-3) << i;
+    }
+    EXPECT_EQ (instance->module->getKnobValue ("model"), (float) sampleModel);
+}
+
 TEST (BayrhythmModules, SplitLaysOutWiresAndPlaysTheCardsSteps)
 {
     BrimvaleZuzaderAudioProcessor p;
