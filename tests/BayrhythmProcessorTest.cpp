@@ -140,6 +140,90 @@ TEST (BayrhythmProcessor, ProgramsSetTheirValuesAndStopTheClock)
             ASSERT_EQ (grown.steps[lane][s + 32].velocity, pattern.steps[lane][s].velocity);
 }
 
+// Every kit sets each lane's sound, level and decay of its row, tune 0 and
+// tone 50; every effect preset sets its seventeen effect parameters, choices
+// by index and PING as a switch. Values set before stand for what each
+// replaces.
+TEST (BayrhythmProcessor, KitsAndEffectPresetsSetTheirRows)
+{
+    const struct
+    {
+        const char* name;
+        int sounds[numLanes];
+        float levels[numLanes], decays[numLanes];
+    } kits[] = {
+        { "Hardgroove", { 0, 0, 0, 0, 0, 2, 0, 0 }, { 46.0f, 22.0f, 60.0f, 85.0f, 65.0f, 60.0f, 75.0f, 60.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Analog", { 4, 4, 4, 4, 4, 4, 4, 5 }, { 55.0f, 20.0f, 58.0f, 82.0f, 60.0f, 45.0f, 55.0f, 55.0f }, { 70.0f, 60.0f, 100.0f, 100.0f, 70.0f, 80.0f, 100.0f, 100.0f } },
+        { "Hybrid", { 5, 5, 5, 5, 5, 5, 1, 4 }, { 52.0f, 22.0f, 55.0f, 80.0f, 60.0f, 45.0f, 60.0f, 50.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Hybrid Acid", { 5, 5, 6, 5, 5, 2, 0, 7 }, { 52.0f, 24.0f, 52.0f, 78.0f, 58.0f, 50.0f, 70.0f, 45.0f }, { 100.0f, 130.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Kit", { 6, 7, 7, 6, 6, 6, 7, 4 }, { 55.0f, 26.0f, 55.0f, 70.0f, 50.0f, 42.0f, 55.0f, 45.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Crunch", { 7, 3, 2, 2, 3, 3, 3, 7 }, { 50.0f, 24.0f, 60.0f, 80.0f, 60.0f, 45.0f, 60.0f, 45.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Warehouse", { 8, 8, 8, 8, 8, 8, 8, 9 }, { 50.0f, 26.0f, 58.0f, 80.0f, 60.0f, 50.0f, 72.0f, 50.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Warehouse Verb", { 9, 9, 9, 9, 9, 9, 9, 8 }, { 50.0f, 24.0f, 55.0f, 80.0f, 60.0f, 45.0f, 70.0f, 50.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "808", { 11, 11, 11, 11, 11, 11, 11, 11 }, { 60.0f, 18.0f, 62.0f, 70.0f, 50.0f, 40.0f, 50.0f, 55.0f }, { 120.0f, 90.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "909", { 12, 13, 12, 12, 12, 12, 13, 13 }, { 58.0f, 20.0f, 58.0f, 68.0f, 52.0f, 42.0f, 50.0f, 45.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "909 Clap", { 12, 11, 13, 12, 12, 13, 12, 12 }, { 58.0f, 18.0f, 55.0f, 66.0f, 50.0f, 38.0f, 45.0f, 45.0f }, { 100.0f, 110.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "707", { 13, 12, 13, 13, 13, 13, 12, 13 }, { 60.0f, 20.0f, 58.0f, 66.0f, 52.0f, 40.0f, 48.0f, 48.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+    };
+    const struct
+    {
+        const char* name;
+        float values[17];
+    } presets[] = {
+        { "Clean", { 0.0f, 0.2f, 1800.0f, 20.0f, 0.0f, 0.0f, 2.0f, 0.0f, 3.0f, 25.0f, 6000.0f, 8.0f, 1.0f, 0.0f, 0.0f, 0.0f, 100.0f } },
+        { "Bay Phase", { 30.0f, 0.2f, 1800.0f, 30.0f, 45.0f, 20.0f, 2.0f, 0.0f, 3.0f, 40.0f, 5000.0f, 22.0f, 1.0f, 0.0f, 22.0f, 0.0f, 100.0f } },
+        { "Tunnel Sweep", { 15.0f, 0.15f, 1200.0f, 65.0f, 85.0f, 55.0f, 3.0f, 0.0f, 3.0f, 35.0f, 4000.0f, 18.0f, 1.0f, 0.0f, 25.0f, -10.0f, 100.0f } },
+        { "Dub Echo", { 10.0f, 0.1f, 2000.0f, 25.0f, 20.0f, 10.0f, 2.0f, 0.0f, 3.0f, 68.0f, 2200.0f, 34.0f, 1.0f, 1.0f, 18.0f, -25.0f, 100.0f } },
+        { "Ping Shuffle", { 25.0f, 0.3f, 2400.0f, 30.0f, 35.0f, 20.0f, 1.0f, 0.0f, 1.0f, 45.0f, 7000.0f, 26.0f, 1.0f, 0.0f, 15.0f, 10.0f, 100.0f } },
+        { "Tape Warmth", { 20.0f, 0.12f, 1600.0f, 25.0f, 30.0f, 15.0f, 3.0f, 0.0f, 4.0f, 30.0f, 3500.0f, 14.0f, 0.0f, 1.0f, 45.0f, -20.0f, 100.0f } },
+        { "Fuzz Pressure", { 20.0f, 0.25f, 2600.0f, 35.0f, 40.0f, 25.0f, 2.0f, 1.0f, 3.0f, 35.0f, 5000.0f, 18.0f, 1.0f, 2.0f, 50.0f, 5.0f, 80.0f } },
+        { "Crushed Cave", { 35.0f, 0.4f, 1500.0f, 50.0f, 60.0f, 35.0f, 2.0f, 2.0f, 5.0f, 50.0f, 3000.0f, 24.0f, 1.0f, 3.0f, 40.0f, -5.0f, 70.0f } },
+        { "Slow Tide", { 55.0f, 0.06f, 1000.0f, 40.0f, 70.0f, 40.0f, 4.0f, 0.0f, 5.0f, 55.0f, 4500.0f, 25.0f, 1.0f, 0.0f, 18.0f, 0.0f, 100.0f } },
+        { "Random Gate", { 20.0f, 0.5f, 2200.0f, 55.0f, 75.0f, 45.0f, 0.0f, 2.0f, 2.0f, 40.0f, 6000.0f, 20.0f, 1.0f, 0.0f, 28.0f, 10.0f, 100.0f } },
+    };
+    const char* const fxIds[17] = { "phaser",    "phaserRate",    "filterFreq", "filterReso", "filterMotion", "filterMix",
+                                    "filterRate", "filterShape",  "delayTime",  "delayFeedback", "delayTone", "delayMix",
+                                    "delayPing", "driveMode",     "drive",      "driveTone",  "driveMix" };
+    const auto near = [] (float expected) { return 1.0e-3f * std::max (1.0f, std::abs (expected)); };
+    ASSERT_EQ (numKits, 12);
+    ASSERT_EQ (numFxPresets, 10);
+    for (int k = 0; k < numKits; ++k)
+    {
+        const auto& row = kits[k];
+        SCOPED_TRACE (row.name);
+        EXPECT_STREQ (kitName (k), row.name);
+        BayrhythmProcessor p;
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            p.setParameterPlain (laneParameterId (lane, "tune"), 7.0f);
+            p.setParameterPlain (laneParameterId (lane, "tone"), 90.0f);
+        }
+        p.applyKit (k);
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            EXPECT_EQ (p.parameterValue (laneParameterId (lane, "model")), (float) row.sounds[lane]) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "level")), row.levels[lane], near (row.levels[lane])) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "decay")), row.decays[lane], near (row.decays[lane])) << lane;
+            EXPECT_EQ (p.parameterValue (laneParameterId (lane, "tune")), 0.0f) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "tone")), 50.0f, near (50.0f)) << lane;
+        }
+    }
+    for (int f = 0; f < numFxPresets; ++f)
+    {
+        const auto& row = presets[f];
+        SCOPED_TRACE (row.name);
+        EXPECT_STREQ (fxPresetName (f), row.name);
+        BayrhythmProcessor p;
+        p.setParameterPlain ("delayPing", row.values[12] > 0.5f ? 0.0f : 1.0f);
+        p.setParameterPlain ("driveMix", 33.0f);
+        const float volume = p.parameterValue ("volume");
+        p.applyFxPreset (f);
+        for (int i = 0; i < 17; ++i)
+            EXPECT_NEAR (p.parameterValue (fxIds[i]), row.values[i], near (row.values[i])) << fxIds[i];
+        EXPECT_EQ (p.parameterValue ("volume"), volume);
+    }
+}
+
 // Every Randomize kind changes only its own parameters, keeps each drawn value
 // inside the span its menu item promises, and regenerates only the lanes whose
 // pattern family changed. The draws are seeded afresh by every processor, so
