@@ -145,6 +145,100 @@ TEST (BayrhythmModules, CatalogueListsTheTenTypes)
     EXPECT_EQ (findModuleType (getModuleRegistry(), "plugin.bayrhythm.fxhit")->info.name, "Bayrhythm - FX Hits");
 }
 
+// The eight drum types by their lane row: id, name, sort order, the
+// description with the lane's word and key, the ports in order, and the
+// seven parameters with their ranges, defaults, units, rows and steps.
+TEST (BayrhythmModules, EachDrumLaneHasItsDescriptor)
+{
+    const struct
+    {
+        const char *id, *part, *word, *key;
+        int sortOrder;
+    } lanes[] = { { "plugin.bayrhythm.kick", "Kick", "Kick", "C2", 401 },
+                  { "plugin.bayrhythm.bass", "Bass", "Bass", "C#2", 402 },
+                  { "plugin.bayrhythm.clap", "Clap", "Clap", "D2", 403 },
+                  { "plugin.bayrhythm.closedhat", "Closed Hat", "Closed Hat", "D#2", 404 },
+                  { "plugin.bayrhythm.openhat", "Open Hat", "Open Hat", "E2", 405 },
+                  { "plugin.bayrhythm.cymbal", "Cymbal", "Cymbal", "F2", 406 },
+                  { "plugin.bayrhythm.perc", "Perc", "Perc", "F#2", 407 },
+                  { "plugin.bayrhythm.fxhit", "FX Hits", "FX", "G2", 408 } };
+    const struct
+    {
+        const char *id, *name;
+        float min, max, defaultValue;
+        const char* unit;
+        int row;
+        float step;
+        bool skewed;
+    } params[] = { { "model", "Sound", 0.0f, 13.0f, 0.0f, "", 0, 0.0f, false },
+                   { "tune", "Tune", -24.0f, 24.0f, 0.0f, "st", 1, 0.1f, false },
+                   { "decay", "Decay", 25.0f, 400.0f, 100.0f, "%", 1, 1.0f, true },
+                   { "tone", "Tone", 0.0f, 100.0f, 50.0f, "%", 1, 0.1f, false },
+                   { "level", "Level", 0.0f, 150.0f, 80.0f, "%", 0, 0.1f, false },
+                   { "pan", "Pan", -100.0f, 100.0f, 0.0f, "", 0, 0.1f, false },
+                   { "send", "Send", 0.0f, 100.0f, 0.0f, "%", 1, 0.1f, false } };
+    const struct
+    {
+        const char *id, *name;
+        int kind, direction;
+    } ports[] = { { "trigIn", "Trig In", PortInfo::control, PortInfo::input },
+                  { "chokeIn", "Choke In", PortInfo::control, PortInfo::input },
+                  { "midiIn", "Midi In", PortInfo::midi, PortInfo::input },
+                  { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output },
+                  { "sendOut", "Send Out", PortInfo::audio, PortInfo::output } };
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        const auto& row = lanes[lane];
+        SCOPED_TRACE (row.id);
+        const auto* type = findModuleType (getModuleRegistry(), row.id);
+        ASSERT_NE (type, nullptr);
+        const auto& info = type->info;
+        EXPECT_EQ (info.name, juce::String ("Bayrhythm - ") + row.part);
+        EXPECT_EQ (info.category, 1);
+        EXPECT_EQ (info.sortOrder, row.sortOrder);
+        EXPECT_EQ (info.description,
+                   juce::String ("Bayrhythm's ") + row.word
+                       + " voice. Trig In takes the Sequencer's gate (or any gate), Choke In cuts it short, Midi In / "
+                         "the keys play it on its own key ("
+                       + row.key
+                       + "; an octave up for its second note). Audio Out at Level and Pan, Send Out for the delay. "
+                         "Sound: Sample plays a file of your own (LOAD on the card, up to 10 s), shaped by the volume "
+                         "curve drawn over it; the sample is saved with the patch.");
+        ASSERT_EQ (info.ports.size(), std::size (ports));
+        for (size_t i = 0; i < std::size (ports); ++i)
+        {
+            EXPECT_EQ (info.ports[i].id, ports[i].id) << i;
+            EXPECT_EQ (info.ports[i].name, ports[i].name) << i;
+            EXPECT_EQ (info.ports[i].kind, ports[i].kind) << i;
+            EXPECT_EQ (info.ports[i].direction, ports[i].direction) << i;
+        }
+        ASSERT_EQ (info.params.size(), std::size (params));
+        for (size_t i = 0; i < std::size (params); ++i)
+        {
+            const auto& p = info.params[i];
+            const auto& want = params[i];
+            SCOPED_TRACE (want.id);
+            EXPECT_EQ (p.id, want.id);
+            EXPECT_EQ (p.name, want.name);
+            EXPECT_EQ (p.min, want.min);
+            EXPECT_EQ (p.max, want.max);
+            EXPECT_EQ (p.defaultValue, want.defaultValue);
+            EXPECT_EQ (p.unit, want.unit);
+            EXPECT_EQ (p.column, want.row);
+            EXPECT_EQ (p.logarithmic, want.skewed);
+            if (i == 0)
+            {
+                EXPECT_EQ (p.type, ::ParamInfo::choice);
+                EXPECT_EQ (p.rowSpan, 2);
+                ASSERT_EQ (p.options.size(), numModels);
+                EXPECT_EQ (p.options[10], "Sample");
+            }
+            else
+                EXPECT_EQ (p.interval, want.step);
+        }
+    }
+}
+
 TEST (BayrhythmModules, LaneGateTable)
 {
     const struct
