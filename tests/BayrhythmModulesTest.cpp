@@ -239,6 +239,125 @@ TEST (BayrhythmModules, EachDrumLaneHasItsDescriptor)
     }
 }
 
+// The sequencer and the bus by their tables: name, category, sort order,
+// ports in order, and every parameter with its options or range, default,
+// unit, row, span or step and skew.
+TEST (BayrhythmModules, TheSequencerAndTheBusHaveTheirDescriptors)
+{
+    struct Param
+    {
+        const char *id, *name, *options;
+        float min, max, defaultValue;
+        const char* unit;
+        int row, span;
+        float step;
+        bool skewed;
+    };
+    const Param sequencerParams[] = {
+        { "run", "Run", "Stop|Run", 0.0f, 1.0f, 0.0f, "", 0, 1, 0.0f, false },
+        { "tempo", "Tempo", "", 70.0f, 190.0f, 138.0f, "BPM", 0, 1, 0.1f, false },
+        { "clock", "Clock", "Own Tempo|Patch Tempo", 0.0f, 1.0f, 0.0f, "", 0, 2, 0.0f, false },
+        { "bars", "Bars", "1|2|4", 0.0f, 2.0f, 1.0f, "", 1, 1, 0.0f, false },
+        { "style", "Style", "Rolling|Tribal|Shuffle|Stomp|Rumble", 0.0f, 4.0f, 0.0f, "", 1, 2, 0.0f, false },
+        { "density", "Density", "", 0.0f, 100.0f, 55.0f, "%", 1, 1, 1.0f, false },
+        { "variation", "Variation", "", 0.0f, 100.0f, 40.0f, "%", 2, 1, 1.0f, false },
+        { "swing", "Swing", "", 50.0f, 75.0f, 60.0f, "%", 2, 1, 0.1f, false } };
+    const Param busParams[] = {
+        { "phaser", "Phaser", "", 0.0f, 100.0f, 30.0f, "%", 0, 1, 0.1f, false },
+        { "phaserRate", "Ph Rate", "", 0.03f, 4.0f, 0.2f, "Hz", 0, 1, 0.0f, true },
+        { "filterFreq", "BP Freq", "", 100.0f, 10000.0f, 1800.0f, "Hz", 1, 1, 0.0f, true },
+        { "filterReso", "BP Reso", "", 0.0f, 100.0f, 30.0f, "%", 1, 1, 0.1f, false },
+        { "filterMotion", "Motion", "", 0.0f, 100.0f, 45.0f, "%", 1, 1, 0.1f, false },
+        { "filterMix", "BP Mix", "", 0.0f, 100.0f, 20.0f, "%", 1, 1, 0.1f, false },
+        { "filterRate", "Rate", "1/2 bar|1 bar|2 bars|4 bars|8 bars", 0.0f, 4.0f, 2.0f, "", 2, 2, 0.0f, false },
+        { "filterShape", "Shape", "Sine|Ramp|Random", 0.0f, 2.0f, 0.0f, "", 2, 2, 0.0f, false },
+        { "delayTime", "Delay", "1/16|1/16 dot|1/8|1/8 dot|1/4|1/4 dot", 0.0f, 5.0f, 3.0f, "", 3, 2, 0.0f, false },
+        { "delayFeedback", "Feedback", "", 0.0f, 90.0f, 40.0f, "%", 3, 1, 0.1f, false },
+        { "delayTone", "Dly Tone", "", 500.0f, 16000.0f, 5000.0f, "Hz", 3, 1, 0.0f, true },
+        { "delayMix", "Dly Mix", "", 0.0f, 100.0f, 22.0f, "%", 4, 1, 0.1f, false },
+        { "delayPing", "Ping-Pong", "Off|On", 0.0f, 1.0f, 1.0f, "", 4, 1, 0.0f, false },
+        { "driveMode", "Drive", "Tube|Tape|Fuzz|Crush", 0.0f, 3.0f, 0.0f, "", 5, 2, 0.0f, false },
+        { "drive", "Amount", "", 0.0f, 100.0f, 22.0f, "%", 5, 1, 0.1f, false },
+        { "driveTone", "Dr Tone", "", -100.0f, 100.0f, 0.0f, "", 5, 1, 0.1f, false },
+        { "driveMix", "Dr Mix", "", 0.0f, 100.0f, 100.0f, "%", 6, 1, 0.1f, false },
+        { "volume", "Volume", "", 0.0f, 150.0f, 43.0f, "%", 6, 1, 0.1f, false },
+        { "tempo", "Tempo", "", 70.0f, 190.0f, 138.0f, "BPM", 4, 1, 0.1f, false },
+        { "clock", "Clock", "Own Tempo|Patch Tempo", 0.0f, 1.0f, 0.0f, "", 6, 2, 0.0f, false } };
+    struct Port
+    {
+        const char *id, *name;
+        int kind, direction;
+    };
+    const Port sequencerPorts[] = { { "gate0", "Kick", PortInfo::control, PortInfo::output },
+                                    { "gate1", "Bass", PortInfo::control, PortInfo::output },
+                                    { "gate2", "Clap", PortInfo::control, PortInfo::output },
+                                    { "gate3", "Closed Hat", PortInfo::control, PortInfo::output },
+                                    { "gate4", "Open Hat", PortInfo::control, PortInfo::output },
+                                    { "gate5", "Cymbal", PortInfo::control, PortInfo::output },
+                                    { "gate6", "Perc", PortInfo::control, PortInfo::output },
+                                    { "gate7", "FX", PortInfo::control, PortInfo::output } };
+    const Port busPorts[] = { { "dryIn", "Dry In", PortInfo::audio, PortInfo::input },
+                              { "topIn", "Top In", PortInfo::audio, PortInfo::input },
+                              { "sendIn", "Send In", PortInfo::audio, PortInfo::input },
+                              { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } };
+    const struct
+    {
+        const char *id, *name;
+        int category, sortOrder;
+        const Param* params;
+        size_t numParams;
+        const Port* ports;
+        size_t numPorts;
+    } types[] = { { "plugin.bayrhythm.sequencer", "Bayrhythm - Sequencer", 4, 400, sequencerParams,
+                    std::size (sequencerParams), sequencerPorts, std::size (sequencerPorts) },
+                  { "plugin.bayrhythm.bus", "Bayrhythm - Bus", 3, 409, busParams, std::size (busParams), busPorts,
+                    std::size (busPorts) } };
+    for (const auto& type : types)
+    {
+        SCOPED_TRACE (type.id);
+        const auto* entry = findModuleType (getModuleRegistry(), type.id);
+        ASSERT_NE (entry, nullptr);
+        const auto& info = entry->info;
+        EXPECT_EQ (info.name, type.name);
+        EXPECT_EQ (info.category, type.category);
+        EXPECT_EQ (info.sortOrder, type.sortOrder);
+        ASSERT_EQ (info.ports.size(), type.numPorts);
+        for (size_t i = 0; i < type.numPorts; ++i)
+        {
+            EXPECT_EQ (info.ports[i].id, type.ports[i].id) << i;
+            EXPECT_EQ (info.ports[i].name, type.ports[i].name) << i;
+            EXPECT_EQ (info.ports[i].kind, type.ports[i].kind) << i;
+            EXPECT_EQ (info.ports[i].direction, type.ports[i].direction) << i;
+        }
+        ASSERT_EQ (info.params.size(), type.numParams);
+        for (size_t i = 0; i < type.numParams; ++i)
+        {
+            const auto& p = info.params[i];
+            const auto& want = type.params[i];
+            SCOPED_TRACE (want.id);
+            EXPECT_EQ (p.id, want.id);
+            EXPECT_EQ (p.name, want.name);
+            EXPECT_EQ (p.defaultValue, want.defaultValue);
+            EXPECT_EQ (p.unit, want.unit);
+            EXPECT_EQ (p.column, want.row);
+            if (juce::String (want.options).isNotEmpty())
+            {
+                EXPECT_EQ (p.type, ::ParamInfo::choice);
+                EXPECT_EQ (p.options.joinIntoString ("|"), want.options);
+                EXPECT_EQ (p.rowSpan, want.span);
+                EXPECT_FALSE (p.canBeModulated());
+            }
+            else
+            {
+                EXPECT_EQ (p.min, want.min);
+                EXPECT_EQ (p.max, want.max);
+                EXPECT_EQ (p.interval, want.step);
+                EXPECT_EQ (p.logarithmic, want.skewed);
+            }
+        }
+    }
+}
+
 TEST (BayrhythmModules, LaneGateTable)
 {
     const struct
