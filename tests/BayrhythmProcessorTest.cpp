@@ -584,6 +584,47 @@ TEST (BayrhythmProcessor, EachRandomizeKindStaysInItsOwnParametersAndRanges)
     }
 }
 
+// A sound file loaded into a lane is named by its file name up to the last
+// dot (all of it without one: a name that is only an extension gives an empty
+// name) and switches the lane's Sound to "Sample"; a file that is no sound
+// changes nothing.
+TEST (BayrhythmProcessor, ALoadedLaneSampleIsNamedUpToTheLastDot)
+{
+    const auto dir = juce::File::createTempFile ("bayrhythm-lane-names");
+    ASSERT_TRUE (dir.createDirectory());
+    const struct
+    {
+        const char *file, *name;
+    } cases[] = { { "kick.one.wav", "kick.one" }, { ".hidden", "" }, { "snare", "snare" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = dir.getChildFile (c.file);
+        {
+            juce::AudioBuffer<float> audio (1, 4800);
+            for (int i = 0; i < 4800; ++i)
+                audio.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, 4800));
+        }
+        BayrhythmProcessor p;
+        p.setLaneSample (2, nullptr, "before");
+        ASSERT_TRUE (p.loadLaneSample (2, file));
+        EXPECT_NE (p.getLaneSample (2).sample, nullptr);
+        EXPECT_EQ (p.getLaneSample (2).name, juce::String (c.name));
+        EXPECT_EQ (p.parameterValue (laneParameterId (2, "model")), 10.0f);
+
+        const auto text = dir.getChildFile ("notes.wav");
+        ASSERT_TRUE (text.replaceWithText ("not a sound"));
+        EXPECT_FALSE (p.loadLaneSample (2, text));
+        EXPECT_EQ (p.getLaneSample (2).name, juce::String (c.name));
+    }
+    dir.deleteRecursively();
+}
+
 TEST (BayrhythmProcessor, KeysPlayTheLanes)
 {
     struct Case
