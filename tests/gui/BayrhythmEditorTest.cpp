@@ -664,3 +664,64 @@ TEST (BayrhythmEditor, RebuiltDuringPlaybackLeavesTheSound)
     }
     EXPECT_GT (energy, 1.0e-3); // the groove played through the rebuilds
 }
+
+// A lane's light comes on at the tick after a step with a hit of that lane
+// becomes the playing step, and fades by 0.12 a tick: dark on the ninth tick
+// without a new hit. Lanes without hits stay dark.
+TEST (BayrhythmEditor, ALaneLightFlashesOnItsHitAndFadesInNineTicks)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    BayrhythmProcessor processor;
+    Pattern pattern;
+    pattern.clear();
+    pattern.steps[2][0].velocity = 100;
+    processor.setPattern (pattern);
+    processor.setPlayConfigDetails (0, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    BayrhythmEditor editor (processor);
+    editor.tick();
+    for (const auto& strip : editor.lanes)
+        EXPECT_EQ (strip.flash, 0.0f);
+
+    processor.setParameterPlain ("run", 1.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    ASSERT_EQ (processor.getLaneHitCount (2), 1);
+    processor.setParameterPlain ("run", 0.0f);
+    editor.tick();
+    EXPECT_EQ (editor.lanes[2].flash, 1.0f);
+
+    // Lit, the light is the lane colour brightened, with a glow 2.5 pixels
+    // wide around it; dark, only its darkened body on the row.
+    const auto led = editor.getLedArea (2);
+    const auto lightAndGlow = [&] {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        editor.paint (g);
+        return std::pair { image.getPixelAt (led.getCentreX(), led.getCentreY()),
+                           image.getPixelAt (led.getX() - 2, led.getCentreY()) };
+    };
+    const auto [litBody, litGlow] = lightAndGlow();
+    EXPECT_EQ (litBody.getARGB(), laneColour (2).brighter (0.5f).getARGB());
+
+    for (int tick = 1; tick <= 9; ++tick)
+    {
+        editor.tick();
+        if (tick < 9)
+            EXPECT_NEAR (editor.lanes[2].flash, 1.0f - 0.12f * (float) tick, 1e-5f) << tick;
+        else
+            EXPECT_EQ (editor.lanes[2].flash, 0.0f);
+    }
+    for (int lane = 0; lane < numLanes; ++lane)
+        if (lane != 2)
+            EXPECT_EQ (editor.lanes[(size_t) lane].flash, 0.0f) << lane;
+
+    const auto [darkBody, darkGlow] = lightAndGlow();
+    EXPECT_EQ (darkBody.getARGB(), laneColour (2).darker (0.6f).getARGB());
+    const auto glow = darkGlow.overlaidWith (laneColour (2).withAlpha (0.4f));
+    EXPECT_NE (litGlow, darkGlow);
+    EXPECT_NEAR (litGlow.getRed(), glow.getRed(), 1);
+    EXPECT_NEAR (litGlow.getGreen(), glow.getGreen(), 1);
+    EXPECT_NEAR (litGlow.getBlue(), glow.getBlue(), 1);
+}
