@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = brimvale::fuzz::processorForTheRun<PomerillProcessor>();
     if (data[0] % 2 == 0)
         p.setStateInformation (data + 1, (int) size - 1);
-    else if (auto xml = parseXmlSafely (juce::String::fromUTF8 ((const char*) data + 1, (int) size - 1)))
+    // Text as the file readers make it from bytes: a juce::String of
+    // malformed UTF-8, which no reader builds, sends JUCE's parser past its end.
+    else if (auto xml = parseXmlSafely (textFromUntrustedBytes (data + 1, size - 1)))
     {
         // JUCE's copyXmlToBinary writes a null line break for an element that
         // follows a text node in a long line, so the document goes into the

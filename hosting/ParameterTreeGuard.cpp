@@ -172,7 +172,7 @@ bool isReadableStateSize (const void* data, juce::int64 sizeInBytes, juce::int64
 }
 
 std::unique_ptr<juce::XmlElement> readOwnStateXml (const void* data, int sizeInBytes, size_t maxBytes,
-                                                   const juce::Identifier& ownType)
+                                                   const juce::Identifier& ownType, bool dropNonFinite)
 {
     if (! isReadableStateSize (data, sizeInBytes, (juce::int64) maxBytes))
         return {};
@@ -181,7 +181,8 @@ std::unique_ptr<juce::XmlElement> readOwnStateXml (const void* data, int sizeInB
         return {};
     xml->setTagName (ownType.toString());
     settleAttributesForValueTree (*xml);
-    dropNonFiniteParameterValues (*xml);
+    if (dropNonFinite)
+        dropNonFiniteParameterValues (*xml);
     return xml;
 }
 

@@ -87,9 +87,11 @@ bool isReadableStateSize (const void* data, juce::int64 sizeInBytes, juce::int64
 // its root renamed to `ownType` whatever it said (a tree of another type would
 // be saved under that type from then on, and older builds used other names),
 // its attributes settled for a value tree and its non-finite parameter values
-// dropped as above.
+// dropped as above (unless the caller guards them itself, as
+// withParameterValuesFor does, so that such a value keeps what the parameter
+// holds rather than counting as left out).
 std::unique_ptr<juce::XmlElement> readOwnStateXml (const void* data, int sizeInBytes, size_t maxBytes,
-                                                   const juce::Identifier& ownType);
+                                                   const juce::Identifier& ownType, bool dropNonFinite = true);
 
 // Whether the layout's optional second input (a side input) is off, mono or
 // stereo; a layout without one passes.

@@ -4,6 +4,7 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/HostedPlugins.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/PatchFiles.h"
 #include "hosted/bayrhythm/engine/BayrhythmProcessor.h"
 #include "hosted/bayrhythm/modules/BayrhythmModules.h"
 #include "hosting/HostedPluginModule.h"
@@ -142,6 +143,219 @@ TEST (BayrhythmModules, CatalogueListsTheTenTypes)
     ASSERT_NE (kick, nullptr);
     EXPECT_TRUE (kick->info.description.contains ("own key (C2;"));
     EXPECT_EQ (findModuleType (getModuleRegistry(), "plugin.bayrhythm.fxhit")->info.name, "Bayrhythm - FX Hits");
+}
+
+// The eight drum types by their lane row: id, name, sort order, the
+// description with the lane's word and key, the ports in order, and the
+// seven parameters with their ranges, defaults, units, rows and steps.
+TEST (BayrhythmModules, EachDrumLaneHasItsDescriptor)
+{
+    const struct
+    {
+        const char *id, *part, *word, *key;
+        int sortOrder;
+    } lanes[] = { { "plugin.bayrhythm.kick", "Kick", "Kick", "C2", 401 },
+                  { "plugin.bayrhythm.bass", "Bass", "Bass", "C#2", 402 },
+                  { "plugin.bayrhythm.clap", "Clap", "Clap", "D2", 403 },
+                  { "plugin.bayrhythm.closedhat", "Closed Hat", "Closed Hat", "D#2", 404 },
+                  { "plugin.bayrhythm.openhat", "Open Hat", "Open Hat", "E2", 405 },
+                  { "plugin.bayrhythm.cymbal", "Cymbal", "Cymbal", "F2", 406 },
+                  { "plugin.bayrhythm.perc", "Perc", "Perc", "F#2", 407 },
+                  { "plugin.bayrhythm.fxhit", "FX Hits", "FX", "G2", 408 } };
+    const struct
+    {
+        const char *id, *name;
+        float min, max, defaultValue;
+        const char* unit;
+        int row;
+        float step;
+        bool skewed;
+    } params[] = { { "model", "Sound", 0.0f, 13.0f, 0.0f, "", 0, 0.0f, false },
+                   { "tune", "Tune", -24.0f, 24.0f, 0.0f, "st", 1, 0.1f, false },
+                   { "decay", "Decay", 25.0f, 400.0f, 100.0f, "%", 1, 1.0f, true },
+                   { "tone", "Tone", 0.0f, 100.0f, 50.0f, "%", 1, 0.1f, false },
+                   { "level", "Level", 0.0f, 150.0f, 80.0f, "%", 0, 0.1f, false },
+                   { "pan", "Pan", -100.0f, 100.0f, 0.0f, "", 0, 0.1f, false },
+                   { "send", "Send", 0.0f, 100.0f, 0.0f, "%", 1, 0.1f, false } };
+    const struct
+    {
+        const char *id, *name;
+        int kind, direction;
+    } ports[] = { { "trigIn", "Trig In", PortInfo::control, PortInfo::input },
+                  { "chokeIn", "Choke In", PortInfo::control, PortInfo::input },
+                  { "midiIn", "Midi In", PortInfo::midi, PortInfo::input },
+                  { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output },
+                  { "sendOut", "Send Out", PortInfo::audio, PortInfo::output } };
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        const auto& row = lanes[lane];
+        SCOPED_TRACE (row.id);
+        const auto* type = findModuleType (getModuleRegistry(), row.id);
+        ASSERT_NE (type, nullptr);
+        const auto& info = type->info;
+        EXPECT_EQ (info.name, juce::String ("Bayrhythm - ") + row.part);
+        EXPECT_EQ (info.category, 1);
+        EXPECT_EQ (info.sortOrder, row.sortOrder);
+        EXPECT_EQ (info.description,
+                   juce::String ("Bayrhythm's ") + row.word
+                       + " voice. Trig In takes the Sequencer's gate (or any gate), Choke In cuts it short, Midi In / "
+                         "the keys play it on its own key ("
+                       + row.key
+                       + "; an octave up for its second note). Audio Out at Level and Pan, Send Out for the delay. "
+                         "Sound: Sample plays a file of your own (LOAD on the card, up to 10 s), shaped by the volume "
+                         "curve drawn over it; the sample is saved with the patch.");
+        ASSERT_EQ (info.ports.size(), std::size (ports));
+        for (size_t i = 0; i < std::size (ports); ++i)
+        {
+            EXPECT_EQ (info.ports[i].id, ports[i].id) << i;
+            EXPECT_EQ (info.ports[i].name, ports[i].name) << i;
+            EXPECT_EQ (info.ports[i].kind, ports[i].kind) << i;
+            EXPECT_EQ (info.ports[i].direction, ports[i].direction) << i;
+        }
+        ASSERT_EQ (info.params.size(), std::size (params));
+        for (size_t i = 0; i < std::size (params); ++i)
+        {
+            const auto& p = info.params[i];
+            const auto& want = params[i];
+            SCOPED_TRACE (want.id);
+            EXPECT_EQ (p.id, want.id);
+            EXPECT_EQ (p.name, want.name);
+            EXPECT_EQ (p.min, want.min);
+            EXPECT_EQ (p.max, want.max);
+            EXPECT_EQ (p.defaultValue, want.defaultValue);
+            EXPECT_EQ (p.unit, want.unit);
+            EXPECT_EQ (p.column, want.row);
+            EXPECT_EQ (p.logarithmic, want.skewed);
+            if (i == 0)
+            {
+                EXPECT_EQ (p.type, ::ParamInfo::choice);
+                EXPECT_EQ (p.rowSpan, 2);
+                ASSERT_EQ (p.options.size(), numModels);
+                EXPECT_EQ (p.options[10], "Sample");
+            }
+            else
+                EXPECT_EQ (p.interval, want.step);
+        }
+    }
+}
+
+// The sequencer and the bus by their tables: name, category, sort order,
+// ports in order, and every parameter with its options or range, default,
+// unit, row, span or step and skew.
+TEST (BayrhythmModules, TheSequencerAndTheBusHaveTheirDescriptors)
+{
+    struct Param
+    {
+        const char *id, *name, *options;
+        float min, max, defaultValue;
+        const char* unit;
+        int row, span;
+        float step;
+        bool skewed;
+    };
+    const Param sequencerParams[] = {
+        { "run", "Run", "Stop|Run", 0.0f, 1.0f, 0.0f, "", 0, 1, 0.0f, false },
+        { "tempo", "Tempo", "", 70.0f, 190.0f, 138.0f, "BPM", 0, 1, 0.1f, false },
+        { "clock", "Clock", "Own Tempo|Patch Tempo", 0.0f, 1.0f, 0.0f, "", 0, 2, 0.0f, false },
+        { "bars", "Bars", "1|2|4", 0.0f, 2.0f, 1.0f, "", 1, 1, 0.0f, false },
+        { "style", "Style", "Rolling|Tribal|Shuffle|Stomp|Rumble", 0.0f, 4.0f, 0.0f, "", 1, 2, 0.0f, false },
+        { "density", "Density", "", 0.0f, 100.0f, 55.0f, "%", 1, 1, 1.0f, false },
+        { "variation", "Variation", "", 0.0f, 100.0f, 40.0f, "%", 2, 1, 1.0f, false },
+        { "swing", "Swing", "", 50.0f, 75.0f, 60.0f, "%", 2, 1, 0.1f, false } };
+    const Param busParams[] = {
+        { "phaser", "Phaser", "", 0.0f, 100.0f, 30.0f, "%", 0, 1, 0.1f, false },
+        { "phaserRate", "Ph Rate", "", 0.03f, 4.0f, 0.2f, "Hz", 0, 1, 0.0f, true },
+        { "filterFreq", "BP Freq", "", 100.0f, 10000.0f, 1800.0f, "Hz", 1, 1, 0.0f, true },
+        { "filterReso", "BP Reso", "", 0.0f, 100.0f, 30.0f, "%", 1, 1, 0.1f, false },
+        { "filterMotion", "Motion", "", 0.0f, 100.0f, 45.0f, "%", 1, 1, 0.1f, false },
+        { "filterMix", "BP Mix", "", 0.0f, 100.0f, 20.0f, "%", 1, 1, 0.1f, false },
+        { "filterRate", "Rate", "1/2 bar|1 bar|2 bars|4 bars|8 bars", 0.0f, 4.0f, 2.0f, "", 2, 2, 0.0f, false },
+        { "filterShape", "Shape", "Sine|Ramp|Random", 0.0f, 2.0f, 0.0f, "", 2, 2, 0.0f, false },
+        { "delayTime", "Delay", "1/16|1/16 dot|1/8|1/8 dot|1/4|1/4 dot", 0.0f, 5.0f, 3.0f, "", 3, 2, 0.0f, false },
+        { "delayFeedback", "Feedback", "", 0.0f, 90.0f, 40.0f, "%", 3, 1, 0.1f, false },
+        { "delayTone", "Dly Tone", "", 500.0f, 16000.0f, 5000.0f, "Hz", 3, 1, 0.0f, true },
+        { "delayMix", "Dly Mix", "", 0.0f, 100.0f, 22.0f, "%", 4, 1, 0.1f, false },
+        { "delayPing", "Ping-Pong", "Off|On", 0.0f, 1.0f, 1.0f, "", 4, 1, 0.0f, false },
+        { "driveMode", "Drive", "Tube|Tape|Fuzz|Crush", 0.0f, 3.0f, 0.0f, "", 5, 2, 0.0f, false },
+        { "drive", "Amount", "", 0.0f, 100.0f, 22.0f, "%", 5, 1, 0.1f, false },
+        { "driveTone", "Dr Tone", "", -100.0f, 100.0f, 0.0f, "", 5, 1, 0.1f, false },
+        { "driveMix", "Dr Mix", "", 0.0f, 100.0f, 100.0f, "%", 6, 1, 0.1f, false },
+        { "volume", "Volume", "", 0.0f, 150.0f, 43.0f, "%", 6, 1, 0.1f, false },
+        { "tempo", "Tempo", "", 70.0f, 190.0f, 138.0f, "BPM", 4, 1, 0.1f, false },
+        { "clock", "Clock", "Own Tempo|Patch Tempo", 0.0f, 1.0f, 0.0f, "", 6, 2, 0.0f, false } };
+    struct Port
+    {
+        const char *id, *name;
+        int kind, direction;
+    };
+    const Port sequencerPorts[] = { { "gate0", "Kick", PortInfo::control, PortInfo::output },
+                                    { "gate1", "Bass", PortInfo::control, PortInfo::output },
+                                    { "gate2", "Clap", PortInfo::control, PortInfo::output },
+                                    { "gate3", "Closed Hat", PortInfo::control, PortInfo::output },
+                                    { "gate4", "Open Hat", PortInfo::control, PortInfo::output },
+                                    { "gate5", "Cymbal", PortInfo::control, PortInfo::output },
+                                    { "gate6", "Perc", PortInfo::control, PortInfo::output },
+                                    { "gate7", "FX", PortInfo::control, PortInfo::output } };
+    const Port busPorts[] = { { "dryIn", "Dry In", PortInfo::audio, PortInfo::input },
+                              { "topIn", "Top In", PortInfo::audio, PortInfo::input },
+                              { "sendIn", "Send In", PortInfo::audio, PortInfo::input },
+                              { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } };
+    const struct
+    {
+        const char *id, *name;
+        int category, sortOrder;
+        const Param* params;
+        size_t numParams;
+        const Port* ports;
+        size_t numPorts;
+    } types[] = { { "plugin.bayrhythm.sequencer", "Bayrhythm - Sequencer", 4, 400, sequencerParams,
+                    std::size (sequencerParams), sequencerPorts, std::size (sequencerPorts) },
+                  { "plugin.bayrhythm.bus", "Bayrhythm - Bus", 3, 409, busParams, std::size (busParams), busPorts,
+                    std::size (busPorts) } };
+    for (const auto& type : types)
+    {
+        SCOPED_TRACE (type.id);
+        const auto* entry = findModuleType (getModuleRegistry(), type.id);
+        ASSERT_NE (entry, nullptr);
+        const auto& info = entry->info;
+        EXPECT_EQ (info.name, type.name);
+        EXPECT_EQ (info.category, type.category);
+        EXPECT_EQ (info.sortOrder, type.sortOrder);
+        ASSERT_EQ (info.ports.size(), type.numPorts);
+        for (size_t i = 0; i < type.numPorts; ++i)
+        {
+            EXPECT_EQ (info.ports[i].id, type.ports[i].id) << i;
+            EXPECT_EQ (info.ports[i].name, type.ports[i].name) << i;
+            EXPECT_EQ (info.ports[i].kind, type.ports[i].kind) << i;
+            EXPECT_EQ (info.ports[i].direction, type.ports[i].direction) << i;
+        }
+        ASSERT_EQ (info.params.size(), type.numParams);
+        for (size_t i = 0; i < type.numParams; ++i)
+        {
+            const auto& p = info.params[i];
+            const auto& want = type.params[i];
+            SCOPED_TRACE (want.id);
+            EXPECT_EQ (p.id, want.id);
+            EXPECT_EQ (p.name, want.name);
+            EXPECT_EQ (p.defaultValue, want.defaultValue);
+            EXPECT_EQ (p.unit, want.unit);
+            EXPECT_EQ (p.column, want.row);
+            if (juce::String (want.options).isNotEmpty())
+            {
+                EXPECT_EQ (p.type, ::ParamInfo::choice);
+                EXPECT_EQ (p.options.joinIntoString ("|"), want.options);
+                EXPECT_EQ (p.rowSpan, want.span);
+                EXPECT_FALSE (p.canBeModulated());
+            }
+            else
+            {
+                EXPECT_EQ (p.min, want.min);
+                EXPECT_EQ (p.max, want.max);
+                EXPECT_EQ (p.interval, want.step);
+                EXPECT_EQ (p.logarithmic, want.skewed);
+            }
+        }
+    }
 }
 
 TEST (BayrhythmModules, LaneGateTable)
@@ -544,6 +758,17 @@ TEST (BayrhythmModules, ExtraStatesReadBackAndHostileOnesAreHarmless)
         for (int i = 0; i < numLanes; ++i)
             EXPECT_EQ (s->laneModels[i], c.expected[i]) << i;
     }
+    // Pieces past the eighth lane are read over, and the load says nothing.
+    {
+        StateNoteScope notes;
+        auto s = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+        s->restoreExtraState (pattern.toText() + ";m1,2,3,4,5,6,7,8,9,10,11");
+        const int expected[numLanes] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        for (int i = 0; i < numLanes; ++i)
+            EXPECT_EQ (s->laneModels[i], expected[i]) << i;
+        EXPECT_TRUE (s->getPattern() == pattern);
+        EXPECT_TRUE (notes.getNotes().isEmpty()) << notes.getNotes().joinIntoString ("; ");
+    }
 
     // Drums: a fresh one saves nothing; a drawn curve gives a "c" and an "n" line.
     auto drum = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.clap");
@@ -607,6 +832,50 @@ TEST (BayrhythmModules, LoadFileNamesTheSampleAndPicksTheSampleSound)
         EXPECT_EQ (drum->getSampleName(), names[f]);
     }
     dir.deleteRecursively();
+}
+
+// A drum card's own sample goes with the patch as its embedded sample, and
+// its name and drawn curve as its extra state: a saved patch reloads with the
+// same sample at its rate, the same name and curve, and still plays it.
+TEST (BayrhythmModules, ADrumsSampleNameAndCurveTravelWithThePatch)
+{
+    BrimvaleZuzaderAudioProcessor first;
+    const int id = first.addModule ("plugin.bayrhythm.cymbal", 0, 0);
+    ASSERT_GT (id, 0);
+    auto* drum = dynamic_cast<BayrhythmDrumBase*> (first.findModule (id)->module.get());
+    ASSERT_NE (drum, nullptr);
+    auto sample = std::make_shared<SampleData>();
+    sample->sampleRate = 32000.0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        sample->left.push_back (0.6f * (float) std::sin (0.03 * i));
+        sample->right.push_back (-0.3f * (float) std::sin (0.07 * i));
+    }
+    drum->setSample (sample, "crash take");
+    drum->setCurve (Curve::makePreset (4));
+    drum->setParameter ("model", (float) sampleModel);
+
+    juce::MemoryBlock state;
+    first.getStateInformation (state);
+    BrimvaleZuzaderAudioProcessor second;
+    second.setStateInformation (state.getData(), (int) state.getSize());
+    const auto* instance = second.findModule (id);
+    ASSERT_NE (instance, nullptr);
+    auto* back = dynamic_cast<BayrhythmDrumBase*> (instance->module.get());
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getSampleName(), "crash take");
+    EXPECT_TRUE (back->getCurve() == drum->getCurve());
+    const auto loaded = back->getSample();
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->sampleRate, 32000.0);
+    ASSERT_EQ (loaded->frames(), 3000);
+    ASSERT_EQ (loaded->right.size(), (size_t) 3000);
+    for (int i = 0; i < 3000; i += 101)
+    {
+        EXPECT_NEAR (loaded->left[(size_t) i], sample->left[(size_t) i], 1e-3) << i;
+        EXPECT_NEAR (loaded->right[(size_t) i], sample->right[(size_t) i], 1e-3) << i;
+    }
+    EXPECT_EQ (instance->module->getKnobValue ("model"), (float) sampleModel);
 }
 
 TEST (BayrhythmModules, SplitLaysOutWiresAndPlaysTheCardsSteps)
@@ -687,6 +956,66 @@ TEST (BayrhythmModules, SplitLaysOutWiresAndPlaysTheCardsSteps)
         const int late = onsets[k] - (int) k * 24000 - latency;
         EXPECT_GE (late, 0) << k;
         EXPECT_LE (late, 48) << k;
+    }
+}
+
+// What a lane holds besides its knobs comes over to its cards: the sound of
+// each lane into the sequencer's lane models (and the drum's Sound), a drawn
+// volume curve and a loaded sample with its name into that lane's drum;
+// lanes without them keep the flat curve and no sample.
+TEST (BayrhythmModules, SplitCarriesTheLanesSoundsCurvesAndSamples)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    const int card = p.addModule ("plugin.bayrhythm", 0, 0);
+    auto* groove = grooveOf (p, card);
+    ASSERT_NE (groove, nullptr);
+    const int models[numLanes] = { 3, 0, 12, 7, 1, 10, 5, 13 };
+    for (int lane = 0; lane < numLanes; ++lane)
+        setPlain (*groove, laneParameterId (lane, "model"), (float) models[lane]);
+    const auto punch = Curve::makePreset (2), gate = Curve::makePreset (3);
+    groove->setLaneCurve (2, punch);
+    groove->setLaneCurve (6, gate);
+    auto sample = std::make_shared<SampleData>();
+    sample->sampleRate = 44100.0;
+    for (int i = 0; i < 2000; ++i)
+        sample->left.push_back (0.5f * (float) std::sin (0.05 * i));
+    groove->setLaneSample (5, sample, "ride take");
+
+    ASSERT_EQ (p.explodeToPatch (card), "Bayrhythm");
+    const auto* seqInstance = moduleAt (p, 0, 0);
+    ASSERT_NE (seqInstance, nullptr);
+    auto* sequencer = dynamic_cast<BayrhythmSequencerModule*> (seqInstance->module.get());
+    ASSERT_NE (sequencer, nullptr);
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        SCOPED_TRACE (lane);
+        EXPECT_EQ (sequencer->laneModels[lane], models[lane]);
+        const auto* m = moduleAt (p, 470 + 270 * (lane % 4), 410 * (lane / 4));
+        ASSERT_NE (m, nullptr);
+        auto* drum = dynamic_cast<BayrhythmDrumBase*> (m->module.get());
+        ASSERT_NE (drum, nullptr);
+        EXPECT_EQ (m->module->getKnobValue ("model"), (float) models[lane]);
+        const auto curve = drum->getCurve();
+        const auto& expected = lane == 2 ? punch : lane == 6 ? gate : Curve {};
+        ASSERT_EQ (curve.count, expected.count);
+        for (int k = 0; k < curve.count; ++k)
+        {
+            EXPECT_NEAR (curve.x[k], expected.x[k], 1e-4) << k;
+            EXPECT_NEAR (curve.y[k], expected.y[k], 1e-4) << k;
+        }
+        const auto carried = drum->getSample();
+        if (lane != 5)
+        {
+            EXPECT_EQ (carried, nullptr);
+            continue;
+        }
+        ASSERT_NE (carried, nullptr);
+        EXPECT_EQ (drum->getSampleName(), "ride take");
+        ASSERT_EQ (carried->frames(), sample->frames());
+        EXPECT_TRUE (carried->right.empty());
+        EXPECT_EQ (carried->sampleRate, 44100.0);
+        for (int i = 0; i < sample->frames(); i += 97)
+            EXPECT_NEAR (carried->left[(size_t) i], sample->left[(size_t) i], 1e-3) << i;
     }
 }
 

@@ -140,6 +140,297 @@ TEST (BayrhythmProcessor, ProgramsSetTheirValuesAndStopTheClock)
             ASSERT_EQ (grown.steps[lane][s + 32].velocity, pattern.steps[lane][s].velocity);
 }
 
+// Every program sets its row: the groove, the lane sounds, the levels (the
+// closed hat's at 0.84 and the open hat's at 0.9 of the row), the decays (0
+// standing for 100), the effects with the drive at 0.55 and the volume (0
+// standing for 80) at 0.54 of the row, and the tunes 0 but for the bass of
+// "909 Clap Pier" at -5; what a program does not name keeps its default.
+TEST (BayrhythmProcessor, EveryProgramSetsItsRow)
+{
+    const struct
+    {
+        const char *name, *category;
+        int style, bars;
+        float density, variation, swing, tempo;
+        int sounds[numLanes];
+        float levels[numLanes], decays[numLanes];
+        float fx[14]; // phaser .. volume in the table's order
+    } programs[] = {
+        { "Warehouse Rumble", "Warehouse", 4, 2, 0.6f, 0.45f, 66.0f, 140.0f, { 8, 8, 8, 8, 8, 8, 8, 9 },
+          { 50.0f, 26.0f, 58.0f, 80.0f, 60.0f, 50.0f, 72.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 20.0f, 1600.0f, 35.0f, 45.0f, 20.0f, 2.0f, 0.0f, 3.0f, 40.0f, 18.0f, 1.0f, 30.0f, -5.0f, 0.0f } },
+        { "Loading Bay", "Warehouse", 4, 2, 0.55f, 0.4f, 67.0f, 140.0f, { 8, 8, 8, 8, 8, 9, 8, 9 },
+          { 50.0f, 27.0f, 56.0f, 80.0f, 58.0f, 46.0f, 72.0f, 48.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 25.0f, 1400.0f, 40.0f, 55.0f, 25.0f, 3.0f, 0.0f, 3.0f, 45.0f, 20.0f, 1.0f, 34.0f, -8.0f, 0.0f } },
+        { "Night Shift", "Warehouse", 4, 4, 0.65f, 0.5f, 66.0f, 141.0f, { 8, 9, 8, 8, 8, 8, 9, 9 },
+          { 50.0f, 25.0f, 58.0f, 82.0f, 60.0f, 50.0f, 70.0f, 48.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 15.0f, 1800.0f, 30.0f, 40.0f, 18.0f, 2.0f, 0.0f, 3.0f, 38.0f, 16.0f, 1.0f, 28.0f, -2.0f, 0.0f } },
+        { "Steel Pier", "Warehouse", 4, 2, 0.7f, 0.35f, 64.0f, 142.0f, { 8, 8, 9, 8, 9, 8, 8, 8 },
+          { 50.0f, 26.0f, 54.0f, 82.0f, 56.0f, 50.0f, 74.0f, 52.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 30.0f, 2200.0f, 35.0f, 50.0f, 22.0f, 2.0f, 1.0f, 1.0f, 40.0f, 18.0f, 0.0f, 25.0f, 0.0f, 0.0f } },
+        { "Freight Rumble", "Warehouse", 4, 1, 0.6f, 0.3f, 68.0f, 139.0f, { 8, 8, 8, 9, 8, 8, 8, 9 },
+          { 50.0f, 28.0f, 58.0f, 78.0f, 60.0f, 50.0f, 72.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 20.0f, 1500.0f, 45.0f, 60.0f, 30.0f, 3.0f, 0.0f, 3.0f, 50.0f, 22.0f, 1.0f, 36.0f, -10.0f, 0.0f } },
+        { "Rust Belt", "Warehouse", 4, 4, 0.55f, 0.55f, 65.0f, 138.0f, { 9, 8, 8, 8, 8, 8, 8, 9 },
+          { 50.0f, 26.0f, 58.0f, 80.0f, 60.0f, 50.0f, 72.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 25.0f, 1200.0f, 50.0f, 65.0f, 30.0f, 4.0f, 2.0f, 5.0f, 45.0f, 18.0f, 1.0f, 30.0f, -6.0f, 0.0f } },
+        { "Dock Lights", "Warehouse", 4, 2, 0.5f, 0.45f, 66.0f, 140.0f, { 8, 8, 9, 8, 8, 9, 8, 9 },
+          { 50.0f, 26.0f, 54.0f, 80.0f, 60.0f, 46.0f, 72.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 35.0f, 2000.0f, 30.0f, 40.0f, 20.0f, 2.0f, 0.0f, 3.0f, 42.0f, 24.0f, 1.0f, 26.0f, 2.0f, 0.0f } },
+        { "Concrete Verb", "Warehouse", 4, 4, 0.55f, 0.5f, 64.0f, 140.0f, { 9, 9, 9, 9, 8, 9, 9, 9 },
+          { 50.0f, 24.0f, 55.0f, 80.0f, 60.0f, 45.0f, 70.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 15.0f, 1400.0f, 40.0f, 55.0f, 25.0f, 3.0f, 2.0f, 3.0f, 45.0f, 20.0f, 0.0f, 35.0f, -10.0f, 0.0f } },
+        { "Gate Tunnel", "Warehouse", 0, 1, 0.65f, 0.35f, 66.0f, 142.0f, { 8, 8, 8, 8, 8, 2, 8, 8 },
+          { 50.0f, 25.0f, 60.0f, 85.0f, 62.0f, 55.0f, 75.0f, 55.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 30.0f, 2000.0f, 30.0f, 40.0f, 20.0f, 2.0f, 0.0f, 1.0f, 35.0f, 16.0f, 2.0f, 30.0f, 0.0f, 0.0f } },
+        { "Dark Crash Drive", "Warehouse", 1, 4, 0.6f, 0.55f, 62.0f, 140.0f, { 9, 8, 8, 9, 9, 8, 8, 8 },
+          { 52.0f, 25.0f, 58.0f, 82.0f, 60.0f, 50.0f, 75.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 25.0f, 1800.0f, 45.0f, 60.0f, 30.0f, 3.0f, 1.0f, 3.0f, 45.0f, 22.0f, 3.0f, 35.0f, 5.0f, 0.0f } },
+        { "Bay Rolling", "Hardgroove", 0, 2, 0.55f, 0.4f, 60.0f, 138.0f, { 0, 0, 0, 0, 0, 2, 0, 0 },
+          { 50.0f, 25.0f, 60.0f, 85.0f, 65.0f, 60.0f, 75.0f, 60.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 30.0f, 1800.0f, 30.0f, 45.0f, 20.0f, 2.0f, 0.0f, 3.0f, 40.0f, 22.0f, 0.0f, 22.0f, 0.0f, 0.0f } },
+        { "Tide Tribal", "Hardgroove", 1, 4, 0.6f, 0.5f, 58.0f, 136.0f, { 0, 3, 1, 1, 0, 0, 1, 1 },
+          { 52.0f, 24.0f, 50.0f, 70.0f, 55.0f, 55.0f, 85.0f, 55.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 20.0f, 1200.0f, 45.0f, 60.0f, 30.0f, 3.0f, 2.0f, 3.0f, 45.0f, 25.0f, 0.0f, 28.0f, -20.0f, 0.0f } },
+        { "Shuffle Reef", "Hardgroove", 2, 2, 0.5f, 0.55f, 68.0f, 132.0f, { 0, 0, 0, 0, 1, 0, 2, 2 },
+          { 48.0f, 25.0f, 62.0f, 80.0f, 60.0f, 55.0f, 70.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 50.0f, 2400.0f, 35.0f, 40.0f, 25.0f, 2.0f, 0.0f, 3.0f, 35.0f, 20.0f, 1.0f, 25.0f, 10.0f, 0.0f } },
+        { "Stomp Harbour", "Hardgroove", 3, 1, 0.65f, 0.3f, 54.0f, 142.0f, { 2, 2, 3, 0, 0, 1, 3, 3 },
+          { 55.0f, 22.0f, 65.0f, 80.0f, 60.0f, 45.0f, 60.0f, 55.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 15.0f, 3000.0f, 25.0f, 20.0f, 15.0f, 1.0f, 0.0f, 1.0f, 30.0f, 15.0f, 2.0f, 35.0f, 0.0f, 0.0f } },
+        { "Sea Cave Drive", "Hardgroove", 0, 4, 0.7f, 0.45f, 62.0f, 140.0f, { 0, 1, 0, 0, 0, 2, 0, 0 },
+          { 50.0f, 26.0f, 58.0f, 85.0f, 62.0f, 60.0f, 70.0f, 60.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 35.0f, 1500.0f, 55.0f, 70.0f, 40.0f, 3.0f, 2.0f, 3.0f, 50.0f, 25.0f, 0.0f, 45.0f, 15.0f, 0.0f } },
+        { "Breaker Loop", "Hardgroove", 1, 2, 0.45f, 0.4f, 62.0f, 128.0f, { 1, 0, 2, 1, 0, 2, 0, 0 },
+          { 52.0f, 25.0f, 55.0f, 75.0f, 60.0f, 62.0f, 78.0f, 60.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 25.0f, 1800.0f, 30.0f, 35.0f, 20.0f, 2.0f, 0.0f, 5.0f, 60.0f, 28.0f, 1.0f, 20.0f, -10.0f, 0.0f } },
+        { "Riptide", "Hardgroove", 2, 4, 0.6f, 0.65f, 72.0f, 145.0f, { 0, 0, 0, 0, 0, 3, 0, 2 },
+          { 50.0f, 24.0f, 60.0f, 85.0f, 65.0f, 50.0f, 75.0f, 55.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 40.0f, 2000.0f, 40.0f, 55.0f, 30.0f, 3.0f, 1.0f, 3.0f, 45.0f, 24.0f, 0.0f, 30.0f, 5.0f, 0.0f } },
+        { "Low Tide Minimal", "Hardgroove", 3, 1, 0.2f, 0.2f, 56.0f, 125.0f, { 3, 0, 1, 1, 0, 0, 3, 3 },
+          { 55.0f, 28.0f, 55.0f, 70.0f, 55.0f, 50.0f, 60.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 20.0f, 1600.0f, 25.0f, 25.0f, 15.0f, 2.0f, 0.0f, 3.0f, 35.0f, 18.0f, 1.0f, 15.0f, 0.0f, 0.0f } },
+        { "Analog Lagoon", "Analog", 0, 2, 0.5f, 0.4f, 58.0f, 132.0f, { 4, 4, 4, 4, 4, 4, 4, 5 },
+          { 55.0f, 20.0f, 58.0f, 82.0f, 60.0f, 45.0f, 55.0f, 55.0f },
+          { 70.0f, 60.0f, 100.0f, 100.0f, 70.0f, 80.0f, 100.0f, 100.0f },
+          { 20.0f, 1600.0f, 25.0f, 30.0f, 15.0f, 2.0f, 0.0f, 3.0f, 35.0f, 18.0f, 1.0f, 18.0f, 0.0f, 117.0f } },
+        { "Cowbell Coast", "Analog", 2, 2, 0.55f, 0.55f, 64.0f, 128.0f, { 4, 0, 4, 4, 4, 2, 4, 5 },
+          { 52.0f, 24.0f, 55.0f, 80.0f, 58.0f, 55.0f, 58.0f, 50.0f },
+          { 60.0f, 100.0f, 100.0f, 100.0f, 60.0f, 100.0f, 70.0f, 100.0f },
+          { 35.0f, 2200.0f, 30.0f, 40.0f, 20.0f, 2.0f, 0.0f, 1.0f, 40.0f, 20.0f, 1.0f, 20.0f, 5.0f, 101.0f } },
+        { "Night Swim", "Analog", 3, 1, 0.3f, 0.3f, 56.0f, 124.0f, { 4, 4, 5, 4, 4, 4, 6, 6 },
+          { 58.0f, 22.0f, 50.0f, 75.0f, 55.0f, 40.0f, 55.0f, 45.0f },
+          { 90.0f, 70.0f, 100.0f, 100.0f, 80.0f, 100.0f, 100.0f, 100.0f },
+          { 15.0f, 1200.0f, 35.0f, 50.0f, 25.0f, 3.0f, 0.0f, 3.0f, 50.0f, 24.0f, 1.0f, 12.0f, -15.0f, 120.0f } },
+        { "Hybrid Pier", "Hybrid", 0, 4, 0.6f, 0.45f, 60.0f, 136.0f, { 5, 5, 5, 5, 5, 5, 1, 7 },
+          { 52.0f, 22.0f, 55.0f, 80.0f, 60.0f, 45.0f, 60.0f, 45.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 30.0f, 1800.0f, 35.0f, 50.0f, 25.0f, 3.0f, 0.0f, 3.0f, 40.0f, 22.0f, 0.0f, 25.0f, 0.0f, 99.0f } },
+        { "Acid Brine", "Hybrid", 1, 2, 0.65f, 0.55f, 62.0f, 138.0f, { 5, 5, 6, 5, 5, 2, 0, 1 },
+          { 52.0f, 24.0f, 52.0f, 78.0f, 58.0f, 50.0f, 70.0f, 50.0f },
+          { 100.0f, 130.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f },
+          { 25.0f, 1400.0f, 45.0f, 60.0f, 30.0f, 2.0f, 2.0f, 3.0f, 45.0f, 24.0f, 0.0f, 32.0f, 10.0f, 90.0f } },
+        { "Undertow", "Hybrid", 3, 2, 0.55f, 0.35f, 55.0f, 140.0f, { 7, 3, 5, 5, 5, 3, 3, 7 },
+          { 50.0f, 22.0f, 55.0f, 80.0f, 58.0f, 45.0f, 55.0f, 45.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 15.0f, 2600.0f, 30.0f, 30.0f, 20.0f, 1.0f, 0.0f, 1.0f, 35.0f, 16.0f, 2.0f, 45.0f, -10.0f, 0.0f } },
+        { "Ferry Lights", "Hybrid", 2, 4, 0.45f, 0.5f, 66.0f, 130.0f, { 5, 6, 5, 5, 5, 5, 5, 4 },
+          { 52.0f, 22.0f, 55.0f, 78.0f, 58.0f, 45.0f, 55.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 40.0f, 2000.0f, 30.0f, 45.0f, 25.0f, 3.0f, 1.0f, 5.0f, 50.0f, 24.0f, 1.0f, 20.0f, 5.0f, 110.0f } },
+        { "Driftwood Kit", "Kit", 2, 2, 0.5f, 0.5f, 62.0f, 122.0f, { 6, 7, 7, 6, 6, 6, 7, 4 },
+          { 55.0f, 26.0f, 55.0f, 70.0f, 50.0f, 42.0f, 55.0f, 45.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 10.0f, 2600.0f, 20.0f, 20.0f, 10.0f, 2.0f, 0.0f, 3.0f, 30.0f, 14.0f, 1.0f, 12.0f, 0.0f, 86.0f } },
+        { "Saltmarsh Kit", "Kit", 1, 4, 0.55f, 0.55f, 58.0f, 126.0f, { 6, 7, 7, 6, 6, 7, 0, 5 },
+          { 55.0f, 26.0f, 52.0f, 70.0f, 50.0f, 45.0f, 72.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 20.0f, 1800.0f, 30.0f, 40.0f, 20.0f, 3.0f, 0.0f, 3.0f, 40.0f, 18.0f, 1.0f, 16.0f, -10.0f, 100.0f } },
+        { "Boathouse Kit", "Kit", 0, 2, 0.6f, 0.4f, 60.0f, 134.0f, { 6, 0, 7, 7, 7, 2, 7, 6 },
+          { 55.0f, 24.0f, 55.0f, 72.0f, 52.0f, 55.0f, 55.0f, 40.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 25.0f, 2000.0f, 30.0f, 35.0f, 20.0f, 2.0f, 0.0f, 3.0f, 40.0f, 20.0f, 0.0f, 22.0f, 0.0f, 0.0f } },
+        { "Tidepool Mix", "Mixed", 0, 2, 0.55f, 0.5f, 60.0f, 134.0f, { 5, 4, 0, 4, 6, 5, 4, 4 },
+          { 52.0f, 22.0f, 58.0f, 80.0f, 52.0f, 45.0f, 55.0f, 50.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 30.0f, 1800.0f, 35.0f, 45.0f, 25.0f, 2.0f, 0.0f, 3.0f, 40.0f, 22.0f, 1.0f, 22.0f, 0.0f, 115.0f } },
+        { "Storm Crunch", "Mixed", 3, 4, 0.65f, 0.45f, 56.0f, 142.0f, { 7, 1, 2, 2, 3, 3, 3, 7 },
+          { 50.0f, 24.0f, 60.0f, 80.0f, 60.0f, 45.0f, 60.0f, 45.0f },
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+          { 20.0f, 2400.0f, 40.0f, 55.0f, 30.0f, 3.0f, 2.0f, 3.0f, 45.0f, 22.0f, 3.0f, 40.0f, 10.0f, 0.0f } },
+        { "808 Shoreline", "Machines", 0, 2, 0.5f, 0.4f, 58.0f, 124.0f, { 11, 11, 11, 11, 11, 11, 11, 11 },
+          { 60.0f, 18.0f, 62.0f, 70.0f, 50.0f, 40.0f, 50.0f, 55.0f },
+          { 120.0f, 90.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f },
+          { 10.0f, 1800.0f, 20.0f, 25.0f, 10.0f, 2.0f, 0.0f, 3.0f, 30.0f, 15.0f, 1.0f, 8.0f, -10.0f, 100.0f } },
+        { "909 Lighthouse", "Machines", 3, 2, 0.55f, 0.4f, 56.0f, 132.0f, { 12, 13, 12, 12, 12, 12, 13, 13 },
+          { 58.0f, 20.0f, 58.0f, 68.0f, 52.0f, 42.0f, 50.0f, 45.0f },
+          { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f },
+          { 15.0f, 2000.0f, 25.0f, 30.0f, 12.0f, 2.0f, 0.0f, 3.0f, 32.0f, 16.0f, 0.0f, 10.0f, 0.0f, 100.0f } },
+        { "909 Clap Pier", "Machines", 0, 4, 0.6f, 0.5f, 60.0f, 128.0f, { 12, 11, 13, 12, 12, 13, 12, 12 },
+          { 58.0f, 18.0f, 55.0f, 66.0f, 50.0f, 38.0f, 45.0f, 45.0f },
+          { 100.0f, 110.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f },
+          { 20.0f, 2200.0f, 25.0f, 35.0f, 15.0f, 2.0f, 0.0f, 3.0f, 35.0f, 18.0f, 0.0f, 12.0f, 5.0f, 100.0f } },
+        { "707 Arcade", "Machines", 2, 2, 0.55f, 0.45f, 64.0f, 120.0f, { 13, 12, 13, 13, 13, 13, 12, 13 },
+          { 60.0f, 20.0f, 58.0f, 66.0f, 52.0f, 40.0f, 48.0f, 48.0f },
+          { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f },
+          { 15.0f, 2400.0f, 20.0f, 30.0f, 10.0f, 2.0f, 0.0f, 1.0f, 30.0f, 15.0f, 1.0f, 10.0f, 0.0f, 100.0f } },
+        { "Machine Tide", "Machines", 1, 2, 0.55f, 0.5f, 60.0f, 126.0f, { 12, 11, 11, 11, 12, 12, 11, 12 },
+          { 58.0f, 18.0f, 60.0f, 68.0f, 52.0f, 40.0f, 50.0f, 45.0f },
+          { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f },
+          { 20.0f, 1600.0f, 25.0f, 35.0f, 15.0f, 3.0f, 0.0f, 3.0f, 35.0f, 18.0f, 1.0f, 10.0f, -5.0f, 100.0f } },
+    };
+    const char* const fxIds[13] = { "phaser",    "filterFreq",    "filterReso", "filterMotion", "filterMix",
+                                    "filterRate", "filterShape",  "delayTime",  "delayFeedback", "delayMix",
+                                    "driveMode", "drive",         "driveTone" };
+    const char* const untouched[] = { "phaserRate", "delayTone", "delayPing", "driveMix", "clock", "run" };
+    const auto near = [] (float expected) { return std::max (0.051f, 1.0e-3f * std::abs (expected)); };
+    ASSERT_EQ ((int) std::size (programs), numPrograms);
+    const BayrhythmProcessor fresh;
+    for (int i = 0; i < numPrograms; ++i)
+    {
+        const auto& row = programs[i];
+        SCOPED_TRACE (row.name);
+        BayrhythmProcessor p;
+        EXPECT_EQ (p.getProgramName (i), row.name);
+        EXPECT_STREQ (programCategory (i), row.category);
+        for (const auto* id : untouched)
+            p.setParameterPlain (id, p.parameterValue (id) > 0.5f ? 0.0f : 1.0f);
+        for (int lane = 0; lane < numLanes; ++lane)
+            p.setParameterPlain (laneParameterId (lane, "pan"), 40.0f);
+        p.setCurrentProgram (i);
+        EXPECT_EQ (p.getCurrentProgram(), i);
+        EXPECT_EQ (p.parameterValue ("style"), (float) row.style);
+        EXPECT_EQ (p.parameterValue ("bars"), row.bars == 4 ? 2.0f : row.bars == 2 ? 1.0f : 0.0f);
+        EXPECT_EQ (p.getPattern().bars, row.bars);
+        EXPECT_NEAR (p.parameterValue ("density"), row.density * 100.0f, near (row.density * 100.0f));
+        EXPECT_NEAR (p.parameterValue ("variation"), row.variation * 100.0f, near (row.variation * 100.0f));
+        EXPECT_NEAR (p.parameterValue ("swing"), row.swing, near (row.swing));
+        EXPECT_NEAR (p.parameterValue ("tempo"), row.tempo, near (row.tempo));
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            const float level = row.levels[lane] * (lane == 3 ? 0.84f : lane == 4 ? 0.9f : 1.0f);
+            const float decay = row.decays[lane] == 0.0f ? 100.0f : row.decays[lane];
+            const float tune = i == 32 && lane == 1 ? -5.0f : 0.0f;
+            EXPECT_EQ (p.parameterValue (laneParameterId (lane, "model")), (float) row.sounds[lane]) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "level")), level, near (level)) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "decay")), decay, near (decay)) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "tune")), tune, near (tune)) << lane;
+            EXPECT_EQ (p.parameterValue (laneParameterId (lane, "pan")), fresh.parameterValue (laneParameterId (lane, "pan")));
+        }
+        for (int k = 0; k < 13; ++k)
+        {
+            const float expected = k == 11 ? row.fx[k] * 0.55f : row.fx[k];
+            EXPECT_NEAR (p.parameterValue (fxIds[k]), expected, near (expected)) << fxIds[k];
+        }
+        const float volume = (row.fx[13] == 0.0f ? 80.0f : row.fx[13]) * 0.54f;
+        EXPECT_NEAR (p.parameterValue ("volume"), volume, near (volume));
+        for (const auto* id : untouched)
+            EXPECT_EQ (p.parameterValue (id), fresh.parameterValue (id)) << id;
+    }
+}
+
+// Every kit sets each lane's sound, level and decay of its row, tune 0 and
+// tone 50; every effect preset sets its seventeen effect parameters, choices
+// by index and PING as a switch. Values set before stand for what each
+// replaces.
+TEST (BayrhythmProcessor, KitsAndEffectPresetsSetTheirRows)
+{
+    const struct
+    {
+        const char* name;
+        int sounds[numLanes];
+        float levels[numLanes], decays[numLanes];
+    } kits[] = {
+        { "Hardgroove", { 0, 0, 0, 0, 0, 2, 0, 0 }, { 46.0f, 22.0f, 60.0f, 85.0f, 65.0f, 60.0f, 75.0f, 60.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Analog", { 4, 4, 4, 4, 4, 4, 4, 5 }, { 55.0f, 20.0f, 58.0f, 82.0f, 60.0f, 45.0f, 55.0f, 55.0f }, { 70.0f, 60.0f, 100.0f, 100.0f, 70.0f, 80.0f, 100.0f, 100.0f } },
+        { "Hybrid", { 5, 5, 5, 5, 5, 5, 1, 4 }, { 52.0f, 22.0f, 55.0f, 80.0f, 60.0f, 45.0f, 60.0f, 50.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Hybrid Acid", { 5, 5, 6, 5, 5, 2, 0, 7 }, { 52.0f, 24.0f, 52.0f, 78.0f, 58.0f, 50.0f, 70.0f, 45.0f }, { 100.0f, 130.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Kit", { 6, 7, 7, 6, 6, 6, 7, 4 }, { 55.0f, 26.0f, 55.0f, 70.0f, 50.0f, 42.0f, 55.0f, 45.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Crunch", { 7, 3, 2, 2, 3, 3, 3, 7 }, { 50.0f, 24.0f, 60.0f, 80.0f, 60.0f, 45.0f, 60.0f, 45.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Warehouse", { 8, 8, 8, 8, 8, 8, 8, 9 }, { 50.0f, 26.0f, 58.0f, 80.0f, 60.0f, 50.0f, 72.0f, 50.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "Warehouse Verb", { 9, 9, 9, 9, 9, 9, 9, 8 }, { 50.0f, 24.0f, 55.0f, 80.0f, 60.0f, 45.0f, 70.0f, 50.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "808", { 11, 11, 11, 11, 11, 11, 11, 11 }, { 60.0f, 18.0f, 62.0f, 70.0f, 50.0f, 40.0f, 50.0f, 55.0f }, { 120.0f, 90.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "909", { 12, 13, 12, 12, 12, 12, 13, 13 }, { 58.0f, 20.0f, 58.0f, 68.0f, 52.0f, 42.0f, 50.0f, 45.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "909 Clap", { 12, 11, 13, 12, 12, 13, 12, 12 }, { 58.0f, 18.0f, 55.0f, 66.0f, 50.0f, 38.0f, 45.0f, 45.0f }, { 100.0f, 110.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+        { "707", { 13, 12, 13, 13, 13, 13, 12, 13 }, { 60.0f, 20.0f, 58.0f, 66.0f, 52.0f, 40.0f, 48.0f, 48.0f }, { 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f } },
+    };
+    const struct
+    {
+        const char* name;
+        float values[17];
+    } presets[] = {
+        { "Clean", { 0.0f, 0.2f, 1800.0f, 20.0f, 0.0f, 0.0f, 2.0f, 0.0f, 3.0f, 25.0f, 6000.0f, 8.0f, 1.0f, 0.0f, 0.0f, 0.0f, 100.0f } },
+        { "Bay Phase", { 30.0f, 0.2f, 1800.0f, 30.0f, 45.0f, 20.0f, 2.0f, 0.0f, 3.0f, 40.0f, 5000.0f, 22.0f, 1.0f, 0.0f, 22.0f, 0.0f, 100.0f } },
+        { "Tunnel Sweep", { 15.0f, 0.15f, 1200.0f, 65.0f, 85.0f, 55.0f, 3.0f, 0.0f, 3.0f, 35.0f, 4000.0f, 18.0f, 1.0f, 0.0f, 25.0f, -10.0f, 100.0f } },
+        { "Dub Echo", { 10.0f, 0.1f, 2000.0f, 25.0f, 20.0f, 10.0f, 2.0f, 0.0f, 3.0f, 68.0f, 2200.0f, 34.0f, 1.0f, 1.0f, 18.0f, -25.0f, 100.0f } },
+        { "Ping Shuffle", { 25.0f, 0.3f, 2400.0f, 30.0f, 35.0f, 20.0f, 1.0f, 0.0f, 1.0f, 45.0f, 7000.0f, 26.0f, 1.0f, 0.0f, 15.0f, 10.0f, 100.0f } },
+        { "Tape Warmth", { 20.0f, 0.12f, 1600.0f, 25.0f, 30.0f, 15.0f, 3.0f, 0.0f, 4.0f, 30.0f, 3500.0f, 14.0f, 0.0f, 1.0f, 45.0f, -20.0f, 100.0f } },
+        { "Fuzz Pressure", { 20.0f, 0.25f, 2600.0f, 35.0f, 40.0f, 25.0f, 2.0f, 1.0f, 3.0f, 35.0f, 5000.0f, 18.0f, 1.0f, 2.0f, 50.0f, 5.0f, 80.0f } },
+        { "Crushed Cave", { 35.0f, 0.4f, 1500.0f, 50.0f, 60.0f, 35.0f, 2.0f, 2.0f, 5.0f, 50.0f, 3000.0f, 24.0f, 1.0f, 3.0f, 40.0f, -5.0f, 70.0f } },
+        { "Slow Tide", { 55.0f, 0.06f, 1000.0f, 40.0f, 70.0f, 40.0f, 4.0f, 0.0f, 5.0f, 55.0f, 4500.0f, 25.0f, 1.0f, 0.0f, 18.0f, 0.0f, 100.0f } },
+        { "Random Gate", { 20.0f, 0.5f, 2200.0f, 55.0f, 75.0f, 45.0f, 0.0f, 2.0f, 2.0f, 40.0f, 6000.0f, 20.0f, 1.0f, 0.0f, 28.0f, 10.0f, 100.0f } },
+    };
+    const char* const fxIds[17] = { "phaser",    "phaserRate",    "filterFreq", "filterReso", "filterMotion", "filterMix",
+                                    "filterRate", "filterShape",  "delayTime",  "delayFeedback", "delayTone", "delayMix",
+                                    "delayPing", "driveMode",     "drive",      "driveTone",  "driveMix" };
+    const auto near = [] (float expected) { return 1.0e-3f * std::max (1.0f, std::abs (expected)); };
+    ASSERT_EQ (numKits, 12);
+    ASSERT_EQ (numFxPresets, 10);
+    for (int k = 0; k < numKits; ++k)
+    {
+        const auto& row = kits[k];
+        SCOPED_TRACE (row.name);
+        EXPECT_STREQ (kitName (k), row.name);
+        BayrhythmProcessor p;
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            p.setParameterPlain (laneParameterId (lane, "tune"), 7.0f);
+            p.setParameterPlain (laneParameterId (lane, "tone"), 90.0f);
+        }
+        p.applyKit (k);
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            EXPECT_EQ (p.parameterValue (laneParameterId (lane, "model")), (float) row.sounds[lane]) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "level")), row.levels[lane], near (row.levels[lane])) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "decay")), row.decays[lane], near (row.decays[lane])) << lane;
+            EXPECT_EQ (p.parameterValue (laneParameterId (lane, "tune")), 0.0f) << lane;
+            EXPECT_NEAR (p.parameterValue (laneParameterId (lane, "tone")), 50.0f, near (50.0f)) << lane;
+        }
+    }
+    for (int f = 0; f < numFxPresets; ++f)
+    {
+        const auto& row = presets[f];
+        SCOPED_TRACE (row.name);
+        EXPECT_STREQ (fxPresetName (f), row.name);
+        BayrhythmProcessor p;
+        p.setParameterPlain ("delayPing", row.values[12] > 0.5f ? 0.0f : 1.0f);
+        p.setParameterPlain ("driveMix", 33.0f);
+        const float volume = p.parameterValue ("volume");
+        p.applyFxPreset (f);
+        for (int i = 0; i < 17; ++i)
+            EXPECT_NEAR (p.parameterValue (fxIds[i]), row.values[i], near (row.values[i])) << fxIds[i];
+        EXPECT_EQ (p.parameterValue ("volume"), volume);
+    }
+}
+
 // Every Randomize kind changes only its own parameters, keeps each drawn value
 // inside the span its menu item promises, and regenerates only the lanes whose
 // pattern family changed. The draws are seeded afresh by every processor, so
@@ -293,6 +584,47 @@ TEST (BayrhythmProcessor, EachRandomizeKindStaysInItsOwnParametersAndRanges)
     }
 }
 
+// A sound file loaded into a lane is named by its file name up to the last
+// dot (all of it without one: a name that is only an extension gives an empty
+// name) and switches the lane's Sound to "Sample"; a file that is no sound
+// changes nothing.
+TEST (BayrhythmProcessor, ALoadedLaneSampleIsNamedUpToTheLastDot)
+{
+    const auto dir = juce::File::createTempFile ("bayrhythm-lane-names");
+    ASSERT_TRUE (dir.createDirectory());
+    const struct
+    {
+        const char *file, *name;
+    } cases[] = { { "kick.one.wav", "kick.one" }, { ".hidden", "" }, { "snare", "snare" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = dir.getChildFile (c.file);
+        {
+            juce::AudioBuffer<float> audio (1, 4800);
+            for (int i = 0; i < 4800; ++i)
+                audio.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, 4800));
+        }
+        BayrhythmProcessor p;
+        p.setLaneSample (2, nullptr, "before");
+        ASSERT_TRUE (p.loadLaneSample (2, file));
+        EXPECT_NE (p.getLaneSample (2).sample, nullptr);
+        EXPECT_EQ (p.getLaneSample (2).name, juce::String (c.name));
+        EXPECT_EQ (p.parameterValue (laneParameterId (2, "model")), 10.0f);
+
+        const auto text = dir.getChildFile ("notes.wav");
+        ASSERT_TRUE (text.replaceWithText ("not a sound"));
+        EXPECT_FALSE (p.loadLaneSample (2, text));
+        EXPECT_EQ (p.getLaneSample (2).name, juce::String (c.name));
+    }
+    dir.deleteRecursively();
+}
+
 TEST (BayrhythmProcessor, KeysPlayTheLanes)
 {
     struct Case
@@ -391,6 +723,47 @@ TEST (BayrhythmProcessor, TheOwnClockPlaysStepsWithSwing)
     EXPECT_NEAR (onsetAfter (5000) - first, 6000 + 1200, 1);
     EXPECT_EQ (p.getPlayingStep(), 1);
     EXPECT_GE (p.getLaneHitCount (3), 2);
+}
+
+// Where the own clock takes its tempo: "Own Tempo" the Tempo knob, "Patch
+// Tempo" the host's tempo (120 without one), held to 20..400 BPM. After
+// 48320 samples at 48 kHz the playing step is the whole number of sixteenths
+// gone by (tempo / 15 a second); switching Run off and on starts again at
+// step 0.
+TEST (BayrhythmProcessor, TheOwnClockRunsAtItsTempoSourceWithinItsLimits)
+{
+    const struct
+    {
+        float clock, tempo;
+        double hostBpm; // 0: no play head
+        int step;
+    } cases[] = { { 0.0f, 138.0f, 0.0, 9 },   { 0.0f, 120.0f, 300.0, 8 }, { 1.0f, 138.0f, 0.0, 8 },
+                  { 1.0f, 138.0f, 10.0, 1 },  { 1.0f, 138.0f, 500.0, 26 }, { 1.0f, 138.0f, 150.0, 10 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("clock " + juce::String (c.clock) + ", tempo " + juce::String (c.tempo) + ", host "
+                      + juce::String (c.hostBpm));
+        BayrhythmProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        FixedHead head;
+        head.info.setBpm (c.hostBpm);
+        head.info.setIsPlaying (false);
+        if (c.hostBpm > 0.0)
+            p.setPlayHead (&head);
+        p.setParameterPlain ("clock", c.clock);
+        p.setParameterPlain ("tempo", c.tempo);
+        p.setParameterPlain ("run", 1.0f);
+        playBlocks (p, 1510);
+        EXPECT_EQ (p.getPlayingStep(), c.step);
+
+        p.setParameterPlain ("run", 0.0f);
+        playBlocks (p, 1);
+        EXPECT_EQ (p.getPlayingStep(), -1);
+        p.setParameterPlain ("run", 1.0f);
+        playBlocks (p, 1);
+        EXPECT_EQ (p.getPlayingStep(), 0);
+        p.setPlayHead (nullptr);
+    }
 }
 
 TEST (BayrhythmProcessor, BadHostPositionsAndTemposNeitherCrashNorHang)

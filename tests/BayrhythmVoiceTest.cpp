@@ -468,3 +468,56 @@ TEST (BayrhythmSampleData, TheSampleTextRoundTripsAndDamagedTextsGiveNothing)
                                      text.substring (0, text.length() / 2) })
         EXPECT_EQ (decodeSampleText (bad), nullptr) << bad.substring (0, 40);
 }
+
+// A sound file becomes a lane sample of at most its first ten seconds, from
+// its first sound to 5 ms after its last: a 30-second stereo take that sounds
+// from 0.5 s on keeps 9.5 s; one that stops at 2 s keeps 1.5 s and 5 ms; a
+// silent file, a folder and a missing file give nothing.
+TEST (BayrhythmSampleData, AFileLoadsAsAtMostItsFirstTenSecondsTrimmed)
+{
+    const auto dir = juce::File::createTempFile ("bayrhythm-load");
+    ASSERT_TRUE (dir.createDirectory());
+    constexpr double fileRate = 8000.0;
+    const struct
+    {
+        const char* name;
+        double seconds, soundFrom, soundTo;
+        int frames;
+    } cases[] = { { "long.wav", 30.0, 0.5, 30.0, 76000 }, { "short.wav", 30.0, 0.5, 2.0, 12040 },
+                  { "silent.wav", 3.0, 0.0, 0.0, 0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int length = (int) (c.seconds * fileRate);
+        juce::AudioBuffer<float> audio (2, length);
+        audio.clear();
+        for (int i = (int) (c.soundFrom * fileRate); i < (int) (c.soundTo * fileRate); ++i)
+        {
+            audio.setSample (0, i, 0.5f);
+            audio.setSample (1, i, -0.25f);
+        }
+        const auto file = dir.getChildFile (c.name);
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (file), fileRate, 2, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, length));
+        }
+        const auto sample = loadSampleFile (file);
+        if (c.frames == 0)
+        {
+            EXPECT_EQ (sample, nullptr);
+            continue;
+        }
+        ASSERT_NE (sample, nullptr);
+        EXPECT_EQ (sample->sampleRate, fileRate);
+        EXPECT_EQ (sample->frames(), c.frames);
+        ASSERT_EQ ((int) sample->right.size(), c.frames);
+        EXPECT_NEAR (sample->left.front(), 0.5f, 1e-3f);
+        EXPECT_NEAR (sample->right.front(), -0.25f, 1e-3f);
+    }
+    EXPECT_EQ (loadSampleFile (dir), nullptr);
+    EXPECT_EQ (loadSampleFile (dir.getChildFile ("missing.wav")), nullptr);
+    dir.deleteRecursively();
+}

@@ -288,3 +288,35 @@ TEST (BinspreadProcessor, ReportsItselfAndAcceptsStereoWithAnOptionalSideChain)
         EXPECT_EQ (acceptsLayout (p, c.in, c.side, c.out), c.accepted) << c.in.getDescription();
     }
 }
+
+// Side In is the mean of its two channels when it has two, and its one
+// channel as it is when it has one: a tone on both channels reads as the
+// tone, on the left only as half of it, on a mono Side In as the tone.
+TEST (BinspreadAudio, AStereoSideInIsTheMeanOfItsChannelsAndAMonoOneIsTakenAsItIs)
+{
+    struct Case
+    {
+        const char* what;
+        bool mono, rightSilent;
+        float share;
+    };
+    const Signal tone = [] (int t, int) { return sine (3000.0, rate, t, 0.5f); };
+    const int bin3000 = juce::roundToInt (3000.0 / (rate / 2048.0));
+    float reference = 0.0f;
+    for (const auto& c : { Case { "stereo, both channels", false, false, 1.0f },
+                           Case { "stereo, left only", false, true, 0.5f }, Case { "mono", true, false, 1.0f } })
+    {
+        auto p = std::make_unique<BinspreadAudioProcessor>();
+        auto* side = p->getBus (true, 1);
+        ASSERT_TRUE (side->setCurrentLayout (c.mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo()));
+        ASSERT_EQ (p->getTotalNumInputChannels(), c.mono ? 3 : 4) << c.what;
+        p->prepareToPlay (rate, 32);
+        play (*p, 8 * 2048, wideStereo, [&] (int t, int channel) { return c.rightSilent && channel == 1 ? 0.0f : tone (t, channel); });
+        std::vector<float> spectrum (4097);
+        p->copySideInSpectrum (spectrum.data(), 4097);
+        if (reference == 0.0f)
+            reference = spectrum[(size_t) bin3000];
+        ASSERT_GT (reference, 10.0f);
+        EXPECT_NEAR (spectrum[(size_t) bin3000] / reference, c.share, 1.0e-3f) << c.what;
+    }
+}

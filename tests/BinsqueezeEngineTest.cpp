@@ -272,3 +272,121 @@ TEST (BinsqueezeEngine, TheSideInputDrivesMatchesOrMorphsTheBins)
     for (size_t t = 6000; t < out.left.size(); ++t)
         ASSERT_LT (std::abs (out.left[t]), 1.0e-6f) << t;
 }
+
+// Where a bin takes its threshold and its level from: "curveShift" rotates
+// the drawn curve under the bins ((k - shift) mod B), and "stereoLink" mixes
+// the other channel's level into each channel's detector. A tone at -25 dB
+// on the left only, ratio 4 without knee against -45 dB.
+TEST (BinsqueezeEngine, TheCurveShiftAndTheStereoLinkChooseEachBinsThresholdAndLevel)
+{
+    // The change ratio 4 gives a detector level against -45 dB, and the
+    // share of the left magnitude each detector sees (own weight 1 - link/2,
+    // the other's link/2; the right channel is silent).
+    const auto change = [] (float share) {
+        if (share <= 0.0f)
+            return 0.0f;
+        const float level = -25.0f + 20.0f * std::log10 (share);
+        return level > -45.0f ? (-45.0f + (level + 45.0f) / 4.0f) - level : 0.0f;
+    };
+    struct Case
+    {
+        const char* what;
+        float shiftPercent, stereoLink;
+        float leftGainDb, rightGainDb;
+    };
+    const Case cases[] = {
+        { "no shift, unlinked", 0.0f, 0.0f, change (1.0f), 0.0f },
+        { "50 % shift takes the threshold from curve index 613", 50.0f, 0.0f, 0.0f, 0.0f },
+        { "no shift, linked: both see the mean", 0.0f, 1.0f, change (0.5f), change (0.5f) },
+        { "half linked", 0.0f, 0.5f, change (0.75f), change (0.25f) },
+    };
+    for (const auto& c : cases)
+    {
+        BinsqueezeAudioProcessor p;
+        setPlain (p, "visSmooth", 0.0f);
+        setPlain (p, "downKnee", 0.0f);
+        setPlain (p, "curveShift", c.shiftPercent);
+        setPlain (p, "stereoLink", c.stereoLink);
+        p.setCurveFlat (-45.0f);
+        ASSERT_EQ (p.getCurveShiftBins(), c.shiftPercent > 0.0f ? 512 : 0);
+        p.setCurveRamp (613, 613, -25.0f, -25.0f);
+        p.prepareToPlay (rate, 32);
+        const float a = amplitudeForBinLevel (-25.0f, p.getFftSize());
+        const double w = juce::MathConstants<double>::twoPi * bin / p.getFftSize();
+        play (p, 48000, [&] (int t, int channel) { return channel == 0 ? a * (float) std::sin (w * t) : 0.0f; });
+        std::vector<float> gain ((size_t) p.getNumBins());
+        p.copyGainChange (gain.data(), (int) gain.size());
+        // The published change is the mean over the two channels.
+        EXPECT_NEAR (gain[bin], 0.5f * (c.leftGainDb + c.rightGainDb), 0.02f) << c.what;
+    }
+}
+
+// Release: once the input has fallen silent, each frame takes the envelope
+// to releaseCoef = exp(-1 / (release ms x 0.001 x frames per second)) of
+// itself, so a bin compressed at ratio 4 (no knee) loses 3/4 of
+// 20 log10(releaseCoef) of its gain change per frame.
+TEST (BinsqueezeEngine, AfterTheInputStopsTheGainChangeFadesAtTheReleaseRate)
+{
+    for (float releaseMs : { 100.0f, 200.0f })
+    {
+        BinsqueezeAudioProcessor p;
+        setPlain (p, "visSmooth", 0.0f);
+        setPlain (p, "downKnee", 0.0f);
+        setPlain (p, "release", releaseMs);
+        p.setCurveFlat (-45.0f);
+        p.prepareToPlay (rate, 32);
+        const int N = p.getFftSize(), H = p.getHopSize();
+        const float a = amplitudeForBinLevel (-25.0f, N);
+        const double w = juce::MathConstants<double>::twoPi * bin / N;
+        play (p, 48000, [&] (int t, int) { return a * (float) std::sin (w * t); });
+        // Silence until every frame holds only silence, then two frames apart.
+        const auto silence = [] (int, int) { return 0.0f; };
+        play (p, N + 2 * H, silence);
+        std::vector<float> gain ((size_t) p.getNumBins());
+        p.copyGainChange (gain.data(), (int) gain.size());
+        const float first = gain[bin];
+        play (p, H, silence);
+        p.copyGainChange (gain.data(), (int) gain.size());
+        const double framesPerSecond = rate / H;
+        const double coefficient = std::exp (-1.0 / (releaseMs * 0.001 * framesPerSecond));
+        ASSERT_LT (first, -1.0f) << releaseMs << " still compressing";
+        EXPECT_NEAR (gain[bin] - first, -0.75 * 20.0 * std::log10 (coefficient), 2.0e-3) << releaseMs;
+    }
+}
+
+// In Sidechain Compress each channel's detector hears its own side channel
+// weighted 1 - link/2 and the other link/2 ("SC Link"): a side tone at
+// -25 dB on the left only, ratio 4 without knee against -45 dB.
+TEST (BinsqueezeEngine, TheSideChainLinkMixesTheOtherSideChannelIntoEachDetector)
+{
+    const auto change = [] (float share) {
+        if (share <= 0.0f)
+            return 0.0f;
+        const float level = -25.0f + 20.0f * std::log10 (share);
+        return level > -45.0f ? (-45.0f + (level + 45.0f) / 4.0f) - level : 0.0f;
+    };
+    struct Case
+    {
+        float link, leftGainDb, rightGainDb;
+    };
+    const double w = juce::MathConstants<double>::twoPi * bin / 2048.0;
+    for (const auto& c : { Case { 0.0f, change (1.0f), 0.0f }, Case { 1.0f, change (0.5f), change (0.5f) },
+                           Case { 0.5f, change (0.75f), change (0.25f) } })
+    {
+        BinsqueezeAudioProcessor p;
+        ASSERT_TRUE (p.getBus (true, 1)->enable (true));
+        setPlain (p, "visSmooth", 0.0f);
+        setPlain (p, "downKnee", 0.0f);
+        setPlain (p, "mode", 2.0f);
+        setPlain (p, "scLink", c.link);
+        p.setCurveFlat (-45.0f);
+        p.prepareToPlay (rate, 32);
+        const float a = amplitudeForBinLevel (-25.0f, 2048);
+        playWithSide (p, 48000, [&] (int t, int channel) {
+            return channel == 3 ? 0.0f : a * (float) std::sin (w * t); // side right silent
+        });
+        std::vector<float> gain (1025);
+        p.copyGainChange (gain.data(), 1025);
+        EXPECT_NEAR (gain[bin], 0.5f * (c.leftGainDb + c.rightGainDb), 0.02f) << c.link;
+    }
+}

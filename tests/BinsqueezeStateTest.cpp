@@ -179,6 +179,21 @@ TEST (BinsqueezeState, HostileStatesChangeNothingTheyShouldNotAndLeaveAFiniteSou
     withNan[9] = std::numeric_limits<float>::infinity();
 
     const auto deep = "<STATE>" + juce::String::repeatedString ("<a>", 100000);
+    // The processor's own state with one piece made hostile: a state that
+    // leaves parameters out would give them their defaults, as any state.
+    const auto ownStateWith = [&p] (const juce::String& curveAttributes, const char* paramId, const char* value) {
+        auto xml = juce::parseXML (stateText (p));
+        if (curveAttributes.isNotEmpty())
+        {
+            xml->deleteAllChildElementsWithTagName ("CURVE");
+            xml->addChildElement (juce::parseXML ("<CURVE " + curveAttributes + "/>").release());
+        }
+        if (paramId != nullptr)
+            for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+                if (child->getStringAttribute ("id") == paramId)
+                    child->setAttribute ("value", value);
+        return binaryOf (xml->toString());
+    };
 
     struct Case
     {
@@ -194,11 +209,11 @@ TEST (BinsqueezeState, HostileStatesChangeNothingTheyShouldNotAndLeaveAFiniteSou
               b.removeSection (8, 4);
               return b;
           }() },
-        { "a curve claiming 2 GB", binaryOf ("<STATE><CURVE numBins=\"1025\" data=\"2000000000.\"/></STATE>") },
-        { "a curve of -1 bytes", binaryOf ("<STATE><CURVE numBins=\"1025\" data=\"-1.\"/></STATE>") },
-        { "numBins below 2", binaryOf ("<STATE><CURVE numBins=\"1\" data=\"" + curveText (withNan) + "\"/></STATE>") },
-        { "nan in attack", binaryOf ("<STATE><PARAM id=\"attack\" value=\"nan\"/></STATE>") },
-        { "inf in gain", binaryOf ("<STATE><PARAM id=\"gain\" value=\"inf\"/></STATE>") },
+        { "a curve claiming 2 GB", ownStateWith ("numBins=\"1025\" data=\"2000000000.\"", nullptr, nullptr) },
+        { "a curve of -1 bytes", ownStateWith ("numBins=\"1025\" data=\"-1.\"", nullptr, nullptr) },
+        { "numBins below 2", ownStateWith ("numBins=\"1\" data=\"" + curveText (withNan) + "\"", nullptr, nullptr) },
+        { "nan in attack", ownStateWith ({}, "attack", "nan") },
+        { "inf in gain", ownStateWith ({}, "gain", "inf") },
     };
     for (const auto& c : cases)
     {
@@ -218,7 +233,7 @@ TEST (BinsqueezeState, HostileStatesChangeNothingTheyShouldNotAndLeaveAFiniteSou
     const auto renamed = binaryOf ("<params><PARAM id=\"downKnee\" value=\"3\"/></params>");
     p.setStateInformation (renamed.getData(), (int) renamed.getSize());
     EXPECT_FLOAT_EQ (plainOf (p, "downKnee"), 3.0f);
-    EXPECT_FLOAT_EQ (plainOf (p, "attack"), 20.0f); // left out: kept
+    EXPECT_FLOAT_EQ (plainOf (p, "attack"), 5.0f); // left out: its default
     EXPECT_EQ (juce::parseXML (stateText (p))->getTagName(), "STATE");
 
     const auto out = play (p, 12000, [] (int t, int) { return 0.5f * (float) std::sin (0.03 * t); });

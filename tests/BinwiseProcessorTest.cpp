@@ -350,3 +350,114 @@ TEST (BinwiseAudio, AMonoMainBusWritesChannelZeroOnly)
     }
     EXPECT_LT (worst, 2.0e-5f);
 }
+
+// Audio smoothing starts from zero, so every bin of the first frame takes
+// (1 - c) of its magnitude; the first hop after the latency is carried by
+// that frame alone. The smoothed delta scales the sound itself (side silent,
+// so the delta is the whole main spectrum). The smoothed main spectrum is
+// what the later decisions see: a gate at -30 dB removes the first frames of
+// a tone at about -16 dB, which the unsmoothed gate lets through. Both then
+// settle on the unsmoothed sound.
+TEST (BinwiseAudio, AudioSmoothingStartsTheFirstFrameAtOneMinusItsSpeedAndThenSettles)
+{
+    struct Case
+    {
+        const char* what;
+        const char *modeId, *switchId, *speedId;
+        double firstHop;
+    };
+    for (const auto& c : { Case { "main, gated", "gateEnable", "smoothMainAudio", "smoothMain", 0.0 },
+                           Case { "delta", "hearDelta", "smoothDeltaAudio", "smoothDelta", 0.1 } })
+    {
+        const int N = 2048, H = 512;
+        const Signal tone = [] (int t, int) { return sine (1000.0, rate, t, 0.3f); };
+        auto run = [&] (bool smoothed) {
+            auto p = makeBinwise (false);
+            p->setGateCurveRange (0, 100000, -30.0f, -30.0f);
+            setPlain (*p, c.modeId, 1.0f);
+            setPlain (*p, c.speedId, 0.9f);
+            setPlain (*p, c.switchId, smoothed ? 1.0f : 0.0f);
+            return play (*p, N + 70 * H, tone);
+        };
+        const auto reference = run (false), smoothed = run (true);
+        auto ratio = [&] (int from, int to) {
+            double cross = 0.0, power = 0.0;
+            for (int t = from; t < to; ++t)
+            {
+                cross += (double) smoothed.left[(size_t) t] * reference.left[(size_t) t];
+                power += (double) reference.left[(size_t) t] * reference.left[(size_t) t];
+            }
+            return cross / power;
+        };
+        EXPECT_NEAR (ratio (N + 64, N + H), c.firstHop, 2.0e-3) << c.what;
+        EXPECT_NEAR (ratio (N + 66 * H, N + 70 * H), 1.0, 2.0e-3) << c.what;
+    }
+}
+
+// A display speed s moves each published bin (1 - s) of the way per frame:
+// from zero, n frames of a steady tone reach (1 - s^n) of its level.
+TEST (BinwiseDisplay, EachLayerMovesOneMinusItsSpeedOfTheWayPerFrame)
+{
+    struct Case
+    {
+        const char* speedId;
+        void (BinwiseAudioProcessor::*copy) (float*, int);
+    };
+    const int N = 2048, H = 512, frames = 10, bin = 43; // 1000 Hz at 48 kHz lies by bin 43
+    const Signal tone = [] (int t, int) { return sine (1000.0, rate, t, 0.3f); };
+    for (const auto& c : { Case { "smoothMain", &BinwiseAudioProcessor::copyMainSpectrum },
+                           Case { "smoothSidechain", &BinwiseAudioProcessor::copySideSpectrum } })
+    {
+        float level[2] {};
+        for (int i = 0; i < 2; ++i)
+        {
+            auto p = makeBinwise (true);
+            setPlain (*p, c.speedId, i == 0 ? 0.0f : 0.99f);
+            play (*p, N + (frames - 1) * H, tone, tone);
+            std::vector<float> spectrum (4097);
+            ((*p).*c.copy) (spectrum.data(), 4097);
+            level[i] = spectrum[bin];
+        }
+        ASSERT_GT (level[0], 0.05f) << c.speedId;
+        EXPECT_NEAR (level[1] / level[0], 1.0 - std::pow (0.99, frames), 1.0e-4) << c.speedId;
+    }
+}
+
+// The side input's audio smoothing ("Smooth Side Audio" on its magnitudes,
+// "Smooth Morph Audio" on its envelope) starts from zero too: the first side
+// frame lends the morph (1 - c) of its envelope. With the side input equal
+// to the main input the unsmoothed morph changes nothing, and the second
+// main frame, which meets the first side frame (the first meets none and is
+// muted), plays at (1 - c) of it. Later frames settle on the unsmoothed sound.
+TEST (BinwiseAudio, SideSmoothingLendsTheMorphOneMinusItsSpeedAtFirst)
+{
+    struct Case
+    {
+        const char *switchId, *speedId;
+    };
+    for (const auto& c : { Case { "smoothSideAudio", "smoothSidechain" }, Case { "smoothMorphAudio", "smoothMorph" } })
+    {
+        const int N = 2048, H = 512;
+        const Signal tone = [] (int t, int) { return sine (1000.0, rate, t, 0.3f); };
+        auto run = [&] (bool smoothed) {
+            auto p = makeBinwise (true);
+            setPlain (*p, "morph", 1.0f);
+            setPlain (*p, "smoothMorphAudio", 0.0f);
+            setPlain (*p, c.speedId, 0.9f);
+            setPlain (*p, c.switchId, smoothed ? 1.0f : 0.0f);
+            return play (*p, N + 70 * H, tone, tone);
+        };
+        const auto reference = run (false), smoothed = run (true);
+        auto ratio = [&] (int from, int to) {
+            double cross = 0.0, power = 0.0;
+            for (int t = from; t < to; ++t)
+            {
+                cross += (double) smoothed.left[(size_t) t] * reference.left[(size_t) t];
+                power += (double) reference.left[(size_t) t] * reference.left[(size_t) t];
+            }
+            return cross / power;
+        };
+        EXPECT_NEAR (ratio (N + H + 64, N + 2 * H), 0.1, 5.0e-3) << c.switchId;
+        EXPECT_NEAR (ratio (N + 66 * H, N + 70 * H), 1.0, 5.0e-3) << c.switchId;
+    }
+}

@@ -193,6 +193,45 @@ TEST (ChordwickState, RoundTripsBitExactWithItsTexts)
     EXPECT_EQ (b.p.getCustomChordText (11), "");
 }
 
+// A parameter that a state leaves out, or names without a value, takes its
+// default, whatever the instance held before; the next save says so.
+TEST (ChordwickState, AParameterTheStateLeavesOutTakesItsDefault)
+{
+    Rig a;
+    setUp (a);
+    const auto saved = stateOf (a.p);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "addlength")
+            param->removeAttribute ("value");
+    if (auto* count = xml->getChildByAttribute ("id", "count"))
+        xml->removeChildElement (count, true);
+    juce::MemoryBlock partial;
+    juce::AudioProcessor::copyXmlToBinary (*xml, partial);
+
+    Rig b;
+    b.set ("count", 6.0f);
+    b.set ("addlength", 3.0f);
+    b.p.setStateInformation (partial.getData(), (int) partial.getSize());
+    auto plain = [&] (const char* id) {
+        auto* parameter = b.p.getValueTreeState().getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    };
+    EXPECT_FLOAT_EQ (plain ("count"), 3.0f);
+    EXPECT_FLOAT_EQ (plain ("addlength"), 0.0f);
+    EXPECT_FLOAT_EQ (plain ("semi4"), -9.0f); // the rest of the state loads
+    EXPECT_FLOAT_EQ (plain ("clustdecay"), 777.0f);
+
+    const auto again = stateOf (b.p);
+    auto written = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (written, nullptr);
+    auto* count = written->getChildByAttribute ("id", "count");
+    ASSERT_NE (count, nullptr);
+    ASSERT_TRUE (count->hasAttribute ("value"));
+    EXPECT_DOUBLE_EQ (count->getDoubleAttribute ("value"), 3.0);
+}
+
 // A custom chord of more offsets than a chord holds keeps its text whole and
 // plays its first 64; restoring it says so in the load report. Sixty-four,
 // with empty pieces after them, is no cut.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
 
 using namespace ChordwickTest;
 using brvl_chordwick::ChordwickProcessor;
@@ -64,6 +66,173 @@ TEST (ChordwickLayout, HoldsItsParametersInOrderWithTheirDefaults)
     }
 }
 
+// The whole layout as hosts and saved states see it: every parameter's id,
+// name, kind, range, interval, skew and default, in list order.
+TEST (ChordwickLayout, EveryParameterHasItsKindRangeAndDefault)
+{
+    enum Kind
+    {
+        I,
+        B,
+        F
+    };
+    struct Row
+    {
+        const char* id;
+        const char* name;
+        Kind kind;
+        double min, max, interval, skew, defaultValue;
+    };
+    const Row rows[] = {
+        { "mode", "Mode", I, 0, 2, 1, 1, 0 },
+        { "humanizetime", "Humanize Time (ms)", I, 0, 200, 1, 1, 0 },
+        { "humanizevel", "Humanize Velocity", I, 0, 100, 1, 1, 0 },
+        { "globaltranspose", "Global Transpose (st)", I, -12, 12, 1, 1, 0 },
+        { "scaletranspose", "Scale Transpose (steps)", I, -12, 12, 1, 1, 0 },
+        { "addlength", "Add Length (s)", F, 0, 20, 0.01, 1, 0 },
+        { "enabled0", "Slot 1 On", B, 0, 1, 1, 1, 0 },
+        { "semi0", "Slot 1 Semi", I, -12, 12, 1, 1, 0 },
+        { "oct0", "Slot 1 Oct", I, -7, 7, 1, 1, 0 },
+        { "enabled1", "Slot 2 On", B, 0, 1, 1, 1, 0 },
+        { "semi1", "Slot 2 Semi", I, -12, 12, 1, 1, 0 },
+        { "oct1", "Slot 2 Oct", I, -7, 7, 1, 1, 0 },
+        { "enabled2", "Slot 3 On", B, 0, 1, 1, 1, 0 },
+        { "semi2", "Slot 3 Semi", I, -12, 12, 1, 1, 0 },
+        { "oct2", "Slot 3 Oct", I, -7, 7, 1, 1, 0 },
+        { "enabled3", "Slot 4 On", B, 0, 1, 1, 1, 0 },
+        { "semi3", "Slot 4 Semi", I, -12, 12, 1, 1, 0 },
+        { "oct3", "Slot 4 Oct", I, -7, 7, 1, 1, 0 },
+        { "enabled4", "Slot 5 On", B, 0, 1, 1, 1, 0 },
+        { "semi4", "Slot 5 Semi", I, -12, 12, 1, 1, 0 },
+        { "oct4", "Slot 5 Oct", I, -7, 7, 1, 1, 0 },
+        { "enabled5", "Slot 6 On", B, 0, 1, 1, 1, 0 },
+        { "semi5", "Slot 6 Semi", I, -12, 12, 1, 1, 0 },
+        { "oct5", "Slot 6 Oct", I, -7, 7, 1, 1, 0 },
+        { "enabled6", "Slot 7 On", B, 0, 1, 1, 1, 0 },
+        { "semi6", "Slot 7 Semi", I, -12, 12, 1, 1, 0 },
+        { "oct6", "Slot 7 Oct", I, -7, 7, 1, 1, 0 },
+        { "root", "Root Note", I, 0, 11, 1, 1, 0 },
+        { "scale", "Scale Type", I, 0, 17, 1, 1, 0 },
+        { "count", "Note Count", I, 0, 7, 1, 1, 3 },
+        { "harmonicmode", "Harmonic Mode", I, 0, 5, 1, 1, 1 },
+        { "harmonicmode2", "Harmonic Mode 2", I, 0, 6, 1, 1, 0 },
+        { "discard", "Note Filter", I, 0, 2, 1, 1, 0 },
+        { "discardInput", "Discard Input Note", B, 0, 1, 1, 1, 0 },
+        { "randomskip", "Random Skip Notes", B, 0, 1, 1, 1, 0 },
+        { "lockbass", "Lock Bass", B, 0, 1, 1, 1, 0 },
+        { "scaletransposeroot", "Scale Transpose Root", B, 0, 1, 1, 1, 0 },
+        { "invmode", "Inversion Mode", I, 0, 6, 1, 1, 0 },
+        { "invpicker", "Inversion Picker", I, 0, 7, 1, 1, 0 },
+        { "animmode", "Anim Mode", I, 0, 5, 1, 1, 0 },
+        { "animsync", "Anim BPM Sync", B, 0, 1, 1, 1, 1 },
+        { "animrate", "Anim Rate (Subdiv)", I, 0, 8, 1, 1, 3 },
+        { "animratefree", "Anim Rate (Free ms)", F, 10, 2000, 1, 0.4, 200 },
+        { "animuptovar", "Anim Up-To Variation", B, 0, 1, 1, 1, 0 },
+        { "wanderprob", "Wander Probability", I, 0, 9, 1, 1, 4 },
+        { "wandermax", "Wander Max Degrees", I, 0, 6, 1, 1, 2 },
+        { "clouddensity", "Cloud Density", I, 0, 7, 1, 1, 1 },
+        { "cloudspread", "Cloud Spread", I, 0, 13, 1, 1, 3 },
+        { "cloudvelmin", "Cloud Vel Min", I, 0, 9, 1, 1, 1 },
+        { "cloudvelmax", "Cloud Vel Max", I, 0, 9, 1, 1, 4 },
+        { "clouddecay", "Cloud Decay (ms)", F, 20, 2000, 1, 0.4, 200 },
+        { "manimmode", "Manual Anim Mode", I, 0, 2, 1, 1, 0 },
+        { "manimsync", "Manual Anim BPM Sync", B, 0, 1, 1, 1, 1 },
+        { "manimrate", "Manual Anim Rate (Subdiv)", I, 0, 8, 1, 1, 3 },
+        { "manimratefree", "Manual Anim Rate (Free ms)", F, 10, 2000, 1, 0.4, 200 },
+        { "manimuptovar", "Manual Anim Up-To Variation", B, 0, 1, 1, 1, 0 },
+        { "mclouddensity", "Manual Cloud Density", I, 0, 7, 1, 1, 1 },
+        { "mcloudoctave", "Manual Cloud Octave Range", I, 0, 3, 1, 1, 1 },
+        { "mcloudvelmin", "Manual Cloud Vel Min", I, 0, 9, 1, 1, 1 },
+        { "mcloudvelmax", "Manual Cloud Vel Max", I, 0, 9, 1, 1, 4 },
+        { "mclouddecay", "Manual Cloud Decay (ms)", F, 20, 2000, 1, 0.4, 200 },
+        { "pnchord0", "C Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord1", "Cs Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord2", "D Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord3", "Ds Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord4", "E Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord5", "F Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord6", "Fs Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord7", "G Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord8", "Gs Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord9", "A Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord10", "As Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnchord11", "B Chord Type", I, 0, 14, 1, 1, 0 },
+        { "pnanimmode", "PerNote Anim Mode", I, 0, 3, 1, 1, 0 },
+        { "pnanimsync", "PerNote Anim BPM Sync", B, 0, 1, 1, 1, 1 },
+        { "pnanimrate", "PerNote Anim Rate (Subdiv)", I, 0, 8, 1, 1, 3 },
+        { "pnanimratefree", "PerNote Anim Rate (Free ms)", F, 10, 2000, 1, 0.4, 200 },
+        { "pnanimuptovar", "PerNote Anim Up-To Variation", B, 0, 1, 1, 1, 0 },
+        { "pnclouddensity", "PerNote Cloud Density", I, 0, 7, 1, 1, 1 },
+        { "pncloudoctave", "PerNote Cloud Octave Range", I, 0, 3, 1, 1, 1 },
+        { "pncloudvelmin", "PerNote Cloud Vel Min", I, 0, 9, 1, 1, 1 },
+        { "pncloudvelmax", "PerNote Cloud Vel Max", I, 0, 9, 1, 1, 4 },
+        { "pnclouddecay", "PerNote Cloud Decay (ms)", F, 20, 2000, 1, 0.4, 200 },
+        { "cloudmuteinput", "Cloud Mute Input", B, 0, 1, 1, 1, 0 },
+        { "clustlownotes", "Cluster Low Notes", I, 1, 12, 1, 1, 3 },
+        { "clusthighnotes", "Cluster High Notes", I, 1, 12, 1, 1, 3 },
+        { "clustlowostrt", "Cluster Low Oct Start", I, 0, 9, 1, 1, 1 },
+        { "clustlowoend", "Cluster Low Oct End", I, 0, 9, 1, 1, 3 },
+        { "clusthighostrt", "Cluster High Oct Start", I, 0, 9, 1, 1, 4 },
+        { "clusthighoend", "Cluster High Oct End", I, 0, 9, 1, 1, 6 },
+        { "clustvelmin", "Cluster Vel Min", I, 0, 9, 1, 1, 1 },
+        { "clustvelmax", "Cluster Vel Max", I, 0, 9, 1, 1, 6 },
+        { "clustdecay", "Cluster Decay (ms)", F, 20, 5000, 1, 0.35, 2000 },
+        { "pnclustlownotes", "PN Cluster Low Notes", I, 1, 12, 1, 1, 3 },
+        { "pnclusthighnotes", "PN Cluster High Notes", I, 1, 12, 1, 1, 3 },
+        { "pnclustlowostrt", "PN Cluster Low Oct Start", I, 0, 9, 1, 1, 1 },
+        { "pnclustlowoend", "PN Cluster Low Oct End", I, 0, 9, 1, 1, 3 },
+        { "pnclusthighostrt", "PN Cluster High Oct Start", I, 0, 9, 1, 1, 4 },
+        { "pnclusthighoend", "PN Cluster High Oct End", I, 0, 9, 1, 1, 6 },
+        { "pnclustvelmin", "PN Cluster Vel Min", I, 0, 9, 1, 1, 1 },
+        { "pnclustvelmax", "PN Cluster Vel Max", I, 0, 9, 1, 1, 6 },
+        { "pnclustdecay", "PN Cluster Decay (ms)", F, 20, 5000, 1, 0.35, 2000 },
+        { "notecolor0", "C Colour", I, 0, 16777215, 1, 1, 16725815 },
+        { "notecolor1", "C# Colour", I, 0, 16777215, 1, 1, 16746255 },
+        { "notecolor2", "D Colour", I, 0, 16777215, 1, 1, 15127040 },
+        { "notecolor3", "D# Colour", I, 0, 16777215, 1, 1, 7921940 },
+        { "notecolor4", "E Colour", I, 0, 16777215, 1, 1, 2019920 },
+        { "notecolor5", "F Colour", I, 0, 16777215, 1, 1, 51375 },
+        { "notecolor6", "F# Colour", I, 0, 16777215, 1, 1, 42495 },
+        { "notecolor7", "G Colour", I, 0, 16777215, 1, 1, 1660415 },
+        { "notecolor8", "G# Colour", I, 0, 16777215, 1, 1, 6890495 },
+        { "notecolor9", "A Colour", I, 0, 16777215, 1, 1, 11796735 },
+        { "notecolor10", "A# Colour", I, 0, 16777215, 1, 1, 15073435 },
+        { "notecolor11", "B Colour", I, 0, 16777215, 1, 1, 16711755 },
+    };
+    ChordwickProcessor p;
+    const auto& list = p.getParameters();
+    ASSERT_EQ (list.size(), (int) std::size (rows));
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto& row = rows[i];
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (list[i]);
+        ASSERT_NE (parameter, nullptr) << i;
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (parameter->paramID, row.id);
+        EXPECT_EQ (parameter->getName (64), row.name);
+        EXPECT_EQ (parameter->getVersionHint(), 0);
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_FALSE (parameter->isMetaParameter());
+        EXPECT_EQ (parameter->getLabel(), "");
+        const auto kind = dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr    ? I
+                          : dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr ? B
+                          : dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr ? F
+                                                                                           : (Kind) -1;
+        EXPECT_EQ (kind, row.kind);
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_DOUBLE_EQ (range.start, row.min);
+        EXPECT_DOUBLE_EQ (range.end, row.max);
+        if (row.kind == F)
+        {
+            EXPECT_FLOAT_EQ (range.interval, (float) row.interval);
+            EXPECT_FLOAT_EQ (range.skew, (float) row.skew);
+            EXPECT_FALSE (range.symmetricSkew);
+        }
+        EXPECT_DOUBLE_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), row.defaultValue);
+        EXPECT_DOUBLE_EQ (parameter->convertFrom0to1 (parameter->getValue()), row.defaultValue);
+    }
+}
+
 TEST (ChordwickShell, AnswersAsAMidiGeneratorWithAStereoOutput)
 {
     ChordwickProcessor p;
@@ -84,6 +253,29 @@ TEST (ChordwickShell, AnswersAsAMidiGeneratorWithAStereoOutput)
         layout.outputBuses.add (set);
         EXPECT_EQ (p.isBusesLayoutSupported (layout), accepted) << set.getDescription();
     }
+}
+
+// Preparing again forgets what the engine saw of the editor's keys but not
+// the keys themselves, nor the audition and recording switches: a key still
+// held on the editor's keyboard sounds again in the next block.
+TEST (ChordwickShell, PrepareAgainKeepsTheEditorKeysAndSwitches)
+{
+    Rig rig;
+    rig.p.editorKeyMask[1] = 1ull << (69 - 64);
+    auto out = rig.block (32);
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_TRUE (out[0].on);
+    rig.p.previewEnabled = true;
+    rig.p.recording = true;
+    rig.p.prepareToPlay (48000.0, 32);
+    EXPECT_EQ (rig.p.editorKeyMask[1].load(), 1ull << (69 - 64));
+    EXPECT_TRUE (rig.p.previewEnabled.load());
+    EXPECT_TRUE (rig.p.recording.load());
+    out = rig.block (32);
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_TRUE (out[0].on);
+    EXPECT_EQ (out[0].note, 69);
+    rig.p.recording = false;
 }
 
 namespace
@@ -156,6 +348,43 @@ TEST (ChordwickChords, CyclingInversionsShareOneCounter)
     EXPECT_EQ (rig.chordOf (62), (std::vector<int> { 72, 77, 81 }));
     rig.set ("invmode", 2);
     EXPECT_EQ (rig.chordOf (60), (std::vector<int> { 71, 76, 79 }));
+}
+
+// Random skip keeps the first note of the stack and each further one when
+// its draw is above 0.35; the random inversion picks 0 .. m alike.
+TEST (ChordwickChords, RandomSkipAndRandomInversionDrawTheirShares)
+{
+    constexpr int draws = 4000;
+    Rig rig (5);
+    rig.scaleMode();
+    rig.set ("count", 7.0f);
+    rig.set ("randomskip", 1.0f);
+    const std::vector<int> stack { 64, 67, 71, 74, 77, 81, 84 };
+    std::map<int, int> kept;
+    for (int i = 0; i < draws; ++i)
+    {
+        const auto chord = rig.chordOf (60);
+        EXPECT_TRUE (std::is_sorted (chord.begin(), chord.end()));
+        for (int note : chord)
+            ++kept[note];
+    }
+    EXPECT_EQ (kept[64], draws);
+    for (size_t k = 1; k < stack.size(); ++k)
+        EXPECT_NEAR ((double) kept[stack[k]] / draws, 0.65, 0.04) << stack[k];
+    EXPECT_EQ (kept.size(), stack.size());
+
+    Rig inverted (9);
+    inverted.scaleMode();
+    inverted.set ("invmode", 6.0f);
+    const std::vector<std::vector<int>> voicings {
+        { 64, 67, 71 }, { 67, 71, 76 }, { 71, 76, 79 }, { 76, 79, 83 }
+    };
+    std::map<std::vector<int>, int> seen;
+    for (int i = 0; i < draws; ++i)
+        ++seen[inverted.chordOf (60)];
+    EXPECT_EQ (seen.size(), voicings.size());
+    for (const auto& v : voicings)
+        EXPECT_NEAR ((double) seen[v] / draws, 0.25, 0.04);
 }
 
 TEST (ChordwickChords, ScaleArithmetic)

@@ -111,6 +111,32 @@ TEST (ChordwickAnimation, ReVoiceCyclesTheInversionsAndCloudStepsTwiceInSomeBloc
     EXPECT_GT (doubleSteps, 0);
 }
 
+// A voice takes at most 32 steps a block; the steps it could not take are
+// owed, and taken (32 a block again) in the blocks after, before it settles
+// to the new rate. At 8 kHz in 4096-sample blocks: a 10 ms cloud (80
+// samples) falls 1536 samples further behind in each block, and at 25 ms
+// (200 samples) the voice catches up: 32 steps, then 24, then 21.
+TEST (ChordwickAnimation, AVoiceThatFellBehindTakesTheStepsItOwes)
+{
+    Rig rig;
+    rig.p.prepareToPlay (8000.0, 4096);
+    rig.set ("manimmode", 2); // Cloud
+    rig.set ("manimsync", 0);
+    rig.set ("manimratefree", 10);
+    rig.set ("mclouddensity", 0); // one note a step
+    rig.set ("mclouddecay", 20);
+    std::vector<int> steps;
+    for (int b = 0; b < 5; ++b)
+    {
+        if (b == 2)
+            rig.set ("manimratefree", 25);
+        const auto sent = rig.block (4096, b == 0 ? std::vector<std::pair<int, juce::MidiMessage>> { { 0, Rig::on (60) } }
+                                                  : std::vector<std::pair<int, juce::MidiMessage>> {});
+        steps.push_back ((int) notesOf (sent, true).size() - (b == 0 ? 1 : 0));
+    }
+    EXPECT_EQ (steps, (std::vector<int> { 32, 32, 32, 24, 21 }));
+}
+
 // Outside Scale mode a key with no added notes clouds around itself, and
 // still draws its pick from a pool of one: the draws that follow (octave,
 // velocity, length) come in that order from the processor's generator.

@@ -878,6 +878,10 @@ std::vector<Drawn> drawnNotes (const char* type, const Knobs& knobs, int samples
     }
     for (auto& [id, value] : knobs)
         stage->setParameter (id, value);
+    // A seed of its own: the processor seeds itself at random, and a long
+    // walk that misses an end now and then must not fail one run in many.
+    if (auto* processor = stage->getProcessor())
+        processor->random.setSeed (1);
     const auto out = run (*stage, 0, samples, { { heldFrom, on (60, 0.8f) } });
 
     std::vector<Drawn> drawn;

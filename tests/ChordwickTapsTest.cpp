@@ -186,6 +186,9 @@ TEST (ChordwickRecorder, StampsEventsByTheClockKeepsSysExAndDropsWhenFull)
     EXPECT_EQ (events[2].message.getRawDataSize(), 2);
     EXPECT_NEAR (events[3].seconds, 0.005333, 1.0e-6);
     EXPECT_EQ (events[3].message.getNoteNumber(), 64);
+    // Each copy carries its sample position in its block as its time stamp.
+    for (auto [index, position] : { std::pair { 0, 0 }, { 1, 100 }, { 2, 200 }, { 3, 256 } })
+        EXPECT_DOUBLE_EQ (events[(size_t) index].message.getTimeStamp(), position) << index;
 
     // 4,095 waiting: the next event is dropped until the queue is read.
     rig.block (64, { { 0, Rig::off (60) }, { 0, Rig::off (64) } });

@@ -1210,3 +1210,49 @@ TEST (Cinder20Engine, PanSharesTheVoiceByEqualPower)
         EXPECT_NEAR (r / centreRight, std::sqrt (1.0 + p), 2e-3) << "pan " << pan;
     }
 }
+
+// The external modulation sources through their routing amounts: Velocity
+// on "Src 1 > Amp" at +1 scales a voice by max(0, 1 + (2 v² − 1)) = 2 v²,
+// so velocity 127 is (127 / 64)² louder than 64 (and equal with the amount
+// at 0); the mod wheel on "Src 2 > VCO2 Pitch" at +1 raises VCO 2 by 24
+// semitones at full turn.
+TEST (Cinder20Engine, ExternalSourcesScaleTheAmpAndBendVco2)
+{
+    const auto render = [] (std::initializer_list<std::pair<int, float>> values, int velocity, int wheel) {
+        Cinder20Processor p;
+        Cinder20Program program;
+        makeInitProgram (program);
+        for (const auto& [index, value] : values)
+            program.values[(size_t) index] = value;
+        p.applyProgram (program);
+        p.prepareToPlay (48000.0, 32);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, 32);
+        for (int b = 0; b < 300; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+            {
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) velocity), 1);
+            }
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
+        }
+        return std::vector<float> (out.begin() + 4800, out.end());
+    };
+    const double expected = std::pow (127.0 / 64.0, 2.0);
+    const auto loud = render ({ { pSrc1Amp, 1.0f } }, 127, 0), soft = render ({ { pSrc1Amp, 1.0f } }, 64, 0);
+    EXPECT_NEAR (rmsOf (loud, 0, loud.size()) / rmsOf (soft, 0, soft.size()), expected, 0.02 * expected);
+    const auto plainLoud = render ({}, 127, 0), plainSoft = render ({}, 64, 0);
+    EXPECT_NEAR (rmsOf (plainLoud, 0, plainLoud.size()) / rmsOf (plainSoft, 0, plainSoft.size()), 1.0, 0.01);
+
+    const auto vco2 = [&] (int wheel) {
+        return zeroCrossingFrequency (
+            render ({ { pVco1Level, 0.0f }, { pVco2Level, 1.0f }, { pSrc2Vco2, 1.0f }, { pAnalog, 0.0f } }, 100, wheel),
+            48000.0);
+    };
+    EXPECT_NEAR (vco2 (0), 440.0, 2.0);
+    EXPECT_NEAR (vco2 (127), 1760.0, 8.0);
+}

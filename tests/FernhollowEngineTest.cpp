@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sys/stat.h>
 
@@ -307,12 +308,16 @@ TEST (FernhollowGate, PitchFollowsTheNoteAndASoftReleaseNeverSwells)
         renderLeft (p, 1, {}, 32);
         ASSERT_LE (p.getVelocityGain(), held) << "block " << b;
     }
-    // Velocity bytes are stored as they came: 104 gives 104/127.
-    juce::MidiBuffer loud;
-    loud.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 104), 0);
+    // A velocity is stored as trunc (velocity x (1/127) x 127) in single
+    // precision: 104 comes back as 103, 100 and 127 as they are.
     setPlain (p, ids::midiVelocity, 1.0f);
-    renderLeft (p, 1, loud, 32);
-    EXPECT_FLOAT_EQ (p.getVelocityGain(), 104.0f / 127.0f);
+    for (auto [velocity, stored] : { std::pair { 104, 103 }, { 9, 8 }, { 100, 100 }, { 127, 127 } })
+    {
+        juce::MidiBuffer loud;
+        loud.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) velocity), 0);
+        renderLeft (p, 1, loud, 32);
+        EXPECT_FLOAT_EQ (p.getVelocityGain(), (float) stored / 127.0f) << velocity;
+    }
 }
 
 // Gated: two overlapping notes keep the gate open until the last is
@@ -935,13 +940,14 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     deeper.getParentDirectory().createDirectory();
     store.savePreset ("Deeper", deeper);
     store.savePreset ("Frog Pond");
-    // A link back to the folder itself and one to the root of the file
-    // system: the scan enters neither, so it ends, and lists no file that
-    // lies elsewhere.
+    // A link back to the folder itself ends the walk there; a linked folder
+    // that lies elsewhere is a subfolder like any other.
+    TemporaryFolder elsewhere;
+    ASSERT_TRUE (elsewhere.folder.getChildFile ("Linked.xml").create());
     ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("Nested/loop"), true));
-    ASSERT_TRUE (juce::File ("/").createSymbolicLink (folder.getChildFile ("Nested/everything"), true));
+    ASSERT_TRUE (elsewhere.folder.createSymbolicLink (folder.getChildFile ("Nested/bank"), true));
     store.rescanUserPresets();
-    EXPECT_EQ (store.getUserNames(), juce::StringArray ({ "Deep", "Deeper", "Frog Pond", "Mine" }));
+    EXPECT_EQ (store.getUserNames(), juce::StringArray ({ "Deep", "Deeper", "Frog Pond", "Linked", "Mine" }));
     EXPECT_FALSE (store.userListCut());
     EXPECT_EQ (store.getCurrentIndex(), store.presetNames().indexOf ("Frog Pond"));
     EXPECT_LT (store.getCurrentIndex(), 33) << "a name shared with a scene points at the scene";
@@ -982,7 +988,7 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     // Files of one name in two folders are listed once each.
     store.savePreset ("Twin");
     store.savePreset ("Twin", folder.getChildFile ("Nested/Twin.xml"));
-    EXPECT_EQ (store.getUserNames().size(), 7);
+    EXPECT_EQ (store.getUserNames().size(), 8);
     const int twin = store.getUserNames().indexOf ("Twin");
     EXPECT_EQ (store.getUserNames().indexOf ("Twin", false, twin + 1), twin + 1) << store.getUserNames().joinIntoString (", ");
 
@@ -997,6 +1003,39 @@ TEST (FernhollowPresets, UserFolderSaveStepAndLoopingLinks)
     store.loadPreset (piped);
     EXPECT_FALSE (store.loadPresetFile (pipe));
     EXPECT_EQ (p.parameterValue ("s0_rate"), rateBefore);
+}
+
+// The user folder is the documents folder's "FernhollowVST" before either
+// exists, so presets put there later are listed; a file named ".xml" is the
+// preset "" and loads by its index.
+TEST (FernhollowPresets, TheUserFolderNeedNotExistYetAndADotFileIsTheEmptyName)
+{
+    TemporaryFolder home;
+    const juce::String oldHome = std::getenv ("HOME") != nullptr ? juce::String (std::getenv ("HOME")) : juce::String();
+    ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+    auto processor = std::make_unique<FernhollowAudioProcessor>();
+    if (oldHome.isNotEmpty())
+        ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+
+    auto& store = processor->getPresetStore();
+    const auto folder = home.folder.getChildFile ("Documents/FernhollowVST");
+    EXPECT_EQ (store.userPresetFolder(), folder);
+    ASSERT_TRUE (folder.createDirectory());
+    setPlain (*processor, slotParamId (0, "_rate"), 2.5f);
+    store.savePreset ("Later");
+    auto xml = processor->createDocument();
+    setPlain (*processor, slotParamId (0, "_rate"), 1.0f);
+    ASSERT_TRUE (xml->writeTo (folder.getChildFile (".xml")));
+    store.rescanUserPresets();
+    EXPECT_EQ (store.getUserNames(), juce::StringArray ({ "", "Later" }));
+
+    store.loadPreset (store.factoryPresetCount());
+    EXPECT_EQ (store.getCurrentIndex(), store.factoryPresetCount());
+    EXPECT_NEAR (processor->parameterValue ("s0_rate"), 2.5f, 1e-4f);
+    ASSERT_TRUE (store.loadPresetFile (folder.getChildFile ("Later.xml")));
+    EXPECT_EQ (store.currentPresetName(), "Later");
 }
 
 // A folder of more than 10,000 presets lists every one of them.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -851,5 +852,68 @@ TEST (Glint12Sound, ModulationIndexOfPhaseAndLinearFmSetsTheSidebands)
             EXPECT_NEAR (brimvale::test::toneAmplitude (x, 1760.0 + 440.0 * k, 48000.0) / carrier, expected, 0.01)
                 << "mode " << c.mode << " level " << l << " sideband " << k;
         }
+    }
+}
+
+// A carrier's cancel switch takes away its own unmodulated tone, so what is
+// left is what modulation adds: a carrier alone goes silent, and a modulated
+// one plays the modulated output less the plain one, in phase modulation
+// (its phase) and in linear FM (the phase of its unmodulated frequency).
+TEST (Glint12Sound, CancelLeavesOnlyWhatModulationAddsToACarrier)
+{
+    const auto render = [] (float mode, bool modulated, bool cancel) {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "fmEngineMode", mode);
+        setPlain (p, "op0_cancel", cancel ? 1.0f : 0.0f);
+        if (modulated)
+        {
+            setPlain (p, "op1_level", 0.05f);
+            setPlain (p, "op1_ratio", 2.0f);
+            setPlain (p, "route_1_0", 1.0f);
+        }
+        return play (p, 9600);
+    };
+    for (float mode : { 0.0f, 1.0f })
+    {
+        const auto alone = render (mode, false, true);
+        EXPECT_LT (*std::max_element (alone.begin(), alone.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }),
+                   1e-5f)
+            << "mode " << mode;
+        const auto plain = render (mode, false, false), full = render (mode, true, false),
+                   cancelled = render (mode, true, true);
+        double worst = 0.0, sum = 0.0;
+        for (size_t i = 0; i < cancelled.size(); ++i)
+        {
+            worst = std::max (worst, (double) std::abs (cancelled[i] - (full[i] - plain[i])));
+            sum += (double) cancelled[i] * cancelled[i];
+        }
+        EXPECT_LT (worst, 1e-4) << "mode " << mode;
+        EXPECT_GT (std::sqrt (sum / (double) cancelled.size()), 0.01) << "mode " << mode << ": modulation is heard";
+    }
+}
+
+// The amplitude LFO's target: a 20 dB square LFO (its first half cycle down,
+// the second up) on a carrier phase-modulated by a quiet modulator. On
+// "Carriers" and "All" the output dips by 20 dB; on "Modulators" its level
+// holds and only the modulation sinks, taking the sideband at 880 Hz down.
+TEST (Glint12Sound, TheAmplitudeLfoReachesTheOperatorsOfItsTarget)
+{
+    for (float target : { 0.0f, 1.0f, 2.0f })
+    {
+        Glint12SynthAudioProcessor p;
+        setPlain (p, "lfoAmp", 20.0f);
+        setPlain (p, "lfoWave", 3.0f);
+        setPlain (p, "lfoRate", 5.0f);
+        setPlain (p, "lfoAmpTarget", target);
+        setPlain (p, "op1_level", 0.005f);
+        setPlain (p, "route_1_0", 1.0f);
+        const auto x = play (p, 60000);
+        const float down = windowPeaks (x, 1.01, 1.09).second, up = windowPeaks (x, 1.11, 1.19).first;
+        const double expectedDip = target == 1.0f ? 1.0 : 0.1;
+        EXPECT_NEAR (down / up, expectedDip, 0.03) << "target " << target;
+        if (target == 1.0f)
+            EXPECT_GT (brimvale::test::toneAmplitude (slice (x, 1.12, 1.18), 880.0, 48000.0)
+                           / brimvale::test::toneAmplitude (slice (x, 1.02, 1.08), 880.0, 48000.0),
+                       5.0);
     }
 }

@@ -227,6 +227,45 @@ TEST (HarmonaraVoice, LfoAndDetuneShapeTheSignal)
     EXPECT_EQ (voice->engines[1].detuneRatio, 1.0f);
 }
 
+// The LFO's delay fades its effect in linearly over the first seconds of a
+// note: a 1 Hz square tremolo of depth 1 with a 2 s delay, against the same
+// note without tremolo, gives each 10 ms block the gain
+// 1 - 0.5 (1 - fade x square) with fade = t / 2 held at 1. Its vibrato
+// bends the pitch by the LFO times its semitones: 12 semitones on the
+// square play A4 an octave up, then an octave down.
+TEST (HarmonaraVoice, TheLfoFadesInOverItsDelayAndItsVibratoBendsThePitch)
+{
+    HarmonaraProcessor plain, tremolo;
+    for (auto* p : { &plain, &tremolo })
+    {
+        set (*p, "lfoShape", 2.0f);
+        set (*p, "lfoRate", 1.0f);
+    }
+    set (tremolo, "lfoTremolo", 1.0f);
+    set (tremolo, "lfoDelay", 2.0f);
+    const auto reference = renderNote (plain, 48000.0, 69, 3.0, 480);
+    const auto faded = renderNote (tremolo, 48000.0, 69, 3.0, 480);
+    for (double t : { 0.25, 0.75, 1.25, 1.75, 2.25, 2.75 })
+    {
+        const double fade = std::min (t / 2.0, 1.0), square = t - std::floor (t) < 0.5 ? 1.0 : -1.0;
+        const double expected = 1.0 - 0.5 * (1.0 - fade * square);
+        const auto from = (size_t) (t * 48000.0) - 240, to = from + 480;
+        const double ratio = brimvale::test::rmsOf (faded, from, to) / brimvale::test::rmsOf (reference, from, to);
+        EXPECT_NEAR (ratio, expected, 0.03) << "at " << t << " s";
+    }
+
+    HarmonaraProcessor vibrato;
+    set (vibrato, "lfoShape", 2.0f);
+    set (vibrato, "lfoRate", 1.0f);
+    set (vibrato, "lfoVibrato", 12.0f);
+    const auto bent = renderNote (vibrato, 48000.0, 69, 1.0, 480);
+    const auto window = [&] (double from, double to) {
+        return std::vector<float> (bent.begin() + (long) (from * 48000.0), bent.begin() + (long) (to * 48000.0));
+    };
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (window (0.1, 0.4), 48000.0), 880.0, 3.0);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (window (0.6, 0.9), 48000.0), 220.0, 1.0);
+}
+
 // The tilt weighs harmonic n's drawn level by n^tilt (the tilt held to at
 // most 0.95), each capped at full level, and the chunk gain divides by the
 // sum of the tilted levels. With everything else neutral, a held A4's

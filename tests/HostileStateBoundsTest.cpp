@@ -295,7 +295,7 @@ std::vector<HostileCase> hostileCases()
               return patchWith ("plugin.bayrhythm.sequencer",
                                 customState (own.toText() + ";m1,2" + juce::String::repeatedString (",", 5'000'000)));
           },
-          "has a list of more than 8 lane models; those after the first 8 were left out." },
+          {} }, // what follows the eighth lane's model means nothing and is read over unmentioned
         { "DrumTextOfMillionsOfLines", "plugin.bayrhythm.kick",
           [] {
               return patchWith ("plugin.bayrhythm.kick",

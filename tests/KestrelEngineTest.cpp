@@ -387,6 +387,173 @@ TEST (KestrelEngine, WavesAtTheirEdges)
     EXPECT_NE (kestrelWaveSample (29, 0.13, 0, 0.01, false, c64), a);
 }
 
+// The closed-form waves at points worked out by hand from their definitions,
+// and the table waves against their own rows: a morph wave interpolates
+// columns and the two rows around 20 s, "Digi" reads one row, "Cmb2" a
+// column without interpolation.
+TEST (KestrelEngine, WaveFormulasGiveTheirValues)
+{
+    struct Case
+    {
+        int wave;
+        double p, shape, expected;
+    };
+    const Case cases[] = {
+        { 9, 0.3, 0, 0.2 },       { 9, 0.6, 0, -0.2 },       { 9, 0.8, 0, -0.2 },      { 9, 0.9, 0, -0.6 },
+        { 10, 0.25, 0, 0.625 },   { 10, 0.75, 0, -0.625 },   { 11, 0.65, 0.6, 1.0 },   { 11, 0.75, 0.6, -1.0 },
+        { 11, 0.95, 0.6, 1.0 },   { 12, 0.3, 0.2, 0.8 },     { 12, 0.4, 0.2, -0.8 },   { 12, 0.6, 0.2, 0.8 },
+        { 12, 0.7, 0.2, -0.8 },   { 12, 0.6, 0.6, -0.8 },    { 12, 0.33, 0.2, 0.8 },   { 12, 0.36, 0.2, -0.8 },
+        { 12, 0.64, 0.2, 0.8 },   { 12, 0.66, 0.2, -0.8 },    { 13, 0.1, 0.48, -1.0 },  { 13, 0.2, 0.48, 1.0 },
+        { 13, 0.3, 0.48, -1.0 },  { 13, 0.4, 0.48, 1.0 },    { 13, 0.5, 0.48, -1.0 },  { 13, 0.9, 0.48, 1.0 },
+        { 13, 0.97, 0.48, -1.0 }, { 14, 0.1, 0.4, 0.0 },     { 14, 0.3, 0.4, 1.0 },    { 14, 0.6, 0.4, 0.0 },
+        { 14, 0.8, 0.4, -1.4 },   { 16, 0.1, 0.3, -1.1 },    { 16, 0.4, 0.3, -0.2 },   { 16, 0.65, 0.3, -1.1 },
+        { 16, 0.8, 0.3, 0.6 },    { 16, 0.97, 0.3, -1.1 },   { 17, 0.7, 0.6, 0.0 },    { 17, 0.9, 0.6, -0.75 },
+        { 17, 0.3, 0.6, 0.25 },   { 18, 0.3, 0.5, 0.2 },     { 18, 0.8, 0.5, 0.2 },    { 19, 0.2, 0.3, 0.6 },
+        { 19, 0.7, 0.3, -0.9 },   { 19, 0.5, 0.3, -1.65 },   { 19, 0.05, 0.3, -1.65 }, { 20, 0.05, 0.4, 0.15 },
+        { 20, 0.3, 0.4, 0.9 },    { 20, 0.5, 0.4, -1.7 },    { 20, 0.7, 0.4, -0.9 },   { 20, 0.95, 0.4, -0.15 },
+        { 21, 0.1, 0.6, 0.3 },    { 21, 0.35, 0.6, 1.05 },     { 21, 0.17, 0.6, -1.8 },  { 21, 0.6, 0.6, -1.2 },
+        { 21, 0.95, 0.6, -1.8 },  { 22, 0.3, 0.6, -0.25 },   { 22, 0.7, 0.6, 0.0 },    { 22, 0.9, 0.6, 0.75 },
+        { 23, 0.125, 0.5, 1.4 },  { 23, 0.6, 0.5, 0.0 },     { 26, 0.25, 0.0, 2.0 },   { 26, 0.1, 0.1, 1.8432 },
+    };
+    KestrelNoiseState state;
+    for (const auto& c : cases)
+        EXPECT_NEAR (kestrelWaveSample (c.wave, c.p, c.shape, 0.001, false, state), c.expected, 1e-9)
+            << "wave " << c.wave << " at " << c.p << ", shape " << c.shape;
+
+    const auto at = [] (StoredWave t, int row, int column) { return (double) storedWaveValue (t, row, column); };
+    const auto morph = [&] (StoredWave t, int column, double f, int row, double r) {
+        const int next = (column + 1) % 256;
+        const double y0 = at (t, row, column) + f * (at (t, row, next) - at (t, row, column));
+        const double y1 = at (t, row + 1, column) + f * (at (t, row + 1, next) - at (t, row + 1, column));
+        return y0 + r * (y1 - y0);
+    };
+    // wave, table, column and fraction of the phase, shape, row and fraction of 20 s
+    const struct
+    {
+        int wave;
+        StoredWave table;
+        int column;
+        double f, shape;
+        int row;
+        double r;
+    } morphs[] = { { 15, StoredWave::fmSquare, 10, 0.25, 0.37, 7, 0.4 }, { 24, StoredWave::fm, 200, 0.5, 0.05, 1, 0.0 },
+                   { 25, StoredWave::am, 255, 0.5, 1.0, 19, 1.0 },       { 28, StoredWave::syncNoise, 37, 0.75, 0.63, 12, 0.6 } };
+    for (const auto& m : morphs)
+        EXPECT_NEAR (kestrelWaveSample (m.wave, (m.column + m.f) / 256.0, m.shape, 0.001, false, state),
+                     morph (m.table, m.column, m.f, m.row, m.r), 1e-6)
+            << "wave " << m.wave;
+    const double digi = at (StoredWave::digital, 6, 100) + 0.5 * (at (StoredWave::digital, 6, 101) - at (StoredWave::digital, 6, 100));
+    EXPECT_NEAR (kestrelWaveSample (27, 100.5 / 256.0, 0.3, 0.001, false, state), digi, 1e-6);
+    EXPECT_EQ (kestrelWaveSample (6, 0.5004, 0.0, 0.001, false, state), at (StoredWave::comb2, 0, 512));
+}
+
+// The combs feed back their damped echoes: the impulse response sums to the
+// network's gain at DC, 8 x 0.015 / (1 - feedback) per channel whatever the
+// damping below 1, while a damping of 1 holds the combs' filters at 0 so
+// that nothing comes round again.
+TEST (KestrelEngine, ReverbCombsFeedBackTheirDampedEchoes)
+{
+    const struct
+    {
+        float feedback, damp;
+        double sum;
+    } cases[] = { { 0.0f, 0.0f, 0.12 }, { 0.5f, 0.0f, 0.24 }, { 0.5f, 0.5f, 0.24 }, { 0.5f, 1.0f, 0.12 }, { 0.75f, 0.3f, 0.48 } };
+    for (const auto& c : cases)
+    {
+        KestrelReverb reverb;
+        double left = 0.0, right = 0.0;
+        for (int n = 0; n < 250000; ++n)
+        {
+            double l = 0.0, r = 0.0;
+            reverb.process (n == 0 ? 1.0 : 0.0, 0.0, 0, c.feedback, c.damp, l, r);
+            left += l;
+            right += r;
+        }
+        EXPECT_NEAR (left, c.sum, 1e-4 * c.sum) << c.feedback << " " << c.damp;
+        EXPECT_NEAR (right, c.sum, 1e-4 * c.sum) << c.feedback << " " << c.damp;
+    }
+}
+
+// The delay's routings on one impulse at 120 BPM ("1/4": 22050 samples, no
+// damping, half wet): stereo keeps it left and repeats it there at the
+// feedback; mono sends half of it to both sides; ping-pong answers on the
+// right first and then on the left. The reverb's mix and width weigh its
+// two wet outputs, and "Reserved 8" off bypasses both effects.
+TEST (KestrelEngine, DelayRoutingsAndReverbMixAsTheirParametersSay)
+{
+    const double wet = std::sin (0.25 * 3.14159265358979), f = 0.95 * 0.5;
+    const struct
+    {
+        float mode;
+        double firstLeft, firstRight, secondLeft, secondRight;
+    } delays[] = { { 1.0f / 3.0f, wet, 0.0, wet * f, 0.0 },        // "Stereo"
+                   { 0.0f, wet * 0.5, wet * 0.5, wet * 0.5 * f, wet * 0.5 * f }, // "Mono"
+                   { 0.6f, 0.0, wet, wet * f, 0.0 } };              // "PingPong"
+    for (const auto& c : delays)
+    {
+        KestrelEngine engine;
+        engine.params[73] = 1.0f;
+        engine.params[74] = c.mode;
+        engine.params[42] = 3.0f / 26.0f;
+        engine.params[41] = 0.5f;
+        engine.params[43] = 0.5f;
+        engine.params[44] = 0.0f;
+        engine.params[75] = 0.0f;
+        std::vector<double> left, right;
+        for (int n = 0; n <= 44100; ++n)
+        {
+            double l = n == 0 ? 1.0 : 0.0, r = 0.0;
+            engine.processEffectsSample (l, r);
+            left.push_back (l);
+            right.push_back (r);
+        }
+        SCOPED_TRACE (c.mode);
+        EXPECT_NEAR (left[22050], c.firstLeft, 1e-7);
+        EXPECT_NEAR (right[22050], c.firstRight, 1e-7);
+        EXPECT_NEAR (left[44100], c.secondLeft, 1e-7);
+        EXPECT_NEAR (right[44100], c.secondRight, 1e-7);
+        EXPECT_EQ (left[22049], 0.0);
+        EXPECT_EQ (right[22051], 0.0);
+    }
+
+    // Reverb fully wet: width 1 keeps each side's own wet signal at 1.5, width
+    // 0 gives both sides the mean of the two at 1.5.
+    for (const float width : { 1.0f, 0.0f })
+    {
+        KestrelEngine engine;
+        KestrelReverb reference;
+        engine.params[73] = 0.0f;
+        engine.params[75] = 1.0f;
+        engine.params[76] = 1.0f;
+        engine.params[80] = width;
+        double largest = 0.0;
+        for (int n = 0; n < 6000; ++n)
+        {
+            const double inL = n == 0 ? 1.0 : 0.0, inR = n == 3 ? 0.5 : 0.0;
+            double l = inL, r = inR, wetL = 0.0, wetR = 0.0;
+            engine.processEffectsSample (l, r);
+            reference.process (inL, inR, (int) (0.2 * engine.params[77] * 44100.0), (float) (0.28 * engine.params[78] + 0.7),
+                               (float) (0.4 * engine.params[79]), wetL, wetR);
+            const double w1 = 1.5 * (0.5 + 0.5 * width), w2 = 1.5 * 0.5 * (1.0 - width);
+            ASSERT_NEAR (l, w1 * wetL + w2 * wetR, 1e-9) << "width " << width << " sample " << n;
+            ASSERT_NEAR (r, w1 * wetR + w2 * wetL, 1e-9) << "width " << width << " sample " << n;
+            largest = std::max (largest, std::abs (l));
+        }
+        EXPECT_GT (largest, 1e-3);
+    }
+
+    KestrelEngine bypassed;
+    bypassed.params[87] = 0.0f;
+    bypassed.params[73] = bypassed.params[75] = 1.0f;
+    for (int n = 0; n < 30000; ++n)
+    {
+        double l = n == 0 ? 1.0 : 0.25, r = -0.5;
+        bypassed.processEffectsSample (l, r);
+        ASSERT_EQ (l, n == 0 ? 1.0 : 0.25);
+        ASSERT_EQ (r, -0.5);
+    }
+}
+
 // Every oscillator and unison copy of a voice starts its noise at the same
 // seed, so noise on oscillator 1 alone and on oscillator 2 alone render the
 // same samples, and the copies of a fat voice draw the same values.

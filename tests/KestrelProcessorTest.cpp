@@ -122,6 +122,53 @@ TEST (KestrelProcessor, ReportsTheResamplerLatencyAndKeepsThePitch)
     }
 }
 
+// The tempo of a block: the host's, unless the cards' override is above 1.
+// A "1/4" echo of the effect card's delay comes 60 / tempo seconds after the
+// impulse (44.1 kHz).
+TEST (KestrelProcessor, TheTempoOverrideReplacesTheHostsTempoAboveOne)
+{
+    struct HostHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    };
+    // override, echo sample
+    for (const auto& [overrideBpm, echo] : { std::pair { 0.0, 22050 }, { 1.0, 22050 }, { 90.0, 29400 }, { 150.0, 17640 } })
+    {
+        KestrelProcessor p;
+        HostHead head;
+        head.info.setBpm (120.0);
+        p.setPlayHead (&head);
+        p.renderMode = 2;
+        p.prepareToPlay (44100.0, 512);
+        p.tempoOverride = overrideBpm;
+        setParam (p, 73, 1.0f);              // delay on
+        setParam (p, 74, 1.0f / 3.0f);       // "Stereo"
+        setParam (p, 42, 3.0f / 26.0f);      // "1/4"
+        setParam (p, 41, 0.5f);
+        setParam (p, 43, 0.0f);
+        setParam (p, 44, 0.0f);
+        setParam (p, 75, 0.0f);              // reverb off
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int done = 0; done < 32768; done += 512)
+        {
+            buffer.clear();
+            if (done == 0)
+                buffer.setSample (0, 0, 1.0f);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        p.setPlayHead (nullptr);
+        int found = -1;
+        for (size_t i = 1; i < left.size() && found < 0; ++i)
+            if (left[i] != 0.0f)
+                found = (int) i;
+        EXPECT_EQ (found, echo) << "override " << overrideBpm;
+    }
+}
+
 TEST (KestrelProcessor, StateRoundTripsBitExactAndDamagedStatesChangeNothing)
 {
     KestrelProcessor p;

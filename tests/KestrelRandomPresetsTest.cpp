@@ -91,3 +91,29 @@ TEST (KestrelRandomPresets, MutationMarksTheNameOnceAndTheProcessorStoresTheMenu
     EXPECT_TRUE (p.programName.startsWith ("MIX "));
     EXPECT_EQ (calls, 3);
 }
+
+// A mutation moves the current sound by random amounts scaled by
+// 0.05 + 0.95 x strength: even a strength of 0 moves it, about a twentieth as
+// far as a strength of 1, and the pitch stays where it was.
+TEST (KestrelRandomPresets, MutationMovesEvenAtZeroStrengthAndScalesWithIt)
+{
+    const auto current = defaultValues();
+    double moved[2] {};
+    for (int strength = 0; strength < 2; ++strength)
+    {
+        std::mt19937 rng (23);
+        for (int round = 0; round < 200; ++round)
+        {
+            const auto r = rollRandomPreset (12, current, (float) strength, rng);
+            EXPECT_TRUE (r.name.empty());
+            for (int semi : { 4, 5, 6 })
+                EXPECT_EQ (r.values[(size_t) semi], current[(size_t) semi]);
+            for (int i = 0; i < numParameters; ++i)
+                moved[strength] += std::abs (r.values[(size_t) i] - current[(size_t) i]);
+        }
+    }
+    EXPECT_GT (moved[0], 0.0) << "a strength of 0 still moves the sound";
+    const double ratio = moved[0] / moved[1];
+    EXPECT_GT (ratio, 0.02);
+    EXPECT_LT (ratio, 0.12);
+}

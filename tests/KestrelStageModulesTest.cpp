@@ -183,6 +183,92 @@ TEST (KestrelStage, EffectsPassAnImpulseOneBlockLater)
         EXPECT_TRUE (std::isfinite (v));
 }
 
+// The split effects play at the module's own tempo, whatever tempo a host
+// play head reports: a "1/4" echo at 150 BPM comes 0.4 s (17640 samples at
+// 44.1 kHz) after the impulse, plus the module's block.
+TEST (KestrelStage, EffectsKeepTheModulesTempoWhateverTheHostReports)
+{
+    struct HostHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    };
+    auto fx = makeKestrelStage<KestrelEffectsModule> ("plugin.kestrel.effects", 44100.0);
+    ASSERT_NE (fx, nullptr);
+    HostHead head;
+    head.info.setBpm (90.0);
+    head.info.setIsPlaying (true);
+    head.info.setPpqPosition (7.25);
+    fx->playHead = &head;
+    fx->setTempo (150.0);
+    setStageKnob (*fx, "p73", 1.0f);               // delay on
+    setStageKnob (*fx, "p74", 1.0f / 3.0f);        // "Stereo"
+    setStageKnob (*fx, "p42", 3.0f / 26.0f);       // "1/4"
+    setStageKnob (*fx, "p41", 0.5f);               // half wet
+    setStageKnob (*fx, "p43", 0.0f);               // one echo
+    setStageKnob (*fx, "p75", 0.0f);               // reverb off
+    StageFrames f (*fx->info);
+    const int in = fx->info->getInputIndex ("audioIn"), out = fx->info->getOutputIndex ("audioOut");
+    std::vector<float> left;
+    for (int n = 0; n < 32 * 1000; ++n)
+    {
+        f.in[(size_t) in] = n == 64 ? StereoFrame { 1.0f, 1.0f } : StereoFrame {};
+        fx->process (f.in.data(), f.out.data());
+        left.push_back (f.out[(size_t) out].left);
+    }
+    fx->playHead = nullptr;
+    // The dry impulse, then its echo: the largest value after the dry one.
+    ASSERT_EQ (firstSounding (left), 64 + 32);
+    size_t echo = 64 + 32 + 1;
+    for (size_t i = echo; i < left.size(); ++i)
+        if (std::abs (left[i]) > std::abs (left[echo]))
+            echo = i;
+    EXPECT_EQ ((int) echo, 64 + 32 + 17640) << "at 90 BPM it would be " << 64 + 32 + 29400;
+}
+
+// The split voice plays on its own beat clock at the module's tempo: a host
+// that reports playing at a position of its own changes nothing of an
+// arpeggio, which sounds sample for sample as with no host at all.
+TEST (KestrelStage, TheVoicesArpeggioIgnoresTheHostsTransport)
+{
+    struct HostHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    };
+    HostHead head;
+    head.info.setBpm (120.0);
+    head.info.setIsPlaying (true);
+    head.info.setPpqPosition (2.4); // held there: a host stuck mid-beat
+    std::vector<float> outputs[2];
+    for (int withHost = 0; withHost < 2; ++withHost)
+    {
+        auto voice = makeKestrelStage<KestrelVoiceModule> ("plugin.kestrel.voice", 44100.0);
+        ASSERT_NE (voice, nullptr);
+        voice->playHead = withHost == 1 ? &head : nullptr;
+        voice->setTempo (120.0);
+        setStageKnob (*voice, "p45", 1.0f); // arpeggiator on
+        StageFrames f (*voice->info);
+        const int out = voice->info->getOutputIndex ("audioOut");
+        for (int n = 0; n < 44100; ++n)
+        {
+            if (n == 0)
+            {
+                voice->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+                voice->handleMidi (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100));
+            }
+            voice->process (f.in.data(), f.out.data());
+            outputs[withHost].push_back (f.out[(size_t) out].left);
+        }
+        voice->playHead = nullptr;
+    }
+    ASSERT_GT (peakOf (outputs[0]), 0.01f);
+    int differing = 0;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        differing += outputs[0][i] == outputs[1][i] ? 0 : 1;
+    EXPECT_EQ (differing, 0);
+}
+
 TEST (KestrelStage, KnobsReachTheProcessorWithoutListenersOnTheAudioPath)
 {
     auto voice = makeKestrelStage<KestrelVoiceModule> ("plugin.kestrel.voice", 44100.0);

@@ -7,9 +7,15 @@
 // engine.
 
 #include "hosted/belltrove/BelltroveProcessor.h"
+#include "hosted/binsqueeze/BinsqueezeProcessor.h"
+#include "hosted/binwise/BinwiseProcessor.h"
 #include "hosted/glint12/Glint12Processor.h"
+#include "hosted/harmonara/HarmonaraProcessor.h"
+#include "hosted/lookwell/LookwellProcessor.h"
 #include "hosted/rilleq/RillEQProcessor.h"
+#include "hosted/shiftwelleq/ShiftwellEQProcessor.h"
 #include "hosted/swayband/SwaybandProcessor.h"
+#include "hosted/thicketon/ThicketonProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,12 @@ TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
         { "RillEQ", [] { return std::make_unique<brvl_rilleq::RillEQAudioProcessor>(); } },
         { "Belltrove", [] { return std::make_unique<brvl_belltrove::BelltroveAudioProcessor>(); } },
         { "Swayband", [] { return std::make_unique<brvl_swayband::SwaybandAudioProcessor>(); } },
+        { "Harmonara", [] { return std::make_unique<brvl_harmonara::HarmonaraProcessor>(); } },
+        { "Binwise", [] { return std::make_unique<brvl_binwise::BinwiseAudioProcessor>(); } },
+        { "Binsqueeze", [] { return std::make_unique<brvl_binsqueeze::BinsqueezeAudioProcessor>(); } },
+        { "Lookwell", [] { return std::make_unique<brvl_lookwell::LookwellAudioProcessor>(); } },
+        { "ShiftwellEQ", [] { return std::make_unique<brvl_shiftwelleq::ShiftwellEQAudioProcessor>(); } },
+        { "Thicketon", [] { return std::make_unique<brvl_thicketon::ThicketonAudioProcessor>(); } },
     };
     // Texts the value-tree state reads as a finite number, and that number.
     struct Text

@@ -287,11 +287,12 @@ TEST (LookwellProcessor, StatesRoundTripAndHostileOnesChangeNothing)
         EXPECT_TRUE (std::isfinite (q.parameters.getRawParameterValue ("VS_SCALE")->load()));
         EXPECT_EQ (q.parameters.state.getType().toString(), "STATE");
     }
-    // A state without a parameter keeps that parameter's value.
+    // A state without a parameter gives that parameter its default, as the
+    // parameter tree's replace does.
     const auto partial = binaryOf ("<STATE><PARAM id=\"VS_VIEW_MODE\" value=\"1\"/></STATE>");
     q.setStateInformation (partial.getData(), (int) partial.getSize());
     EXPECT_EQ (q.parameters.getRawParameterValue ("VS_VIEW_MODE")->load(), 1.0f);
-    EXPECT_EQ (q.parameters.getRawParameterValue ("RG_AMP_GAIN")->load(), 2.5f);
+    EXPECT_EQ (q.parameters.getRawParameterValue ("RG_AMP_GAIN")->load(), 4.0f);
 }
 
 TEST (LookwellCard, TheExampleRendersTheOscillatorBitForBitOneBlockLate)

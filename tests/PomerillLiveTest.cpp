@@ -105,6 +105,42 @@ TEST (PomerillLive, RecordingAcrossTheWrapLandsOnTheGrid)
     EXPECT_FLOAT_EQ (n.velocity, 1.0f);
 }
 
+// A key played again at the same place of the sixteenth grid replaces the
+// note recorded there; another key at that place stays beside it.
+TEST (PomerillLive, ANoteRecordedAgainAtItsGridPlaceReplacesTheFirst)
+{
+    PomerillRig rig (120.0, 24000); // one beat per block
+    auto& p = *rig.processor;
+    ASSERT_TRUE (p.loadSynth (1, "util.thru"));
+    p.song.patterns[1].length = 4.0;
+    p.publishSong();
+    p.recordEnabled = true;
+    p.playPattern (1);
+    const auto playKey = [&rig] (int key, int pressAt, int releaseAt) {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), pressAt);
+        midi.addEvent (juce::MidiMessage::noteOff (1, key), releaseAt);
+        rig.playBlock (1, &midi);
+    };
+    rig.playBlock();              // beats 0..1
+    playKey (64, 480, 12000);     // beats 1.02 .. 1.5
+    rig.playBlock();              // 2..3
+    rig.playBlock();              // 3..4
+    rig.playBlock();              // 0..1 again
+    playKey (64, 240, 16800);     // 1.01 .. 1.7
+    playKey (67, 600, 6000);      // another key at beat 2.025
+    p.mergeRecordedNotes();
+    ASSERT_EQ (p.song.patterns[1].notes.size(), 2u);
+    const auto& first = p.song.patterns[1].notes[0];
+    EXPECT_EQ (first.note, 64);
+    EXPECT_EQ (first.start, 1.0);
+    EXPECT_EQ (first.length, 0.75) << "the second take, 0.69 beats on the grid";
+    const auto& other = p.song.patterns[1].notes[1];
+    EXPECT_EQ (other.note, 67);
+    EXPECT_EQ (other.start, 2.0);
+    EXPECT_EQ (other.length, 0.25);
+}
+
 TEST (PomerillLive, MeterPansInvertsAndHoldsItsPeak)
 {
     struct Case
@@ -141,6 +177,12 @@ TEST (PomerillLive, MeterPansInvertsAndHoldsItsPeak)
     EXPECT_NEAR (out.left, -1.0f, 1.0e-3f);
     meter.beginBlock();
     EXPECT_NEAR (meter.shownPeakLeft.load(), 1.0f, 1.0e-3f);
+
+    // Prepared while inverted, it starts upside down at once.
+    meter.prepare (48000.0);
+    meter.process (&in, &out);
+    EXPECT_EQ (out.left, -1.0f);
+    EXPECT_EQ (out.right, -1.0f);
 }
 
 TEST (PomerillLive, ImportKeepsTwoOfSixChannels)

@@ -429,3 +429,25 @@ TEST (PomerillMixer, FaderPanPolaritySendAndMasterGiveEachChannelItsGain)
         EXPECT_NEAR (gainOf (right, refRight), wantRight, 1.0e-3 + 1.0e-3 * std::abs (wantRight)) << trace;
     }
 }
+
+// The latency a strip shows is the sum of what its track's inserts report:
+// 10 ms and 5 ms of delay at 48 kHz are 720 samples; another track's insert
+// and a track without inserts add nothing.
+TEST (PomerillMixer, InsertLatencyIsTheSumOfTheTracksInserts)
+{
+    PomerillRig rig;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (p.setInsert (3, 0, "util.latency"));
+    ASSERT_TRUE (p.setInsert (3, 4, "util.latency"));
+    ASSERT_TRUE (p.setInsert (5, 0, "util.latency"));
+    p.inner->setModuleParameter (p.tracks[3].fx[0], "coarse", 10.0f);
+    p.inner->setModuleParameter (p.tracks[3].fx[4], "coarse", 5.0f);
+    p.inner->setModuleParameter (p.tracks[5].fx[0], "coarse", 20.0f);
+    rig.play (4800);
+    EXPECT_EQ (p.getInsertLatency (3), 720);
+    EXPECT_EQ (p.getInsertLatency (5), 960);
+    EXPECT_EQ (p.getInsertLatency (0), 0);
+    EXPECT_EQ (p.getInsertLatency (7), 0) << "a track that does not exist";
+    p.clearInsert (3, 0);
+    EXPECT_EQ (p.getInsertLatency (3), 240);
+}

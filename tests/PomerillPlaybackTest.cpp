@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <future>
+#include <limits>
 #include <thread>
 
 using namespace brimvale::test;
@@ -140,6 +141,29 @@ TEST (PomerillPlayback, ALoopShorterThanABlockWrapsEveryTimeItEnds)
         ons += rig.playBlock();
     EXPECT_EQ (ons, 20);
     EXPECT_LT (p.songPos.load(), 0.05);
+}
+
+// The host's tempo is taken as it comes, however slow or fast; a play head
+// without a usable tempo plays at 120.
+TEST (PomerillPlayback, TheHostTempoIsTakenAsItComes)
+{
+    struct Case
+    {
+        double hostTempo, played;
+    };
+    for (auto c : { Case { 10.0, 10.0 }, Case { 5.0, 5.0 }, Case { 1500.0, 1500.0 }, Case { 0.0, 120.0 },
+                    Case { -90.0, 120.0 }, Case { std::numeric_limits<double>::quiet_NaN(), 120.0 },
+                    Case { std::numeric_limits<double>::infinity(), 120.0 } })
+    {
+        PomerillRig rig (c.hostTempo, 512);
+        auto& p = *rig.processor;
+        p.song.clips.push_back (patternClip (0.0, 64.0));
+        p.publishSong();
+        p.playSong();
+        rig.playBlock();
+        EXPECT_EQ (p.hostTempo.load(), c.played) << c.hostTempo;
+        EXPECT_NEAR (p.songPos.load(), 512 * c.played / 60.0 / 48000.0, 1.0e-12) << c.hostTempo;
+    }
 }
 
 TEST (PomerillPlayback, TransportCommands)
@@ -394,4 +418,41 @@ TEST (PomerillPlayback, HostedAutomationFindsItsParameterByIdWhenTheOrderChanged
     EXPECT_EQ (third.processor->song.autos[0].pluginParam, 20);
     EXPECT_EQ (third.processor->song.autos[1].pluginParam, 19);
     EXPECT_EQ (idOf (third.processor->getAutoTargets()[0].hostedParam), "phaserMix");
+}
+
+// The copy the region is rendered on stretches a synced sample for the tempo
+// it renders at, though the playing workspace has not caught up with that
+// tempo yet: a second of 500 Hz then a second of 1500 Hz at 100 BPM, played
+// at 150 BPM, changes over at two thirds of a second (stretched for 120 it
+// would still sound 500 Hz until five sixths of a second).
+TEST (PomerillPlayback, RegionRenderStretchesSyncedSamplesForItsTempo)
+{
+    PomerillProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    auto audio = std::make_shared<juce::AudioBuffer<float>> (1, 96000);
+    const auto low = sineTone (500.0, 48000.0, 48000, 0.5f), high = sineTone (1500.0, 48000.0, 48000, 0.5f);
+    for (int i = 0; i < 48000; ++i)
+    {
+        audio->setSample (0, i, low[(size_t) i]);
+        audio->setSample (0, 48000 + i, high[(size_t) i]);
+    }
+    ASSERT_EQ (p.addSample (audio, 48000.0, "two tones"), 1);
+    p.setSampleBpm (1, 100.0);
+    p.setSampleSynced (1, true); // stretched for 120
+    ASSERT_TRUE (p.song.samples[0].synced);
+    ASSERT_EQ (p.song.samples[0].stretchedBpm, 120.0);
+    p.hostTempo.store (150.0);
+
+    double rate = 0.0;
+    const auto region = p.renderRegion (rate);
+    ASSERT_EQ (region.getNumSamples(), 76800) << "4 beats at 150 BPM";
+    std::vector<float> left (region.getReadPointer (0), region.getReadPointer (0) + region.getNumSamples());
+    const auto window = [&left] (double seconds) {
+        const auto from = (size_t) (seconds * 48000.0);
+        return std::vector<float> (left.begin() + (long) from, left.begin() + (long) from + 2400);
+    };
+    EXPECT_NEAR (zeroCrossingFrequency (window (0.3), 48000.0), 500.0, 25.0);
+    EXPECT_NEAR (zeroCrossingFrequency (window (0.74), 48000.0), 1500.0, 75.0);
+    EXPECT_NEAR (zeroCrossingFrequency (window (1.1), 48000.0), 1500.0, 75.0);
+    EXPECT_EQ (p.song.samples[0].stretchedBpm, 120.0) << "the playing workspace is left as it was";
 }

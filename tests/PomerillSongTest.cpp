@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace brimvale::test;
 using namespace brvl_pomerill;
 
@@ -91,6 +93,11 @@ TEST (PomerillSong, SampleTempoEditsRescaleSyncedClips)
 
     p.setSampleBpm (1, 5000.0);
     EXPECT_EQ (p.song.samples[0].bpm, 999.0);
+    p.setSampleBpm (1, 100.0);
+    p.setSampleBpm (1, std::numeric_limits<double>::infinity());
+    EXPECT_EQ (p.song.samples[0].bpm, 999.0) << "an endless tempo is above 0 too";
+    p.setSampleBpm (1, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (p.song.samples[0].bpm, 999.0) << "no number is not above 0";
     p.setSampleBpm (1, 120.0);
     p.setSampleSynced (1, true);
     ASSERT_TRUE (p.song.samples[0].synced);
@@ -104,6 +111,11 @@ TEST (PomerillSong, SampleTempoEditsRescaleSyncedClips)
     p.song.clips.back().length = 0.3;
     p.setSampleBpm (1, 10.0);
     EXPECT_EQ (p.song.samples[0].bpm, 20.0) << "limited to 20..999";
+    p.setSampleBpm (1, 240.0);
+    EXPECT_NEAR (p.song.clips.back().length, 3.6, 1.0e-12);
+    p.song.clips.back().length = 0.3;
+    p.setSampleBpm (1, 120.0); // half the beats: 0.15, held to a sixteenth
+    EXPECT_EQ (p.song.clips.back().length, 0.25);
 
     PomerillProcessor q;
     ASSERT_EQ (q.addSample (audio, 48000.0, "no tempo"), 1);
@@ -130,4 +142,18 @@ TEST (PomerillSong, AutomationClipStartsFlatAtTheTouchedValue)
     ASSERT_EQ (clip.points.size(), 2u);
     EXPECT_EQ (clip.points[0].y, 0.0f);
     EXPECT_EQ (clip.points[1].y, 0.0f);
+}
+
+// A host that prepares blocks shorter than 32 samples gets a workspace, and
+// an inner patch, prepared for 32.
+TEST (PomerillSong, ABlockBelowThirtyTwoSamplesPreparesForThirtyTwo)
+{
+    PomerillProcessor p;
+    p.prepareToPlay (44100.0, 16);
+    EXPECT_EQ (p.blockSize, 32);
+    EXPECT_EQ (p.sampleRate, 44100.0);
+    EXPECT_EQ (p.inner->getBlockSize(), 32);
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p.blockSize, 256);
+    EXPECT_EQ (p.inner->getBlockSize(), 256);
 }

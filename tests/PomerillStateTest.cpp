@@ -136,6 +136,8 @@ TEST (PomerillState, RootValuesAndSendsAreLimited)
     for (auto* insert : xml->getChildByName ("Inserts")->getChildIterator())
         if (insert->getIntAttribute ("index") == 3)
             insert->setAttribute ("sends", "5:2:17,0:0.5:-1,7");
+        else if (insert->getIntAttribute ("index") == 0)
+            insert->setAttribute ("sends", "3:0.25:-1");
     PomerillProcessor q;
     load (q, *xml);
     EXPECT_EQ (q.keysSlot.load(), 1);
@@ -146,6 +148,15 @@ TEST (PomerillState, RootValuesAndSendsAreLimited)
     EXPECT_EQ (q.tracks[3].sends[1].target, 0);
     EXPECT_EQ (q.tracks[3].sends[2].target, 7);
     EXPECT_EQ (q.tracks[3].sends[3].target, -1) << "parts not given stay at the default";
+    // The Master's sends are read as written and written back.
+    EXPECT_EQ (q.tracks[0].sends[0].target, 3);
+    EXPECT_EQ (q.tracks[0].sends[0].level, 0.25f);
+    EXPECT_EQ (q.tracks[0].sends[1].target, -1);
+    const auto written = documentOf (q);
+    for (auto* insert : written->getChildByName ("Inserts")->getChildIterator())
+        if (insert->getIntAttribute ("index") == 0)
+            EXPECT_TRUE (insert->getStringAttribute ("sends").startsWith ("3:0.2500:-1,-1:1.0000:-1"))
+                << insert->getStringAttribute ("sends");
 }
 
 // Older states name one "target" per track instead of nine sends: the track

@@ -303,15 +303,30 @@ TEST (ShiftwellEQ, StateRoundTripsAndHostileStatesChangeNothing)
         juce::AudioProcessor::copyXmlToBinary (xml, block);
         return block;
     };
+    // Blocks that are no state of ours change nothing. A state naming only
+    // start_freq_3 with a value that is no number keeps what it holds, and,
+    // as any state replacing the tree, gives every parameter it leaves out
+    // its default.
     juce::MemoryBlock truncated (saved.getData(), saved.getSize() / 2);
-    const juce::MemoryBlock hostile[] = { xmlText ("PARAMS", "500"), xmlText ("Parameters", "nan"),
-                                          xmlText ("Parameters", "inf"), truncated, juce::MemoryBlock ("VC2!", 4),
+    const juce::MemoryBlock foreign[] = { xmlText ("PARAMS", "500"), truncated, juce::MemoryBlock ("VC2!", 4),
                                           juce::MemoryBlock() };
-    for (const auto& h : hostile)
+    for (const auto& h : foreign)
     {
         q.setStateInformation (h.getData(), (int) h.getSize());
         EXPECT_EQ (brimvale::test::playedState (stateOf (q)), brimvale::test::playedState (saved));
     }
+    for (const char* text : { "nan", "inf" })
+    {
+        q.setStateInformation (saved.getData(), (int) saved.getSize());
+        const auto h = xmlText ("Parameters", text);
+        q.setStateInformation (h.getData(), (int) h.getSize());
+        for (auto* parameter : q.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                EXPECT_FLOAT_EQ (ranged->getValue(), ranged->paramID == "start_freq_3" ? findParameter (p, "start_freq_3")->getValue()
+                                                                                       : ranged->getDefaultValue())
+                    << text << " " << ranged->paramID;
+    }
+    q.setStateInformation (saved.getData(), (int) saved.getSize());
 
     // Typed "nan" keeps the value; a typed number is taken.
     auto* start = findParameter (q, "start_freq_3");

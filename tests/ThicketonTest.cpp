@@ -273,15 +273,30 @@ TEST (Thicketon, StateRoundTripsAndHostileStatesChangeNothing)
         juce::AudioProcessor::copyXmlToBinary (xml, block);
         return block;
     };
-    const juce::MemoryBlock hostile[] = { xmlText ("PARAMS", "stages", "8"), xmlText ("Parameters", "sweepFreq", "nan"),
-                                          xmlText ("Parameters", "stages", "-inf"),
+    // Blocks that are no state of ours change nothing. A state that names
+    // one parameter with a value that is no number keeps what that parameter
+    // holds, and, as any state replacing the tree, gives every parameter it
+    // leaves out its default.
+    const juce::MemoryBlock foreign[] = { xmlText ("PARAMS", "stages", "8"),
                                           juce::MemoryBlock (saved.getData(), saved.getSize() - 9),
                                           juce::MemoryBlock ("VC2!\x7f\x7f\x7f\x7f", 8) };
-    for (const auto& h : hostile)
+    for (const auto& h : foreign)
     {
         q.setStateInformation (h.getData(), (int) h.getSize());
         EXPECT_EQ (brimvale::test::playedState (stateOf (q)), brimvale::test::playedState (saved));
     }
+    for (auto [id, text] : { std::pair { "sweepFreq", "nan" }, { "stages", "-inf" } })
+    {
+        q.setStateInformation (saved.getData(), (int) saved.getSize());
+        const auto h = xmlText ("Parameters", id, text);
+        q.setStateInformation (h.getData(), (int) h.getSize());
+        for (auto* parameter : q.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                EXPECT_FLOAT_EQ (ranged->getValue(), ranged->paramID == id ? findParameter (p, id)->getValue()
+                                                                           : ranged->getDefaultValue())
+                    << id << " " << ranged->paramID;
+    }
+    q.setStateInformation (saved.getData(), (int) saved.getSize());
     // A "nan" in a state never reaches the LFO: the next blocks still sound.
     q.prepareToPlay (48000.0, 32);
     auto left = sine (440.0, 4800), right = left;

@@ -372,6 +372,60 @@ TEST (TollbellProcessor, AReplacedEngineIsRetiredOnceSilent)
     EXPECT_TRUE (p.getEngineSlotState (3).active);
 }
 
+// An engine that still sounds ten seconds after it was replaced fades out
+// over 300 ms, then retires.
+TEST (TollbellProcessor, AReplacedEngineStillRingingAfterTenSecondsFadesOverThreeHundredMilliseconds)
+{
+    TollbellAudioProcessor p;
+    set (p, "engine", 1.0f);
+    set (p, "nat_decay", 100.0f);
+    set (p, "nat_color", 100.0f);
+    p.prepareToPlay (48000.0, 480);
+    auto burst = noise (0.5f);
+    run (p, 4800, 480, [&] (int i, int c) { return burst (i, c); });
+    set (p, "engine", 0.0f);
+
+    auto blocks = [&] (int count) { run (p, 480 * count, 480, {}); };
+    blocks (1000);
+    auto s = p.getEngineSlotState (1);
+    ASSERT_TRUE (s.active);
+    EXPECT_EQ (s.idleSamples, 480000);
+    EXPECT_EQ (s.silentSamples, 0) << "still above -70 dB";
+    EXPECT_EQ (s.outputTarget, 1.0f) << "not before ten seconds have passed";
+
+    blocks (1);
+    s = p.getEngineSlotState (1);
+    EXPECT_EQ (s.outputTarget, 0.0f) << "the fade starts once ten seconds are exceeded";
+    EXPECT_EQ (s.outputRampSamples, 14400);
+    blocks (29);
+    EXPECT_TRUE (p.getEngineSlotState (1).active) << "still fading";
+    blocks (1);
+    s = p.getEngineSlotState (1);
+    EXPECT_FALSE (s.active) << "retired after the 14400-sample fade";
+    EXPECT_EQ (s.outputLevel, 1.0f);
+}
+
+// A block of no samples leaves everything as it was, the note slots too.
+TEST (TollbellProcessor, AnEmptyBlockChangesNothing)
+{
+    TollbellAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    set (p, "engine", 3.0f);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    p.processBlock (empty, midi);
+    EXPECT_FALSE (p.getEngineSlotState (3).active);
+    EXPECT_TRUE (p.getEngineSlotState (0).active);
+    EXPECT_EQ (p.getEngineSlotState (0).inputTarget, 1.0f);
+    for (int i = 0; i < numResonators; ++i)
+        EXPECT_EQ (p.getDisplayNote (i), -1) << i;
+
+    run (p, 256, 256, {}, [] (int, juce::MidiBuffer& m) { m.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0); });
+    EXPECT_TRUE (p.getEngineSlotState (3).active) << "a block with samples does both";
+    EXPECT_EQ (p.getDisplayNote (0), 64);
+}
+
 TEST (TollbellProcessor, SwitchingBackBeforeRetirementKeepsTheRinging)
 {
     TollbellAudioProcessor p;

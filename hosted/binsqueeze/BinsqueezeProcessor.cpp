@@ -361,7 +361,7 @@ void BinsqueezeAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BinsqueezeAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = brimvale::plugins::readOwnStateXml (data, sizeInBytes, maxStateBytes, parameters.state.getType());
+    const auto xml = brimvale::plugins::readOwnStateXml (data, sizeInBytes, maxStateBytes, parameters.state.getType(), false);
     if (xml == nullptr)
         return;
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -376,7 +376,8 @@ void BinsqueezeAudioProcessor::setStateInformation (const void* data, int sizeIn
     auto curveTree = tree.getChildWithName ("CURVE");
     if (curveTree.isValid())
         tree.removeChild (curveTree, nullptr);
-    parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
+    parameters.replaceState (
+        brimvale::plugins::withParameterValuesFor (tree, *this, brimvale::plugins::LeftOutParameters::takeDefault));
 
     // The restored frame set-up applies now, not later on the message
     // thread: an offline render pumps no messages, and the curve refits

@@ -1,5 +1,7 @@
 #include "hosted/binwise/BinwiseEditor.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_binwise
@@ -386,13 +388,13 @@ void BinwiseAudioProcessorEditor::applyColours()
         b->setColour (juce::TextButton::textColourOffId, textColour);
     sidebarButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFD3D3D3));
 
-    // A field shows its colour behind its own hex text: the text is black or
-    // white by that colour, as on the coloured buttons, since the text colour
-    // would vanish on a field of a colour near it (the text colour's own).
+    // A field shows its colour behind its own hex text in the text colour,
+    // taken only as far lighter or darker as it must be to read on a field
+    // of a colour near it (the text colour's own field above all).
     for (int i = 0; i < 9; ++i)
     {
         const auto fill = colour (colourRoleOfField (i));
-        const auto ink = contrastTextColour (fill);
+        const auto ink = brimvale::readableOn (textColour, fill);
         colourFields[(size_t) i].setColour (juce::TextEditor::backgroundColourId, fill);
         colourFields[(size_t) i].setColour (juce::TextEditor::textColourId, ink);
         colourFields[(size_t) i].applyColourToAllText (ink);

@@ -462,8 +462,7 @@ juce::String Editor::hoverReadout() const
     if (layerVisible[deltaLayer] && live (mainLayer) > quiet && live (sideLayer) > quiet)
     {
         const float d = mainLevel - sideLevel;
-        text << "  " << juce::String::fromUTF8 ("\xce\x94") << ": " << (d >= 0.0f ? "+" : "") << juce::String (d, 1)
-             << " dB";
+        text << "  ?: " << (d >= 0.0f ? "+" : "") << juce::String (d, 1) << " dB";
     }
     if (layerVisible[morphLayer] && rawParameter ("morph") > 0.0f)
         text << "  Morph: " << juce::String (level (live (morphLayer)), 1) << " dB";

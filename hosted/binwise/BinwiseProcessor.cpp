@@ -856,7 +856,7 @@ void BinwiseAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = brimvale::plugins::readOwnStateXml (data, sizeInBytes, maxStateBytes, parameters.state.getType());
+    const auto xml = brimvale::plugins::readOwnStateXml (data, sizeInBytes, maxStateBytes, parameters.state.getType(), false);
     if (xml == nullptr)
         return;
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -867,7 +867,8 @@ void BinwiseAudioProcessor::setStateInformation (const void* data, int sizeInByt
             if (auto* p = parameters.getParameter (child.getProperty ("id").toString()))
                 child.setProperty ("value", p->convertFrom0to1 (p->getDefaultValue()), nullptr);
     if (tree.isValid())
-        parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
+        parameters.replaceState (brimvale::plugins::withParameterValuesFor (tree, *this,
+                                                                          brimvale::plugins::LeftOutParameters::takeDefault));
     for (int i = 0; i < numColours; ++i)
         colours[(size_t) i] = tree.isValid() && tree.hasProperty (colourKey (i))
                                   ? (juce::uint32) (int) tree.getProperty (colourKey (i))

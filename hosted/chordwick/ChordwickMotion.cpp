@@ -107,9 +107,6 @@ void ChordwickProcessor::runAnimations() noexcept
             voice.samplesToNextStep += stepInterval (base);
             stepVoice (key, voice);
         }
-        // However far behind a voice fell, it never owes more than a step.
-        if (voice.samplesToNextStep <= 0.0)
-            voice.samplesToNextStep = base;
     }
 }
 

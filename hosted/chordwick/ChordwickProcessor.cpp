@@ -196,7 +196,10 @@ void ChordwickProcessor::setStateInformation (const void* data, int sizeInBytes)
     juce::String texts[pitchClasses];
     for (int i = 0; i < pitchClasses; ++i)
         texts[i] = xml->getStringAttribute ("pnCustom" + juce::String (i));
-    parameters.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (*xml), *this));
+    // A parameter the state leaves out, or names without a value, takes its
+    // default, as the value-tree state gives it.
+    parameters.replaceState (brimvale::plugins::withParameterValuesFor (juce::ValueTree::fromXml (*xml), *this,
+                                                                        brimvale::plugins::LeftOutParameters::takeDefault));
     for (int i = 0; i < pitchClasses; ++i)
         setCustomChordText (i, texts[i]);
 }

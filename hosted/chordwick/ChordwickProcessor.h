@@ -123,7 +123,7 @@ public:
     std::atomic<bool> previewEnabled { false };
 
     // One recorded output event: seconds since the recording started and a
-    // copy of the event (its time stamp left at 0).
+    // copy of the event, time-stamped with its sample position in its block.
     struct RecordedEvent
     {
         double seconds = 0.0;
@@ -326,12 +326,13 @@ private:
     struct RecordSlot
     {
         double seconds = 0.0;
+        int position = 0; // within the block that sent it
         juce::uint8 bytes[3] {};
         int size = 0;
         int take = 0; // the take whose block wrote it
     };
     // Audio thread: false when the queue has no room for the event.
-    bool recordEvent (const juce::uint8* data, int size, double seconds, int take) noexcept;
+    bool recordEvent (const juce::uint8* data, int size, int position, double seconds, int take) noexcept;
 
     juce::AbstractFifo recordFifo { recordCapacity }, recordSysExFifo { recordSysExCapacity };
     int audioTake = 0;           // the take the audio thread's clock runs for

@@ -112,7 +112,8 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
             }
         const double start = audioRecordTime;
         for (const auto metadata : outputBuffer)
-            if (! recordEvent (metadata.data, metadata.numBytes, metadata.samplePosition / sampleRate + start, take))
+            if (! recordEvent (metadata.data, metadata.numBytes, metadata.samplePosition,
+                              metadata.samplePosition / sampleRate + start, take))
                 droppedEvents.fetch_add (1, std::memory_order_relaxed);
         audioRecordTime = start + samples / sampleRate;
         if (recordTake.load (std::memory_order_acquire) == take)
@@ -120,7 +121,7 @@ void ChordwickProcessor::runTaps (juce::AudioBuffer<float>& audio) noexcept
     }
 }
 
-bool ChordwickProcessor::recordEvent (const juce::uint8* d, int size, double seconds, int take) noexcept
+bool ChordwickProcessor::recordEvent (const juce::uint8* d, int size, int position, double seconds, int take) noexcept
 {
     // System exclusive is kept whole. The other system messages are left
     // out: a Standard MIDI File has no place for them, and the writer would
@@ -144,6 +145,7 @@ bool ChordwickProcessor::recordEvent (const juce::uint8* d, int size, double sec
     recordFifo.prepareToWrite (1, start1, size1, start2, size2);
     auto& slot = recordEvents[(size_t) (size1 > 0 ? start1 : start2)];
     slot.seconds = seconds;
+    slot.position = position;
     slot.size = kept;
     slot.take = take;
     if (! queued)
@@ -176,7 +178,7 @@ void ChordwickProcessor::readRecordedEvents (std::vector<RecordedEvent>& events)
                 bytes = out;
             }
             if (slot.take == take)
-                events.push_back ({ slot.seconds, juce::MidiMessage (bytes, slot.size, 0.0) });
+                events.push_back ({ slot.seconds, juce::MidiMessage (bytes, slot.size, (double) slot.position) });
         }
     recordFifo.finishedRead (size1 + size2);
 }

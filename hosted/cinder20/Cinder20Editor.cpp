@@ -148,13 +148,22 @@ void CableList::paint (juce::Graphics& g)
         g.fillRoundedRectangle (0.0f, (float) y, (float) width, 27.0f, 5.0f);
         g.setColour (c (dots[i % 4]));
         g.fillRoundedRectangle (6.0f, (float) y + 8.0f, 10.0f, 10.0f, 5.0f);
-        g.setColour (c (palette::text));
-        g.drawText (juce::String (jackName (cables[i].first)) + "   ->   " + jackName (cables[i].second), 24, y,
-                    width > 24 ? std::max (0, width - 64) : 0, 27, juce::Justification::centredLeft, true);
+        g.setColour (c ((int) i < maxPlayedCables ? palette::text : palette::dimText));
+        g.drawText (rowText (i), 24, y, width > 24 ? std::max (0, width - 64) : 0, 27, juce::Justification::centredLeft,
+                    true);
         g.setColour (c (palette::dimText));
         const int w = std::min (width, 34);
         g.drawText ("x", width - w, y, w, 27, juce::Justification::centred, true);
     }
+}
+
+juce::String CableList::rowText (size_t i) const
+{
+    const auto& cables = processor.getCables();
+    if (i >= cables.size())
+        return {};
+    const auto text = juce::String (jackName (cables[i].first)) + "   ->   " + jackName (cables[i].second);
+    return (int) i < maxPlayedCables ? text : text + "   (not played)";
 }
 
 void CableList::mouseUp (const juce::MouseEvent& e)

@@ -30,6 +30,11 @@ public:
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
+    // What row i reads: the output, the arrow and the input; a cable past
+    // the first maxPlayedCables, which the voices leave out (only a list
+    // made by hand is that long), says so.
+    juce::String rowText (size_t i) const;
+
 private:
     Cinder20Processor& processor;
 };

@@ -1,5 +1,4 @@
 #include "hosted/harmonara/HarmonaraParameters.h"
-#include "engine/DecimalText.h"
 
 namespace brvl_harmonara
 {
@@ -45,9 +44,8 @@ constexpr const char* bandFields[3] = { "gain", "freq", "q" };
 std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& id, const juce::String& name, float lo,
                                                            float hi, float skew, float def)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (lo, hi, 0.0f, skew), def,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (brimvale::plainValueText));
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                        juce::NormalisableRange<float> (lo, hi, 0.0f, skew), def);
 }
 } // namespace
 

@@ -225,7 +225,10 @@ bool HarmonaraProcessor::applyStateXml (juce::XmlElement& xml)
                 if (! (value >= range.start && value <= range.end))
                     child.setProperty ("value", juce::jlimit (range.start, range.end, value), nullptr);
             }
-    parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
+    // A parameter the state leaves out, or names without a value, takes its
+    // default, as the value-tree state's replace gives it.
+    parameters.replaceState (
+        brimvale::plugins::withParameterValuesFor (tree, *this, brimvale::plugins::LeftOutParameters::takeDefault));
     return true;
 }
 

@@ -532,10 +532,14 @@ void Knob::attachTo (juce::AudioProcessorValueTreeState& state, const juce::Stri
 {
     attachment.reset();
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, slider);
+    // The attachment hands the slider the parameter's own text; the value box
+    // shows the knob's decimals instead: none over a wide range, two otherwise.
+    slider.textFromValueFunction = nullptr;
     slider.setNumDecimalPlacesToDisplay (std::max (0.0, slider.getMaximum() - slider.getMinimum()) > 90.0 ? 0 : 2);
     const juce::String suffix = id.contains ("cutoff") ? " Hz" : id.contains ("detune") ? " ct" : "";
     if (slider.getTextValueSuffix() != suffix)
         slider.setTextValueSuffix (suffix);
+    slider.updateText();
 }
 
 void Knob::resized()

@@ -67,6 +67,13 @@ bool hasTag (const juce::MemoryBlock& bytes, juce::int64 offset, const char* tag
 }
 } // namespace
 
+juce::String presetBaseName (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const int dot = name.lastIndexOfChar ('.');
+    return dot >= 0 ? name.substring (0, dot) : name;
+}
+
 void writeFxpProgram (juce::OutputStream& out, const juce::String& name, const ParameterValues& values)
 {
     writeTag (out, "CcnK");
@@ -102,8 +109,7 @@ bool KestrelProcessor::writePresetXml (const juce::File& file)
 {
     ParameterValues values {};
     captureParameterValues (values);
-    const auto name = programName.isNotEmpty() ? programName : file.getFileNameWithoutExtension();
-    return writeXmlFile (file, *presetToXml (name, values));
+    return writeXmlFile (file, *presetToXml (programName, values));
 }
 
 bool KestrelProcessor::writeBankXml (const juce::File& file)
@@ -120,7 +126,7 @@ bool KestrelProcessor::writeProgramFxp (const juce::File& file)
     ParameterValues values {};
     captureParameterValues (values);
     juce::MemoryOutputStream out;
-    writeFxpProgram (out, programName.isNotEmpty() ? programName : file.getFileNameWithoutExtension(), values);
+    writeFxpProgram (out, programName.isNotEmpty() ? programName : presetBaseName (file), values);
     return writeWhole (file, out.getMemoryBlock());
 }
 

@@ -25,6 +25,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout();
 std::unique_ptr<juce::XmlElement> presetToXml (const juce::String& name, const ParameterValues& values);
 bool presetFromXml (const juce::XmlElement& element, KestrelPreset& out);
 
+// A preset file's name as the sound takes it: the file name up to its last
+// dot, or whole when it has none (".fxp" names a sound "").
+juce::String presetBaseName (const juce::File& file);
+
 // The 464-byte program record of the VST2 formats.
 void writeFxpProgram (juce::OutputStream& out, const juce::String& name, const ParameterValues& values);
 

@@ -24,8 +24,6 @@ LookwellAudioProcessorEditor::LookwellAudioProcessorEditor (LookwellAudioProcess
 {
     readSettings();
     setResizable (true, true);
-    // A full-size trail image past these would cost hundreds of megabytes.
-    setResizeLimits (600, 400, 2600, 1600);
     setOpaque (true);
     setSize (1200, 700);
     sidebarViewport.setViewedComponent (&sidebar, false);

@@ -353,10 +353,10 @@ void LookwellAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
     settleAttributesForValueTree (*xml);
-    brimvale::plugins::dropNonFiniteParameterValues (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
     if (tree.isValid())
-        parameters.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
+        parameters.replaceState (
+            brimvale::plugins::withParameterValuesFor (tree, *this, brimvale::plugins::LeftOutParameters::takeDefault));
 }
 } // namespace brvl_lookwell
 

@@ -50,7 +50,8 @@ juce::String bandParamId (const char* base, int band) { return juce::String (bas
 juce::StringArray shapeNames() { return { "Sine", "Triangle", "Ramp Up", "Ramp Down", "Square", "Tanh", "Random" }; }
 
 ShiftwellEQAudioProcessor::ShiftwellEQAudioProcessor()
-    : apvts (*this, nullptr, "Parameters", makeLayout ([this] (const juce::String& id) {
+    : ParameterTreeEffect (brimvale::plugins::LeftOutParameters::takeDefault),
+      apvts (*this, nullptr, "Parameters", makeLayout ([this] (const juce::String& id) {
                  auto* raw = apvts.getRawParameterValue (id);
                  return raw != nullptr ? raw->load() : 0.0f;
              })),

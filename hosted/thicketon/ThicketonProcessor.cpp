@@ -59,7 +59,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (std::function<fl
 } // namespace
 
 ThicketonAudioProcessor::ThicketonAudioProcessor()
-    : apvts (*this, nullptr, "Parameters", makeLayout ([this] (const juce::String& id) {
+    : ParameterTreeEffect (brimvale::plugins::LeftOutParameters::takeDefault),
+      apvts (*this, nullptr, "Parameters", makeLayout ([this] (const juce::String& id) {
                  auto* value = apvts.getRawParameterValue (id);
                  return value != nullptr ? value->load() : 0.0f;
              }))

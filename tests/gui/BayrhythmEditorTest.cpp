@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "hosted/bayrhythm/interface/BayrhythmEditor.h"
+#include "hosted/bayrhythm/interface/BayrhythmLook.h"
 #include "hosted/bayrhythm/modules/BayrhythmCardViews.h"
 
 #include <filesystem>
@@ -195,6 +196,163 @@ TEST (BayrhythmEditor, StepGridGestures)
     EXPECT_EQ (last.step, 31);
     EXPECT_EQ (last.lane, 1);
     EXPECT_FALSE (grid.cellAt ({ 522, 60 }).inside);
+}
+
+// What the grid draws: a lit cell as a bar of the lane colour whose height
+// is (v / 127 x 0.88 + 0.12) of the cell, an unlit one in the cell base a
+// step brighter for the first four of each eight moved 12 % toward the lane
+// colour, and a bar line only where one bar ends and the next begins.
+TEST (BayrhythmEditor, StepGridDrawsLevelsBeatsAndBarLines)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the grid paints into an image");
+    BayrhythmProcessor processor;
+    Pattern pattern;
+    pattern.clear();
+    pattern.bars = 2;
+    pattern.steps[1][3] = { 127, 0 };
+    pattern.steps[1][5] = { 20, 0 };
+    processor.setPattern (pattern);
+    StepGrid grid (processor);
+    grid.setSize (522, 392);
+    grid.tick (0);
+    const auto image = grid.createComponentSnapshot (grid.getLocalBounds(), true, 1.0f);
+    const auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x), juce::roundToInt (y)); };
+    const auto lane = laneColour (1);
+    const auto base = [&] (int step) {
+        return palette::c (palette::cellBase).brighter (step % 8 < 4 ? 0.16f : 0.05f).interpolatedWith (lane, 0.12f);
+    };
+
+    const auto loud = grid.cellBounds (1, 3);
+    EXPECT_EQ (at (loud.getCentreX(), loud.getY() + 3.0f), lane); // a full bar reaches the top
+    const auto quiet = grid.cellBounds (1, 5);
+    const float top = quiet.getBottom() - (20.0f / 127.0f * 0.88f + 0.12f) * quiet.getHeight();
+    EXPECT_EQ (at (quiet.getCentreX(), top + 2.0f), lane);
+    EXPECT_EQ (at (quiet.getCentreX(), top - 2.0f), base (5));
+    for (int step : { 2, 6, 12, 20 })
+    {
+        const auto cell = grid.cellBounds (1, step);
+        EXPECT_EQ (at (cell.getCentreX(), cell.getCentreY()), base (step)) << step;
+    }
+    EXPECT_NE (base (2), base (6));
+
+    // Two bars: a line in the gap after column 16, none in the other gaps.
+    const float sw = 522.0f / 32.0f;
+    const auto line = at (16.0f * sw - 0.5f, 200.0f);
+    EXPECT_GT (line.getAlpha(), 0);
+    EXPECT_GT (line.getBlue(), line.getRed());
+    for (int gap : { 8, 15, 24 })
+        EXPECT_EQ (at ((float) gap * sw - 0.5f, 200.0f).getAlpha(), 0) << gap;
+}
+
+// The look-and-feel's colours, fonts, toggle light and value arc.
+TEST (BayrhythmEditor, LookAndFeelColoursFontsLightAndValueArc)
+{
+    BRIMVALE_NEEDS_DISPLAY ("buttons and knobs paint into images");
+    ByLookAndFeel look;
+    using namespace palette;
+    const std::pair<int, juce::uint32> colours[] = {
+        { juce::ComboBox::backgroundColourId, cellBase },
+        { juce::ComboBox::textColourId, warmText },
+        { juce::ComboBox::outlineColourId, outline },
+        { juce::ComboBox::arrowColourId, accentCyan },
+        { juce::PopupMenu::backgroundColourId, panelBottom },
+        { juce::PopupMenu::textColourId, lightText },
+        { juce::PopupMenu::headerTextColourId, accentCyan },
+        { juce::PopupMenu::highlightedBackgroundColourId, (accentCyan & 0x00ffffffu) | (89u << 24) },
+        { juce::PopupMenu::highlightedTextColourId, lightText },
+        { juce::TextButton::textColourOffId, lightText },
+        { juce::TextButton::textColourOnId, lightText },
+        { juce::Label::textColourId, lightText },
+        { juce::Slider::textBoxTextColourId, lightText },
+        { juce::BubbleComponent::backgroundColourId, panelTop },
+        { juce::BubbleComponent::outlineColourId, outline },
+        { juce::TooltipWindow::backgroundColourId, panelTop },
+        { juce::TooltipWindow::textColourId, lightText },
+    };
+    for (auto [id, argb] : colours)
+        EXPECT_EQ (look.findColour (id).getARGB(), argb) << std::hex << id;
+
+    juce::ComboBox box;
+    box.setSize (120, 22);
+    EXPECT_FLOAT_EQ (look.getComboBoxFont (box).getHeight(), 13.0f);
+    juce::TextButton button ("RUN");
+    EXPECT_FLOAT_EQ (look.getTextButtonFont (button, 22).getHeight(), 12.1f);
+    EXPECT_TRUE (look.getTextButtonFont (button, 22).isBold());
+
+    // A toggle that is on shows its light in the accent, brighter, in the
+    // top right; a narrow one and a plain button show none.
+    const auto lightAt = [&] (int width, bool toggles) {
+        juce::TextButton b ("T");
+        b.setSize (width, 22);
+        b.setClickingTogglesState (toggles);
+        b.setToggleState (true, juce::dontSendNotification);
+        b.setColour (juce::TextButton::buttonOnColourId, c (accentGreen));
+        juce::Image image (juce::Image::ARGB, width, 22, true);
+        juce::Graphics g (image);
+        look.drawButtonBackground (g, b, {}, false, false);
+        const float o = juce::jmin (21.0f * 0.25f, 5.0f), x = (float) width - 1.0f + 0.5f - o - 3.0f;
+        return image.getPixelAt (juce::roundToInt (x + o / 2.0f), juce::roundToInt (3.5f + o / 2.0f));
+    };
+    EXPECT_EQ (lightAt (60, true), c (accentGreen).brighter (0.4f));
+    EXPECT_NE (lightAt (60, false), c (accentGreen).brighter (0.4f));
+    EXPECT_NE (lightAt (24, true), c (accentGreen).brighter (0.4f));
+
+    // The value arc starts at the start angle, or at the top for a range
+    // across 0: halfway, a 0..100 knob lights its arc near the start and a
+    // -100..100 knob leaves it dark there.
+    const auto nearStart = [&] (double lo, double hi) {
+        juce::Slider knob;
+        knob.setRange (lo, hi);
+        knob.setValue ((lo + hi) / 2.0);
+        knob.setColour (juce::Slider::rotarySliderFillColourId, c (accentCyan));
+        const auto rotary = knob.getRotaryParameters();
+        juce::Image image (juce::Image::ARGB, 100, 100, true);
+        juce::Graphics g (image);
+        look.drawRotarySlider (g, 0, 0, 100, 100, 0.5f, rotary.startAngleRadians, rotary.endAngleRadians, knob);
+        const auto k = KnobGeometry::of (100, 100);
+        const float angle = rotary.startAngleRadians + 0.3f;
+        return image.getPixelAt (juce::roundToInt (50.0f + std::sin (angle) * k.arc),
+                                 juce::roundToInt (50.0f - std::cos (angle) * k.arc));
+    };
+    const auto track = juce::Colour (0xff3c3633);
+    const auto dark = nearStart (-100.0, 100.0), lit = nearStart (0.0, 100.0);
+    EXPECT_LT (std::abs (dark.getBlue() - track.getBlue()) + std::abs (dark.getRed() - track.getRed()), 24);
+    EXPECT_GT (lit.getBlue() - lit.getRed(), 40);
+}
+
+// The EDIT button's decaying zig-zag: at 18 x 18 its swing a is 10 pixels
+// about the middle at 9 and it is 12 wide from x 3; the first point sits
+// a / 2 above the middle, the second (1 - 1/9) a / 2 below it. The sample
+// panel leaves a curve being dragged as the user holds it.
+TEST (BayrhythmEditor, EditButtonZigZagAndADraggedCurveSurvivesARefresh)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the panel is a component");
+    SampleEditButton edit;
+    edit.setSize (18, 18);
+    const auto bounds = edit.waveform (false).getBounds();
+    EXPECT_FLOAT_EQ (bounds.getWidth(), 12.0f);
+    EXPECT_FLOAT_EQ (bounds.getY(), 4.0f);
+    EXPECT_NEAR (bounds.getHeight(), 5.0f + 5.0f * 8.0f / 9.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (bounds.getX(), 3.0f);
+    EXPECT_FLOAT_EQ (edit.waveform (true).getBounds().getY(), bounds.getY() + 1.0f);
+
+    BayrhythmProcessor processor;
+    SamplePanel panel (processor);
+    panel.showForLane (2);
+    Curve held;
+    held.count = 3;
+    held.x[1] = 0.5f;
+    held.y[1] = 0.2f;
+    held.x[2] = 1.0f;
+    held.y[2] = 1.0f;
+    panel.curveEditor.curve = held;
+    panel.curveEditor.selectedPoint = 1;
+    processor.setLaneCurve (2, Curve::makePreset (3));
+    panel.refresh();
+    EXPECT_TRUE (panel.curveEditor.curve == held);
+    panel.curveEditor.selectedPoint = -1;
+    panel.refresh();
+    EXPECT_TRUE (panel.curveEditor.curve == Curve::makePreset (3));
 }
 
 TEST (BayrhythmEditor, HeaderAndLaneActions)
@@ -505,4 +663,65 @@ TEST (BayrhythmEditor, RebuiltDuringPlaybackLeavesTheSound)
             }
     }
     EXPECT_GT (energy, 1.0e-3); // the groove played through the rebuilds
+}
+
+// A lane's light comes on at the tick after a step with a hit of that lane
+// becomes the playing step, and fades by 0.12 a tick: dark on the ninth tick
+// without a new hit. Lanes without hits stay dark.
+TEST (BayrhythmEditor, ALaneLightFlashesOnItsHitAndFadesInNineTicks)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    BayrhythmProcessor processor;
+    Pattern pattern;
+    pattern.clear();
+    pattern.steps[2][0].velocity = 100;
+    processor.setPattern (pattern);
+    processor.setPlayConfigDetails (0, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    BayrhythmEditor editor (processor);
+    editor.tick();
+    for (const auto& strip : editor.lanes)
+        EXPECT_EQ (strip.flash, 0.0f);
+
+    processor.setParameterPlain ("run", 1.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    ASSERT_EQ (processor.getLaneHitCount (2), 1);
+    processor.setParameterPlain ("run", 0.0f);
+    editor.tick();
+    EXPECT_EQ (editor.lanes[2].flash, 1.0f);
+
+    // Lit, the light is the lane colour brightened, with a glow 2.5 pixels
+    // wide around it; dark, only its darkened body on the row.
+    const auto led = editor.getLedArea (2);
+    const auto lightAndGlow = [&] {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        editor.paint (g);
+        return std::pair { image.getPixelAt (led.getCentreX(), led.getCentreY()),
+                           image.getPixelAt (led.getX() - 2, led.getCentreY()) };
+    };
+    const auto [litBody, litGlow] = lightAndGlow();
+    EXPECT_EQ (litBody.getARGB(), laneColour (2).brighter (0.5f).getARGB());
+
+    for (int tick = 1; tick <= 9; ++tick)
+    {
+        editor.tick();
+        if (tick < 9)
+            EXPECT_NEAR (editor.lanes[2].flash, 1.0f - 0.12f * (float) tick, 1e-5f) << tick;
+        else
+            EXPECT_EQ (editor.lanes[2].flash, 0.0f);
+    }
+    for (int lane = 0; lane < numLanes; ++lane)
+        if (lane != 2)
+            EXPECT_EQ (editor.lanes[(size_t) lane].flash, 0.0f) << lane;
+
+    const auto [darkBody, darkGlow] = lightAndGlow();
+    EXPECT_EQ (darkBody.getARGB(), laneColour (2).darker (0.6f).getARGB());
+    const auto glow = darkGlow.overlaidWith (laneColour (2).withAlpha (0.4f));
+    EXPECT_NE (litGlow, darkGlow);
+    EXPECT_NEAR (litGlow.getRed(), glow.getRed(), 1);
+    EXPECT_NEAR (litGlow.getGreen(), glow.getGreen(), 1);
+    EXPECT_NEAR (litGlow.getBlue(), glow.getBlue(), 1);
 }

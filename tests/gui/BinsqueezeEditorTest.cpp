@@ -351,3 +351,87 @@ TEST (BinsqueezeEditor, TheRightButtonErasesAndAltHoldsThePressLevel)
     EXPECT_NEAR (c[(size_t) editor.xToBin (editor.binToX (300))], editor.yToDb (at (300, -60.0f).y), 1.0e-3f);
     EXPECT_LT (c[250], -20.0f);
 }
+
+// A knob's value arc starts at the middle of its track for a range across
+// zero and at the start for one from zero up, is left out where the value
+// sits at that origin, and turns to the grid colour while the knob is
+// disabled; a toggled button fills with the accent at 0x4C, brightened by
+// 0.12 while hovered.
+TEST (BinsqueezeEditor, KnobArcsAndButtonFillsFollowTheirRangeStateAndPalette)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the look-and-feel draws into images");
+    BinsqueezeAudioProcessor p;
+    brvl_binsqueeze::BrimvaleLookAndFeel lnf (p);
+    const auto& palette = p.getPalette();
+    const float start = juce::MathConstants<float>::pi * 1.2f, end = juce::MathConstants<float>::pi * 2.8f;
+    // On the arc (radius 42.3 about (50, 50) for a 100-pixel knob), a tenth
+    // of the travel in from either end.
+    auto arcPixel = [&] (const juce::Image& image, float share) {
+        const float angle = start + share * (end - start);
+        return image.getPixelAt ((int) std::lround (50.0f + 42.3f * std::sin (angle)),
+                                 (int) std::lround (50.0f - 42.3f * std::cos (angle)));
+    };
+    struct Case
+    {
+        const char* what;
+        double minimum, maximum, value;
+        bool enabled;
+        juce::Colour nearStart, nearEnd; // transparent: the track alone
+    };
+    const juce::Colour track {};
+    const Case cases[] = {
+        { "across zero, at the top: from the middle", -30.0, 30.0, 30.0, true, track, palette.accentColour },
+        { "across zero, at zero: no arc", -30.0, 30.0, 0.0, true, track, track },
+        { "from zero, at the top: from the start", 0.0, 1.0, 1.0, true, palette.accentColour, palette.accentColour },
+        { "disabled: in the grid colour", 0.0, 1.0, 1.0, false, palette.gridColour, palette.gridColour },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Component parent;
+        juce::Slider slider;
+        parent.addAndMakeVisible (slider);
+        slider.setRange (c.minimum, c.maximum);
+        slider.setValue (c.value, juce::dontSendNotification);
+        parent.setEnabled (c.enabled);
+        juce::Image image (juce::Image::ARGB, 100, 100, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (palette.backgroundColour);
+            lnf.drawRotarySlider (g, 0, 0, 100, 100, (float) slider.valueToProportionOfLength (c.value), start, end,
+                                  slider);
+        }
+        const juce::Colour trackOnly = palette.backgroundColour.overlaidWith (palette.gridColour.withAlpha ((juce::uint8) 0xE6));
+        for (auto [share, expected] : { std::pair { 0.1f, c.nearStart }, { 0.9f, c.nearEnd } })
+        {
+            const auto want = expected.isTransparent() ? trackOnly : expected;
+            const auto got = arcPixel (image, share);
+            EXPECT_LE (std::abs (got.getRed() - want.getRed()) + std::abs (got.getGreen() - want.getGreen())
+                           + std::abs (got.getBlue() - want.getBlue()),
+                       6)
+                << c.what << " at " << share;
+        }
+    }
+
+    juce::TextButton button ("Output");
+    button.setSize (60, 22);
+    button.setToggleState (true, juce::dontSendNotification);
+    for (bool hovered : { false, true })
+    {
+        juce::Image image (juce::Image::ARGB, 60, 22, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (palette.backgroundColour);
+            lnf.drawButtonBackground (g, button, palette.backgroundColour, hovered, false);
+        }
+        auto fill = palette.accentColour.withAlpha ((juce::uint8) 0x4C);
+        if (hovered)
+            fill = fill.brighter (0.12f);
+        const auto want = palette.backgroundColour.overlaidWith (fill);
+        const auto got = image.getPixelAt (30, 11);
+        EXPECT_LE (std::abs (got.getRed() - want.getRed()) + std::abs (got.getGreen() - want.getGreen())
+                       + std::abs (got.getBlue() - want.getBlue()),
+                   6)
+            << hovered;
+        EXPECT_NE (image.getPixelAt (30, 0).getARGB(), got.getARGB()) << "the accent outline";
+    }
+}

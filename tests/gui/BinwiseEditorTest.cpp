@@ -6,6 +6,7 @@
 
 #include "hosted/binwise/BinwiseEditor.h"
 #include "GuiTestSupport.h"
+#include "engine/ReadableColour.h"
 #include "hosted/binwise/BinwiseProcessor.h"
 #include "hosted/binwise/BinwiseTrace.h"
 #include "hosting/HostedPluginModule.h"
@@ -289,37 +290,50 @@ TEST (BinwiseEditor, ColourFieldsCommitOnlyWholeColours)
     EXPECT_EQ (e.colourFields[0].getText(), "FF1A1A1A");
 }
 
-TEST (BinwiseEditor, AColourFieldsTextStandsOutFromItsOwnColour)
+TEST (BinwiseEditor, AColourFieldsTextIsTheTextColourWhereverItReadsOnTheFieldsOwnColour)
 {
-    // Each field is filled with the colour it names; its hex text is black
-    // on a light one and white on a dark one, also where the text colour is
-    // the field's own.
+    // Each field is filled with the colour it names and writes its hex text
+    // in the text colour; only on a field too near that colour (its own, the
+    // bright layer colours) does the text turn as far as it must to read.
     BRIMVALE_NEEDS_DISPLAY ("the editor's text fields");
     BinwiseAudioProcessor p;
     Editor e (p);
     struct Case
     {
         int field;
-        juce::uint32 shown, ink;
+        juce::uint32 shown;
+        bool textColourReads;
     };
     const Case cases[] = {
-        { 0, 0xFF1A1A1A, 0xFFFFFFFF }, // background
-        { 1, 0xFF444444, 0xFFFFFFFF }, // grid
-        { 5, 0xFFFFFF00, 0xFF000000 }, // delta
-        { 7, 0xFF4477FF, 0xFFFFFFFF }, // output
-        { 8, 0xFFCCCCCC, 0xFF000000 }, // the text colour itself
+        { 0, 0xFF1A1A1A, true },  // background
+        { 1, 0xFF444444, true },  // grid
+        { 2, 0xFF1A1A1A, true },  // sidebar
+        { 3, 0xFF00FF00, false }, // main
+        { 5, 0xFFFFFF00, false }, // delta
+        { 8, 0xFFCCCCCC, false }, // the text colour itself
     };
     for (const auto& c : cases)
     {
         auto& field = e.colourFields[(size_t) c.field];
-        EXPECT_EQ (field.findColour (juce::TextEditor::backgroundColourId).getARGB(), c.shown) << c.field;
-        EXPECT_EQ (field.findColour (juce::TextEditor::textColourId).getARGB(), c.ink) << c.field;
+        const auto fill = field.findColour (juce::TextEditor::backgroundColourId);
+        const auto ink = field.findColour (juce::TextEditor::textColourId);
+        EXPECT_EQ (fill.getARGB(), c.shown) << c.field;
+        if (c.textColourReads)
+            EXPECT_EQ (ink.getARGB(), 0xFFCCCCCCu) << c.field;
+        else
+            EXPECT_GE (brimvale::contrastRatio (ink, fill), 3.0f) << c.field;
     }
 
-    // A new colour typed into a field turns its own text with it.
-    e.colourFields[0].setText ("FFEEEEEE", false);
+    // A new text colour writes every field where it reads; a new field
+    // colour turns that field's text only where it must.
+    e.colourFields[8].setText ("FFFFAA00", false);
+    e.commitColourField (8);
+    EXPECT_EQ (e.colourFields[0].findColour (juce::TextEditor::textColourId).getARGB(), 0xFFFFAA00u);
+    e.colourFields[0].setText ("FFFFBB00", false);
     e.commitColourField (0);
-    EXPECT_EQ (e.colourFields[0].findColour (juce::TextEditor::textColourId).getARGB(), 0xFF000000u);
+    EXPECT_GE (brimvale::contrastRatio (e.colourFields[0].findColour (juce::TextEditor::textColourId),
+                                        juce::Colour (0xFFFFBB00)),
+               3.0f);
 }
 
 TEST (BinwiseEditor, TheDividerStopsAt20And85PerCentOfTheHeight)
@@ -543,9 +557,10 @@ TEST (BinwiseEditor, TheLegendAndTheReadoutNameTheVisibleLayersAndTheirLevels)
     e.liveSpectra[Editor::sideLayer][bin] = 0.01f;
     e.liveSpectra[Editor::morphLayer][bin] = 0.5f;
     e.hoverX = e.binToX (bin);
-    const auto delta = juce::String::fromUTF8 ("\xce\x94");
-    EXPECT_EQ (e.hoverReadout(),
-               "6.46 kHz  Main: -20.0 dB  Side: -40.0 dB  " + delta + ": +20.0 dB  Morph: -6.0 dB  Out: -144.0 dB");
+    EXPECT_EQ (e.hoverReadout(), "6.46 kHz  Main: -20.0 dB  Side: -40.0 dB  ?: +20.0 dB  Morph: -6.0 dB  Out: -144.0 dB");
+    std::swap (e.liveSpectra[Editor::mainLayer][bin], e.liveSpectra[Editor::sideLayer][bin]);
+    EXPECT_TRUE (e.hoverReadout().contains ("  ?: -20.0 dB  ")) << "a negative difference carries its own minus";
+    std::swap (e.liveSpectra[Editor::mainLayer][bin], e.liveSpectra[Editor::sideLayer][bin]);
     // The readout reads the live buffers whatever the freeze flags hold.
     e.frozenSpectra[Editor::sideLayer][bin] = 1.0f;
     EXPECT_TRUE (e.hoverReadout().contains ("Side: -40.0 dB"));
@@ -638,6 +653,91 @@ TEST (BinwiseEditor, SidebarControlsFollowHearDeltaResetAndFreeze)
         EXPECT_FALSE (e.layerFrozen[(size_t) i]) << i;
         EXPECT_NEAR (tree.getRawParameterValue (speedIds[i])->load(), 0.7f, 1.0e-6f) << i;
     }
+}
+
+TEST (BinwiseEditor, TheDeltaLayerFollowsTheLevelDifferenceAtItsSpeedUnlessFrozen)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's timer");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    ASSERT_EQ (p.numBins, 1025);
+    // Main and Side frozen, so their live buffers keep what is set here.
+    auto& mainLive = e.liveSpectra[Editor::mainLayer];
+    auto& sideLive = e.liveSpectra[Editor::sideLayer];
+    auto& delta = e.liveSpectra[Editor::deltaLayer];
+    mainLive[10] = 0.1f, sideLive[10] = 0.01f;   // Main 20 dB over Side
+    mainLive[11] = 0.1f, sideLive[11] = 0.00005f; // Side too quiet: no difference
+    mainLive[12] = 0.001f, sideLive[12] = 0.1f;   // Main 40 dB under Side
+    delta[11] = 8.0f;
+    for (int layer : { Editor::mainLayer, Editor::sideLayer })
+        e.freezeButtons[(size_t) layer].setToggleState (true, juce::sendNotificationSync);
+    e.speedSliders[Editor::deltaLayer].setValue (0.5, juce::sendNotificationSync);
+
+    struct Step
+    {
+        float at10, at11, at12;
+    };
+    for (const auto& step : { Step { 10.0f, 4.0f, -20.0f }, Step { 15.0f, 2.0f, -30.0f } })
+    {
+        e.tick();
+        EXPECT_NEAR (delta[10], step.at10, 1.0e-4f);
+        EXPECT_NEAR (delta[11], step.at11, 1.0e-4f);
+        EXPECT_NEAR (delta[12], step.at12, 1.0e-4f);
+    }
+    e.speedSliders[Editor::deltaLayer].setValue (0.0, juce::sendNotificationSync);
+    e.tick();
+    EXPECT_NEAR (delta[10], 20.0f, 1.0e-4f) << "speed 0 takes the difference at once";
+
+    e.freezeButtons[Editor::deltaLayer].setToggleState (true, juce::sendNotificationSync);
+    mainLive[10] = 1.0f;
+    e.tick();
+    EXPECT_NEAR (delta[10], 20.0f, 1.0e-4f) << "a frozen Delta is not refreshed";
+}
+
+TEST (BinwiseEditor, ControlColoursFollowTheColourSet)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's controls");
+    BinwiseAudioProcessor p;
+    Editor e (p);
+    p.setMainColor (0xFF0080FF);
+    e.applyColours();
+    auto argb = [] (juce::Component& c, int id) { return c.findColour (id).getARGB(); };
+    using B = juce::TextButton;
+    using S = juce::Slider;
+    struct Case
+    {
+        const char* what;
+        juce::uint32 actual, expected;
+    };
+    const Case cases[] = {
+        { "Show Main on", argb (e.showButtons[0], B::buttonOnColourId), 0xFF0080FF },
+        { "Show Main on-text", argb (e.showButtons[0], B::textColourOnId), 0xFFFFFFFF },
+        { "Freeze Main on (x 0.8, truncated)", argb (e.freezeButtons[0], B::buttonOnColourId), 0xFF0066CC },
+        { "Show Side on-text (brightness 0.556)", argb (e.showButtons[1], B::textColourOnId), 0xFF000000 },
+        { "Show Delta on-text", argb (e.showButtons[2], B::textColourOnId), 0xFF000000 },
+        { "Monitor Side on (x 0.8333333)", argb (e.monitorSideButton, B::buttonOnColourId), 0xFFD400D4 },
+        { "Hear Delta on (x 0.8333333)", argb (e.hearDeltaButton, B::buttonOnColourId), 0xFFD4D400 },
+        { "Use Smooth on", argb (e.useSmoothButton, B::buttonOnColourId), 0xFF00E5FF },
+        { "Main speed thumb", argb (e.speedSliders[0], S::thumbColourId), 0xFF0080FF },
+        { "Main speed track", argb (e.speedSliders[0], S::trackColourId), 0x660080FF },
+        { "Amount thumb", argb (e.amountSlider, S::thumbColourId), 0xFF00E5FF },
+        { "Amount track", argb (e.amountSlider, S::trackColourId), 0x6600E5FF },
+        { "Clarity thumb (lightened)", argb (e.claritySlider, S::thumbColourId), 0xFF2AE9FF },
+        { "Clarity track", argb (e.claritySlider, S::trackColourId), 0x662AE9FF },
+        { "Reset Draws off-text", argb (e.resetDrawsButton, B::textColourOffId), 0xFFCCCCCC },
+        { "Waterfall off-text", argb (e.waterfallButton, B::textColourOffId), 0xFFCCCCCC },
+        { "Waterfall on", argb (e.waterfallButton, B::buttonOnColourId), 0xFF2266CC },
+        { "Gate on", argb (e.gateButton, B::buttonOnColourId), 0xFFDD4444 },
+        { "sidebar button off-text", argb (e.sidebarButton, B::textColourOffId), 0xFFD3D3D3 },
+        { "header", argb (e.visualsHeader, juce::Label::textColourId), 0xFFCCCCCC },
+        { "caption", argb (e.clarityCaption, juce::Label::textColourId), 0xCCCCCCCC },
+        { "colour caption", argb (e.colourCaptions[4], juce::Label::textColourId), 0xCCCCCCCC },
+        { "draw selector text", argb (e.drawSelector, juce::ComboBox::textColourId), 0xFFCCCCCC },
+        { "main field", argb (e.colourFields[3], juce::TextEditor::backgroundColourId), 0xFF0080FF },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (juce::String::toHexString ((int) c.actual), juce::String::toHexString ((int) c.expected)) << c.what;
 }
 
 TEST (BinwiseEditor, TheRangeMarkersAndTheEnhanceFillShowWhereTheyAct)

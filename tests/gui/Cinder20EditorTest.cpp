@@ -4,6 +4,7 @@
 // editor that is never called back, and the card's full-size view.
 
 #include "GuiTestSupport.h"
+#include "PaintRecorder.h"
 #include "hosted/cinder20/Cinder20Editor.h"
 #include "hosted/cinder20/Cinder20OutsideFiles.h"
 #include "hosted/cinder20/Cinder20Processor.h"
@@ -204,6 +205,40 @@ TEST (Cinder20Editor, PatchPanelListsRefusesAndRemoves)
     release (e.cableList.getWidth() - 10, 45);
     ASSERT_EQ (rig.processor.getCables().size(), 2u);
     EXPECT_EQ (rig.processor.getCables()[1], second);
+}
+
+// A list longer than the voices play (only a hand-made preset or state
+// holds one) says which of its cables are not played: the rows past the
+// 300th read "(not played)" and are drawn in the dim text colour.
+TEST (Cinder20Editor, CablesPastThoseTheVoicesPlaySaySo)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Cinder20EditorRig rig;
+    Cinder20Program program;
+    makeInitProgram (program);
+    for (int k = 0; k < maxPlayedCables + 2; ++k)
+        program.cables.push_back ({ jMgTriOut, jTotal });
+    rig.processor.applyProgram (program);
+    auto& list = rig.editor->cableList;
+    rig.editor->refreshCableList();
+    const auto last = (size_t) maxPlayedCables - 1;
+    EXPECT_EQ (list.rowText (last), "MG TRI OUT   ->   TOTAL");
+    EXPECT_EQ (list.rowText (last + 1), "MG TRI OUT   ->   TOTAL   (not played)");
+
+    juce::Image image (juce::Image::ARGB, list.getWidth(), list.getHeight(), true);
+    PaintRecorder recorder (image);
+    juce::Graphics g (recorder);
+    list.paint (g);
+    const auto rowColours = [&] (size_t row) {
+        std::set<juce::uint32> colours;
+        const float top = (float) (CableList::rowHeight * (int) row), bottom = top + 27.0f;
+        for (const auto& m : recorder.marks)
+            if (m.glyph && m.area.getCentreX() < 100.0f && m.area.getCentreY() > top && m.area.getCentreY() < bottom)
+                colours.insert (m.colour.getARGB());
+        return colours;
+    };
+    EXPECT_EQ (rowColours (last), std::set<juce::uint32> { palette::text });
+    EXPECT_EQ (rowColours (last + 1), std::set<juce::uint32> { palette::dimText });
 }
 
 TEST (Cinder20Editor, SavingAsksAgainForTheCorrectedNameAndSaysWhenItFails)

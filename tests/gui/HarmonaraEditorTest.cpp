@@ -121,6 +121,31 @@ TEST (HarmonaraEditor, SourcesAndPagesBindTheirParameters)
     EXPECT_EQ (e.bandWidthKnob.slider.getNumDecimalPlacesToDisplay(), 2);
 }
 
+// A knob's value box: whole numbers over a range wider than 90, two
+// decimals otherwise, and " Hz" or " ct" after cutoff and detune values.
+TEST (HarmonaraEditor, KnobsShowTheirValuesInTheirOwnDecimals)
+{
+    struct Case
+    {
+        const char* id;
+        float plain;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "s1_cutoff", 50.4f, "50 Hz" },    { "s2_cutoff", 4000.0f, "4000 Hz" }, { "s1_detune", -12.3f, "-12 ct" },
+        { "lfoRate", 12.5f, "12.50" },      { "dftBand4_q", 0.05f, "0.05" },    { "masterGain", 0.7f, "0.70" },
+        { "s1_pitchDepth", 12.5f, "12.50" },
+    };
+    HarmonaraProcessor p;
+    brvl_harmonara::hmui::Knob knob ("Test");
+    for (const auto& c : cases)
+    {
+        p.setPlainValue (c.id, c.plain);
+        knob.attachTo (p.getValueTreeState(), c.id);
+        EXPECT_EQ (knob.slider.getTextFromValue (knob.slider.getValue()), juce::String (c.shown)) << c.id;
+    }
+}
+
 TEST (HarmonaraEditor, StepsFactorySoundsAndShapesVowels)
 {
     {

@@ -472,6 +472,31 @@ TEST (KestrelEditorFiles, AFileOnlyTheCorrectedNameReachesIsAskedAbout)
     EXPECT_TRUE (rig.warnings.isEmpty());
 }
 
+// The sound takes the file's name up to its last dot: a name with dots keeps
+// all but the extension, and a name that is only the extension names the
+// sound with nothing, in the file as in the box.
+TEST (KestrelEditorFiles, APresetTakesTheFileNameUpToItsLastDot)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    FileActionRig rig;
+    int asked = 0;
+    // typed name, format VST2, the sound's name after the save
+    for (const auto& [typed, vst2, name] : { std::tuple { "warm.pad.fxp", true, "warm.pad" }, { ".fxp", true, "" },
+                                             { ".xml", false, "" } })
+    {
+        rig.editor.writeChosenFile (rig.file (typed), false, vst2, answer (true, asked));
+        EXPECT_EQ (rig.processor.programName, juce::String (name)) << typed;
+        KestrelProcessor reader;
+        reader.programName = "Other";
+        juce::String error;
+        const auto written = rig.file (typed);
+        ASSERT_TRUE (vst2 ? reader.loadFxFile (written, error) : reader.loadXmlPresetFile (written, error)) << typed << error;
+        EXPECT_EQ (reader.programName, juce::String (name)) << typed;
+    }
+    EXPECT_EQ (asked, 0);
+    EXPECT_TRUE (rig.warnings.isEmpty()) << rig.warnings.joinIntoString ("; ");
+}
+
 TEST (KestrelEditorFiles, FailuresShowTheirSentenceAndChangeNothing)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

@@ -115,16 +115,16 @@ TEST (LookwellEditor, LaysOutFourPanelsOrOnePanelOverTheViewArea)
             EXPECT_EQ (editor.getPanelBounds()[(size_t) i], i == panelOfMode[mode] ? area : juce::Rectangle<float>())
                 << mode << " " << i;
     }
-    // The corner resizer runs from 600 x 400 to 2600 x 1600: past that the
-    // trail image alone would take hundreds of megabytes. A card may still
-    // show the editor smaller; at 290 pixels wide or 20 high there is no
-    // room for a panel, and a click hits none.
+    // The editor sets no size limits of its own: the corner resizer takes it
+    // down to a sliver and up to a 4K screen (whose trail image is some
+    // 33 MB). At 290 pixels wide or 20 high there is no room for a panel,
+    // and a click hits none.
     auto* limits = editor.getConstrainer();
     ASSERT_NE (limits, nullptr);
-    EXPECT_EQ (limits->getMinimumWidth(), 600);
-    EXPECT_EQ (limits->getMinimumHeight(), 400);
-    EXPECT_EQ (limits->getMaximumWidth(), 2600);
-    EXPECT_EQ (limits->getMaximumHeight(), 1600);
+    EXPECT_LE (limits->getMinimumWidth(), 250);
+    EXPECT_LE (limits->getMinimumHeight(), 20);
+    EXPECT_GE (limits->getMaximumWidth(), 3840);
+    EXPECT_GE (limits->getMaximumHeight(), 2160);
     set (p, "VS_VIEW_MODE", 0.0f);
     for (auto [w, h] : { std::pair { 290, 700 }, { 1200, 20 } })
     {

@@ -316,7 +316,8 @@ TEST (PomerillPlaylistFiles, SampleNamesComeFromTheFileName)
     {
         const char *file, *name;
     } cases[] = {
-        { "drums.loop.wav", "drums" }, { ".hidden.wav", ".hidden" }, { "kick", "kick" }, { "bass.wav", "bass" }
+        { "drums.loop.wav", "drums" }, { ".hidden.wav", ".hidden" }, { "kick", "kick" }, { "bass.wav", "bass" },
+        { ".wav", "" }, { "..wav", "." }
     };
     for (const auto& c : cases)
         EXPECT_EQ (PomerillEditor::Playlist::sampleNameOf (juce::File ("/tmp").getChildFile (c.file)), c.name)

@@ -383,3 +383,42 @@ TEST (PomerillPlaylist, AHeaderPicksTheTrackAndARightPressOnNothingDoesNothing)
     EXPECT_FALSE (v.processor.song.hasLoop());
     EXPECT_EQ (grid.dragMode, 0);
 }
+
+// The pattern list scrolls by 120 pixels per unit of wheel and by a tenth of
+// the drag's distance per drag event, never past the 99 pattern rows; a
+// release picks the row under it at the scroll it has.
+TEST (PomerillPlaylist, ThePatternListScrollsByWheelAndDragWithinItsRows)
+{
+    WorkspaceView v;
+    auto& list = v.editor.playlist->patternList;
+    list.setSize (112, 400);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto audio = std::make_shared<juce::AudioBuffer<float>> (1, 4800);
+        audio->clear();
+        ASSERT_EQ (v.processor.addSample (audio, 48000.0, "s" + juce::String (i)), i + 1);
+    }
+    v.processor.selectedSample = 0;
+    const auto e = brvl_pomerill::viewtest::mouseAt (list, { 20.0f, 100.0f }, { 20.0f, 100.0f });
+    list.mouseWheelMove (e, wheel (0.0f, -1.0f));
+    EXPECT_FLOAT_EQ (list.scrollY, 120.0f);
+    // Row (120 + 5) / 22 = 5: after three sample rows, pattern 3.
+    const juce::Point<float> top (20.0f, 5.0f);
+    list.mouseUp (brvl_pomerill::viewtest::mouseAt (list, top, top));
+    EXPECT_EQ (v.processor.editPattern, 3);
+
+    list.mouseWheelMove (e, wheel (0.0f, 2.0f));
+    EXPECT_FLOAT_EQ (list.scrollY, 0.0f);
+    for (int i = 0; i < 30; ++i)
+        list.mouseWheelMove (e, wheel (0.0f, -1.0f));
+    EXPECT_FLOAT_EQ (list.scrollY, 2178.0f - 400.0f) << "99 rows of 22 pixels, the sample rows left out";
+
+    list.mouseWheelMove (e, wheel (0.0f, 100.0f));
+    const juce::Point<float> from (20.0f, 300.0f), to (20.0f, 250.0f);
+    list.mouseDown (brvl_pomerill::viewtest::mouseAt (list, from, from));
+    list.mouseDrag (brvl_pomerill::viewtest::mouseAt (list, to, from));
+    list.mouseDrag (brvl_pomerill::viewtest::mouseAt (list, to, from));
+    EXPECT_FLOAT_EQ (list.scrollY, 10.0f) << "two events 50 pixels up: 5 each";
+    list.mouseUp (brvl_pomerill::viewtest::mouseAt (list, to, from));
+    EXPECT_EQ (v.processor.editPattern, 3) << "a release after a drag picks nothing";
+}

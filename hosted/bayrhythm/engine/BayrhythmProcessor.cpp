@@ -572,7 +572,11 @@ bool BayrhythmProcessor::loadLaneSample (int lane, const juce::File& file)
     auto sample = loadSampleFile (file);
     if (sample == nullptr || lane < 0 || lane >= numLanes)
         return false;
-    setLaneSample (lane, std::move (sample), file.getFileNameWithoutExtension());
+    // The name runs up to the last dot of the file's name, so a name that is
+    // only an extension names the sample with nothing.
+    const auto fileName = file.getFileName();
+    const int dot = fileName.lastIndexOfChar ('.');
+    setLaneSample (lane, std::move (sample), dot >= 0 ? fileName.substring (0, dot) : fileName);
     setParameterPlain (laneParameterId (lane, "model"), (float) sampleModel);
     return true;
 }

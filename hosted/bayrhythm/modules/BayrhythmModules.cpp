@@ -214,20 +214,13 @@ void BayrhythmSequencerModule::restoreExtraState (const juce::String& text)
     if (at < 0)
         return;
     // Read piece by piece, and only as far as there are lanes: the text may
-    // go on for megabytes.
+    // go on for megabytes, and what follows the eighth piece means nothing.
     const auto rest = text.getCharPointer() + at + 2;
     if (rest.indexOf ((juce::juce_wchar) ',') >= 0)
     {
         auto p = rest;
-        for (int i = 0;; ++i)
+        for (int i = 0; i < numLanes; ++i)
         {
-            if (i == numLanes)
-            {
-                ::StateNoteScope::note ("has a list of more than " + juce::String (numLanes)
-                                        + " lane models; those after the first " + juce::String (numLanes)
-                                        + " were left out.");
-                break;
-            }
             auto end = p;
             while (! end.isEmpty() && *end != ',')
                 ++end;

@@ -25,13 +25,23 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     return parseXmlSafely (textFromUntrustedBytes (bytes.getData(), bytes.getSize()));
 }
 
-juce::String nameWithoutExtension (const juce::File& file) { return file.getFileNameWithoutExtension(); }
+// The text between the last separator and the last dot: a file named
+// ".xml" is the preset "", whose file the store finds again by that name.
+juce::String nameWithoutExtension (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const int start = path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1;
+    const int dot = path.lastIndexOfChar ('.');
+    return dot >= start ? path.substring (start, dot) : path.substring (start);
+}
 } // namespace
 
 PresetStore::PresetStore (FernhollowAudioProcessor& owner) : processor (owner)
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    if (documents != juce::File() && documents.isDirectory())
+    // The folder may not exist yet: it is the folder all the same, so a
+    // preset saved there later is listed by the next scan.
+    if (documents != juce::File())
         folder = documents.getChildFile ("FernhollowVST");
     rescanUserPresets();
 }
@@ -68,13 +78,12 @@ void PresetStore::rescanUserPresets()
     userListWasCut = false;
     if (folder == juce::File() || ! folder.isDirectory())
         return;
-    // Every entry the walk passes counts, whether it is a preset or not, and
-    // a linked folder is not entered: a link to "/" (or "/proc/self/root")
-    // would otherwise walk the whole file system, and links that loop would
-    // never end.
+    // Linked folders are entered once each, so links that loop end; every
+    // entry the walk passes counts, whether it is a preset or not, so a link
+    // to "/" ends at maxScanEntries and the list says it was cut.
     int visited = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
+                                                            juce::File::FollowSymlinks::noCycles))
     {
         if (++visited > maxScanEntries)
         {

@@ -35,8 +35,9 @@ public:
     void rescanUserPresets();
     void applyMorph (float timeOfDay);
 
-    // The documents folder's "FernhollowVST"; none when there is no
-    // documents folder (then there are no user presets).
+    // The documents folder's "FernhollowVST", whether it exists yet or not;
+    // none when the documents folder cannot be obtained (then there are no
+    // user presets).
     juce::File userPresetFolder() const;
     void setUserPresetFolder (const juce::File& folder);
 

@@ -353,8 +353,10 @@ void FernhollowAudioProcessor::runGate (const juce::MidiBuffer& midi, int start,
             const bool wasSilent = heldCount == 0;
             if (noteVelocity[(size_t) note] == 0)
                 ++heldCount;
-            // The velocity byte itself: a float round trip would store some one lower.
-            noteVelocity[(size_t) note] = juce::jlimit (1, 127, (int) message.getVelocity());
+            // Through the float velocity and back, truncated: 9, 13, 18, 26,
+            // 36, 52, 72 and 104 come back one lower.
+            const float scaled = message.getFloatVelocity() * 127.0f;
+            noteVelocity[(size_t) note] = juce::jlimit (1, 127, (int) scaled);
             lastNote = note;
             gateTarget = 1.0f;
             if (wasSilent)

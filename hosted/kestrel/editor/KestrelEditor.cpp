@@ -406,7 +406,7 @@ void KestrelEditor::writeChosenFile (const juce::File& chosen, bool wholeBank, b
 void KestrelEditor::writeFile (const juce::File& target, bool wholeBank, bool vst2)
 {
     if (! wholeBank)
-        kestrel.programName = target.getFileNameWithoutExtension();
+        kestrel.programName = presetBaseName (target);
     bool ok = false;
     if (vst2)
         ok = wholeBank ? kestrel.writeBankFxb (target) : kestrel.writeProgramFxp (target);

@@ -121,6 +121,17 @@ void KestrelStageModule::prepare (double newSampleRate)
         kestrel->renderMode = mode;
     }
     InstanceModule::prepare (newSampleRate);
+    if (processor != nullptr)
+    {
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->setPlayHead (nullptr);
+    }
+}
+
+void KestrelStageModule::beforeBlock()
+{
+    if (auto* kestrel = getKestrel())
+        kestrel->tempoOverride = tempo;
 }
 
 void KestrelStageModule::renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

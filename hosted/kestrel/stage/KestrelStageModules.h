@@ -40,6 +40,9 @@ public:
 
 protected:
     explicit KestrelStageModule (int stageMode);
+    // The module's tempo is the processor's tempo for the block; the
+    // processor gets no play head, so it counts its beats itself.
+    void beforeBlock() override;
     void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::AudioProcessorValueTreeState* parameterTree() const override;
 

@@ -8,7 +8,12 @@ namespace brvl_pomerill
 {
 juce::String PomerillEditor::Playlist::sampleNameOf (const juce::File& file)
 {
-    auto name = file.getFileNameWithoutExtension();
+    // The text after the last separator up to the last dot: a file named
+    // ".wav" gives a sample of no name.
+    const auto path = file.getFullPathName();
+    const int start = path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1;
+    const int dot = path.lastIndexOfChar ('.');
+    auto name = dot >= start ? path.substring (start, dot) : path.substring (start);
     if (name.indexOfChar ('.') > 0)
         name = name.upToFirstOccurrenceOf (".", false, false);
     return name;

@@ -269,7 +269,7 @@ void PomerillProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (auto* ph = getPlayHead())
         if (auto pos = ph->getPosition())
             if (auto bpm = pos->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
-                tempo = juce::jlimit (minTempo, maxTempo, *bpm);
+                tempo = *bpm;
     hostTempo.store (tempo);
     const double bps = tempo / 60.0 / sampleRate;
 

@@ -1013,7 +1013,7 @@ void PomerillProcessor::rescaleSampleClips (int n, double oldLength)
 
 void PomerillProcessor::setSampleBpm (int n, double bpm)
 {
-    if (n < 1 || n > (int) song.samples.size() || ! (bpm > 0.0) || ! std::isfinite (bpm))
+    if (n < 1 || n > (int) song.samples.size() || ! (bpm > 0.0))
         return;
     auto& s = song.samples[(size_t) n - 1];
     const double old = s.lengthBeats (hostTempo.load());

@@ -484,7 +484,9 @@ void PomerillProcessor::setStateInformation (const void* data, int size)
         for (auto* x : e->getChildWithTagNameIterator ("Insert"))
         {
             const int t = x->getIntAttribute ("index", 0);
-            if (t < 1 || t > 99 || ! tracks[(size_t) t].exists())
+            // The Master's sends are read and kept too, though nothing plays
+            // through them.
+            if (t < 0 || t > 99 || ! tracks[(size_t) t].exists())
                 continue;
             auto& tr = tracks[(size_t) t];
             for (auto& s : tr.sends)
