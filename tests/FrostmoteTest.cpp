@@ -279,6 +279,30 @@ TEST (FrostmoteEngine, MicroMovementKeepsTheFrozenPositionNearItsTarget)
     EXPECT_GT (furthest, 0.00005 * length); // it does move
 }
 
+// The movement's random offsets come from a sequence that starts where the
+// program's does: two players frozen alike play alike, and an offline render
+// of a frozen sound is the same every time.
+TEST (FrostmoteEngine, TwoFreshPlayersMoveTheFrozenPositionAlike)
+{
+    std::vector<double> positions[2];
+    for (auto& seen : positions)
+    {
+        auto p = prepared();
+        p->setSample (tone (440.0, 96000), rate);
+        *p->microMovement = 100.0f;
+        *p->glide = 0.0f;
+        *p->freezeMode = true;
+        p->setPlayheadPosition (0.5f, false);
+        p->isPlaying = true;
+        for (int b = 0; b < 2000; ++b)
+        {
+            render (*p, 1);
+            seen.push_back (p->getReadPosition());
+        }
+    }
+    EXPECT_EQ (positions[0], positions[1]);
+}
+
 TEST (FrostmoteEngine, CepstralEnvelopeAtFullCharacterGivesTheLogSpectrumBack)
 {
     const int n = 1024, half = n / 2;

@@ -126,7 +126,8 @@ void DuskfoldAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     juce::MemoryBlock cleaned;
     juce::AudioProcessor::copyXmlToBinary (*xml, cleaned);
-    if (! brimvale::plugins::restoreParameterState (apvts, cleaned.getData(), (int) cleaned.getSize()))
+    if (! brimvale::plugins::restoreParameterState (apvts, cleaned.getData(), (int) cleaned.getSize(),
+                                                    brimvale::plugins::LeftOutParameters::takeDefault))
         return;
     if (hasShowProperty)
         apvts.state.setProperty (getShowVisualizersProperty(), show, nullptr);

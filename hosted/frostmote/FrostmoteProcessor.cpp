@@ -115,7 +115,6 @@ FrostmoteAudioProcessor::FrostmoteAudioProcessor()
     spectrum.reset (new std::atomic<float>[(size_t) maxBins]);
     for (int k = 0; k < maxBins; ++k)
         spectrum[(size_t) k].store (0.0f, std::memory_order_relaxed);
-    jitterState ^= (std::uint32_t) juce::Random::getSystemRandom().nextInt();
 
     configureFft (fftSize->getIndex());
     updateWindow (windowType->getIndex());
