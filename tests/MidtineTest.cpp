@@ -75,6 +75,8 @@ TEST (MidtineTines, FoldsAtTheBandEdges)
     EXPECT_NEAR (wrapIntoRange (0.0, 20.0f, top), 20927.5f, 1e-2f);
     EXPECT_NEAR (mirrorIntoRange (21000.0, 20.0f, top), 20895.0f, 1e-2f);
     EXPECT_NEAR (mirrorIntoRange (0.0, 20.0f, top), 40.0f, 1e-3f);
+    EXPECT_NEAR (MidtineAudioProcessor::wrapIntoRange (21000.0, 20.0f, top), 72.5f, 1e-3f);
+    EXPECT_NEAR (MidtineAudioProcessor::mirrorIntoRange (0.0, 20.0f, top), 40.0f, 1e-3f);
     EXPECT_NEAR (wrapIntoRangeF (21000.0f, 20.0f, top), 72.5f, 1e-2f);
     EXPECT_NEAR (mirrorIntoRangeF (0.0f, 20.0f, top), 40.0f, 1e-3f);
 }
@@ -312,6 +314,41 @@ TEST (MidtineProcessor, ANonFiniteInputDoesNotLatch)
     for (float x : out)
         ASSERT_TRUE (std::isfinite (x));
     EXPECT_GT (peakOf (out, 2400), 0.1f);
+}
+
+// A mono block touches only the channel-0 filters: a tine it leaves idle is
+// reset on channel 0 alone, so the right channel rings on afterwards as if
+// the mono block had never come.
+TEST (MidtineProcessor, AMonoBlockLeavesTheRightChannelsTinesAlone)
+{
+    std::vector<float> right[2];
+    for (int withMono = 0; withMono < 2; ++withMono)
+    {
+        MidtineAudioProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        setParam (p, "smoothTime", 0.0f);
+        setParam (p, "gain", 12.0f);
+        setParam (p, "amount", 1.0f);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> stereo (2, 32);
+        const auto in = noise (32, 0.3f);
+        for (int c = 0; c < 2; ++c)
+            stereo.copyFrom (c, 0, in.data(), 32);
+        p.processBlock (stereo, midi);
+        if (withMono == 1)
+        {
+            setParam (p, "amount", 0.0f); // tines 1 and 2 idle
+            juce::AudioBuffer<float> mono (1, 32);
+            mono.copyFrom (0, 0, in.data(), 32);
+            p.processBlock (mono, midi);
+            setParam (p, "amount", 1.0f);
+        }
+        stereo.clear();
+        p.processBlock (stereo, midi);
+        right[withMono].assign (stereo.getReadPointer (1), stereo.getReadPointer (1) + 32);
+    }
+    EXPECT_GT (peakOf (right[0]), 1e-3f);
+    EXPECT_EQ (right[1], right[0]);
 }
 
 TEST (MidtineProcessor, ParametersLayoutsAndRegistration)
