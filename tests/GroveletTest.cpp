@@ -463,6 +463,28 @@ TEST (GroveletState, RoundTripsBitExact)
     EXPECT_EQ (stateOf (q), stateOf (fresh));
 }
 
+// Of two children naming one parameter the last sets it, as the value-tree
+// state reads them, and the next save holds that value once.
+TEST (GroveletState, TheLastOfTwoValuesForOneParameterSetsIt)
+{
+    juce::MemoryBlock twice;
+    juce::AudioProcessor::copyXmlToBinary (
+        *juce::parseXML ("<STATE><PARAM id=\"vol\" value=\"0.5\"/><PARAM id=\"pan\" value=\"0.25\"/>"
+                         "<PARAM id=\"vol\" value=\"1.5\"/></STATE>"),
+        twice);
+    GroveletAudioProcessor p;
+    p.setStateInformation (twice.getData(), (int) twice.getSize());
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("vol")->load(), 1.5f);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("pan")->load(), 0.25f);
+    const auto saved = stateOf (p);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    int named = 0;
+    for (auto* child : xml->getChildIterator())
+        named += child->getStringAttribute ("id") == "vol" ? 1 : 0;
+    EXPECT_EQ (named, 1);
+}
+
 TEST (GroveletState, HostileStatesAreRefusedOrBounded)
 {
     // The state wrapper around a text, written by hand: parsing a hostile

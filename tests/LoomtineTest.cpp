@@ -453,9 +453,10 @@ TEST (LoomtineProcessor, HostileStatesChangeNothing)
         EXPECT_NEAR (volume->convertFrom0to1 (volume->getValueForText (t.text)), t.expected, 1e-3f) << t.text;
 }
 
-// A state replaces the parameter state as JUCE's value-tree state does: what
-// it names takes the stored value, what it leaves out keeps its value.
-TEST (LoomtineProcessor, AStateThatLeavesParametersOutKeepsTheirValues)
+// A state replaces the parameter state as JUCE's replaceState does: what it
+// names takes the stored value, what it leaves out its default, whatever the
+// processor held.
+TEST (LoomtineProcessor, AStateThatLeavesParametersOutGivesThemTheirDefaults)
 {
     LoomtineAudioProcessor p;
     setParam (p, "volume2", -6.0f);
@@ -464,8 +465,8 @@ TEST (LoomtineProcessor, AStateThatLeavesParametersOutKeepsTheirValues)
     const auto bytes = binaryXml ("<Parameters><PARAM id=\"amount\" value=\"12\"/></Parameters>");
     p.setStateInformation (bytes.getData(), (int) bytes.getSize());
     EXPECT_EQ (p.readOscSettings (0).harmonics, 12);
-    EXPECT_NEAR (p.readOscSettings (1).gain, std::pow (10.0f, -0.3f), 1e-6f) << "volume2 stays at -6 dB";
-    EXPECT_FLOAT_EQ (p.readOscSettings (1).tuneCents, -30.0f);
+    EXPECT_NEAR (p.readOscSettings (1).gain, std::pow (10.0f, -0.9f), 1e-6f) << "volume2 back to -18 dB";
+    EXPECT_FLOAT_EQ (p.readOscSettings (1).tuneCents, 10.0f);
     // The next save names every parameter, at the values played.
     LoomtineAudioProcessor q;
     const auto saved = stateOf (p);

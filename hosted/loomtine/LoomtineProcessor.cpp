@@ -444,6 +444,9 @@ void LoomtineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LoomtineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    brimvale::plugins::restoreParameterState (parameters, data, sizeInBytes);
+    // The tree replaces the parameter state as JUCE's replaceState does: a
+    // parameter it leaves out takes its default.
+    brimvale::plugins::restoreParameterState (parameters, data, sizeInBytes,
+                                              brimvale::plugins::LeftOutParameters::takeDefault);
 }
 } // namespace brvl_loomtine
