@@ -322,6 +322,19 @@ TEST (FrostmoteState, RoundTripsBitExactAndTakesDefaultsForMissingKeys)
     EXPECT_EQ (q.freezeType->getIndex(), 0); // the state defaults differ from the parameters'
     EXPECT_FALSE (q.stereoMode->get());
     EXPECT_FALSE (q.phaseLock->get());
+
+    // A switch stored as a number reads as a value tree reads it: on for
+    // anything but 0.
+    juce::ValueTree numbers ("FrostmoteState");
+    numbers.setProperty ("freezeMode", 0.3, nullptr);
+    numbers.setProperty ("stereoMode", 2, nullptr);
+    numbers.setProperty ("phaseLock", 0.0, nullptr);
+    juce::MemoryOutputStream numbersOut;
+    numbers.writeToStream (numbersOut);
+    q.setStateInformation (numbersOut.getData(), (int) numbersOut.getDataSize());
+    EXPECT_TRUE (q.freezeMode->get());
+    EXPECT_TRUE (q.stereoMode->get());
+    EXPECT_FALSE (q.phaseLock->get());
 }
 
 TEST (FrostmoteState, HostileStreamsChangeNothingOrOnlyWhatIsSound)
