@@ -531,3 +531,37 @@ TEST (MidtineModule, CardCurveAndSound)
     }
     EXPECT_NEAR (toDb (toneAmplitude (left, 1000.0, 48000.0, 2400) / 0.2), 8.51, 0.2);
 }
+
+// A redesign keeps the stages' memory: a setting moved by a hair mid-tone
+// goes on from where the ringing stands, with no restart from silence.
+TEST (MidtineModule, ARedesignKeepsTheFilterMemory)
+{
+    std::vector<float> outs[2];
+    for (int moved = 0; moved < 2; ++moved)
+    {
+        auto module = createModule (getModuleRegistry(), "fx.midtine");
+        ASSERT_NE (module, nullptr);
+        module->setParameter ("gain", 12.0f);
+        module->setParameter ("q", 40.0f);
+        module->prepare (48000.0);
+        const auto tone = sineTone (1000.0, 48000.0, 960, 0.2f);
+        StereoFrame in, out;
+        for (int i = 0; i < 960; ++i)
+        {
+            if (i % 32 == 0)
+            {
+                if (moved == 1 && i == 480)
+                    module->setParameter ("gain", 12.0001f);
+                module->beginBlock();
+            }
+            in.left = in.right = tone[(size_t) i];
+            module->process (&in, &out);
+            if (i >= 480)
+                outs[moved].push_back (out.left);
+        }
+    }
+    ASSERT_EQ (outs[0].size(), outs[1].size());
+    EXPECT_GT (peakOf (outs[0]), 0.2f);
+    for (size_t i = 0; i < outs[0].size(); ++i)
+        ASSERT_NEAR (outs[1][i], outs[0][i], 1e-3f) << i;
+}
