@@ -200,6 +200,29 @@ TEST (BelltroveBells, OneNanSampleLeavesTheCardAudibleWithinABlock)
     EXPECT_GT (brimvale::test::rmsOf (out, 200, 4800), 0.03);
 }
 
+// Typed into a value box, a text reads as its leading number, as JUCE reads
+// it; only a text that reads as no finite number keeps the value.
+TEST (BelltroveBells, TypedValuesReadAsTheirLeadingNumber)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected; // NAN: the value held (Root 110, Glide 0, Level 12)
+    };
+    for (const auto& c : { Case { "root", "440 Hz", 440.0f }, Case { "glide", "1.5s", 1.5f },
+                           Case { "level", "-6 dB", -6.0f }, Case { "root", "abc", 20.0f },
+                           Case { "level", "nan", NAN }, Case { "level", "inf", NAN },
+                           Case { "root", "1e999", NAN }, Case { "glide", "-1e40", NAN } })
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
+        auto p = makeBelltrove();
+        auto* parameter = p->apvts.getParameter (c.id);
+        const float typed = parameter->convertFrom0to1 (parameter->getValueForText (c.text));
+        EXPECT_NEAR (typed, std::isnan (c.expected) ? plainOf (*p, c.id) : c.expected, 1e-3f);
+    }
+}
+
 //==============================================================================
 TEST (BelltroveVoices, KeysStackVoicesAndAllNotesOffClearsThem)
 {
@@ -305,6 +328,35 @@ TEST (BelltroveVoices, WithTheEnvelopeOnTheCardFallsSilentAfterTheRelease)
     keyUp (*p, 69);
     const auto after = runSignal (*p, noise);
     EXPECT_EQ (brimvale::test::peakOf (after, 4800), 0.0f);
+}
+
+// A chain is not run where its weight is 0: what comes in after the root
+// envelope has ended (here inside a 32-sample block) never reaches its bells,
+// so the next key rings from the states the release left.
+TEST (BelltroveVoices, InputAfterTheEnvelopeEndsDoesNotReachTheBells)
+{
+    std::vector<float> rings[2];
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        auto p = makeBelltrove();
+        setPlain (*p, "adsrEnabled", 1.0f);
+        setPlain (*p, "attack", 0.0f);
+        setPlain (*p, "decay", 0.0f);
+        setPlain (*p, "release", 0.001f); // 48 samples
+        keyDown (*p, 69);
+        runSignal (*p, sine (1234.0, 48000.0, 960, 0.3f));
+        keyUp (*p, 69); // 32 samples of the release, silent input
+        // The release ends near sample 16 of this block; from sample 24 on
+        // the input is noise in one run and silence in the other.
+        auto tail = sine (1234.0, 48000.0, 96, 0.3f);
+        if (variant == 1)
+            std::fill (tail.begin() + 24, tail.end(), 0.0f);
+        runSignal (*p, tail);
+        keyDown (*p, 69);
+        rings[variant] = runSignal (*p, std::vector<float> (480, 0.0f));
+    }
+    EXPECT_GT (brimvale::test::peakOf (rings[1], 0), 1e-4f);
+    EXPECT_EQ (rings[0], rings[1]);
 }
 
 // Nothing is designed while nothing changes; any change designs again.

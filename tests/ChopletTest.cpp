@@ -513,6 +513,19 @@ TEST (ChopletState, RoundTripsBitExactAndRestoresSlicesForTheSameLength)
     EXPECT_EQ (stateOf (q), saved);
 }
 
+// A state replaces the parameter tree: what it names takes the stored
+// value, what it leaves out its default, whatever the processor held.
+TEST (ChopletState, AStateThatLeavesParametersOutGivesThemTheirDefaults)
+{
+    auto p = withLoop (clickTrain (eightClicks(), 192000));
+    setParam (*p, "volume", 0.5f);
+    setParam (*p, "playbackSpeed", 2.0f);
+    const auto bytes = binaryXml ("<PARAMETERS><PARAM id=\"playbackSpeed\" value=\"0.5\"/></PARAMETERS>");
+    p->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_FLOAT_EQ (p->rawValue ("playbackSpeed"), 0.5f);
+    EXPECT_FLOAT_EQ (p->rawValue ("volume"), 0.8f);
+}
+
 TEST (ChopletState, HostileStatesAreBoundedAndKeepWhatWasThere)
 {
     auto p = withLoop (clickTrain (eightClicks(), 192000));
@@ -524,24 +537,35 @@ TEST (ChopletState, HostileStatesAreBoundedAndKeepWhatWasThere)
     for (int i = 0; i < 5000; ++i)
         deep << "<a>";
     const juce::String params = "<PARAM id=\"volume\" value=\"nan\"/><PARAM id=\"playbackSpeed\" value=\"inf\"/>";
-    const std::vector<std::pair<const char*, juce::MemoryBlock>> states {
-        { "deep XML", binaryXml ("<PARAMETERS>" + deep + "</PARAMETERS>") },
-        { "nan values", binaryXml ("<PARAMETERS>" + params + "</PARAMETERS>") },
-        { "another tag", binaryXml ("<parameters><PARAM id=\"volume\" value=\"0.1\"/></parameters>") },
-        { "garbage", juce::MemoryBlock ("\x21\x43\x32\x56\xff\xff\xff\x7f", 8) },
-        { "a million commas", binaryXml ("<PARAMETERS slices=\"" + juce::String::repeatedString (",", 1000000)
-                                         + "\" sliceSampleLength=\"nan\"/>") },
+    // A value that reads as no number keeps what the parameter held; a state
+    // that names no parameter at all gives every one its default, as the
+    // value-tree state replaces a tree.
+    struct State
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        float volume;
     };
-    for (const auto& [name, bytes] : states)
+    const std::vector<State> states {
+        { "deep XML", binaryXml ("<PARAMETERS>" + deep + "</PARAMETERS>"), 0.5f },
+        { "nan values", binaryXml ("<PARAMETERS>" + params + "</PARAMETERS>"), 0.5f },
+        { "another tag", binaryXml ("<parameters><PARAM id=\"volume\" value=\"0.1\"/></parameters>"), 0.5f },
+        { "garbage", juce::MemoryBlock ("\x21\x43\x32\x56\xff\xff\xff\x7f", 8), 0.5f },
+        { "a million commas", binaryXml ("<PARAMETERS slices=\"" + juce::String::repeatedString (",", 1000000)
+                                         + "\" sliceSampleLength=\"nan\"/>"), 0.8f },
+    };
+    for (const auto& [name, bytes, volume] : states)
     {
         SCOPED_TRACE (name);
+        setParam (*p, "volume", 0.5f);
         p->setStateInformation (bytes.getData(), (int) bytes.getSize());
-        EXPECT_FLOAT_EQ (p->rawValue ("volume"), 0.5f);
+        EXPECT_FLOAT_EQ (p->rawValue ("volume"), volume);
         EXPECT_FLOAT_EQ (p->rawValue ("playbackSpeed"), 1.0f);
         EXPECT_EQ (p->slicesToString(), slicesBefore);
         const auto out = render (*p, 64, note (36));
         EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
     }
+    setParam (*p, "volume", 0.5f);
     EXPECT_EQ (brimvale::test::playedState (stateOf (*p)), brimvale::test::playedState (before));
 
     // The player card refuses Base64 that claims two billion bytes.

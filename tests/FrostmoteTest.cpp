@@ -153,6 +153,46 @@ TEST (FrostmoteEngine, FiguresOfTheVocoder)
     }
 }
 
+// Stereo runs each channel of a stereo sound through its own vocoder; off,
+// the two are analysed as their mean and both outputs carry it.
+TEST (FrostmoteEngine, StereoKeepsTheChannelsApartAndMonoPlaysTheirMean)
+{
+    auto sound = std::make_shared<juce::AudioBuffer<float>> (2, 48000);
+    sound->clear();
+    for (int i = 0; i < 48000; ++i)
+        sound->setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+    double stereoLeft = 0.0;
+    for (const bool stereo : { true, false })
+    {
+        SCOPED_TRACE (stereo ? "stereo" : "mono");
+        auto p = prepared();
+        *p->stereoMode = stereo;
+        p->setSample (sound, rate);
+        p->isPlaying = true;
+        juce::AudioBuffer<float> buffer (2, 32);
+        std::vector<float> left, right;
+        for (int b = 0; b < 600; ++b)
+        {
+            juce::MidiBuffer midi;
+            p->processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
+            right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 32);
+        }
+        const double l = rmsOf (left, 9600, left.size()), r = rmsOf (right, 9600, right.size());
+        EXPECT_GT (l, 0.05);
+        if (stereo)
+        {
+            EXPECT_LT (r, l * 1e-3);
+            stereoLeft = l;
+        }
+        else
+        {
+            EXPECT_EQ (left, right);
+            EXPECT_NEAR (l, 0.5 * stereoLeft, 0.05 * stereoLeft) << "the mean of a tone and silence";
+        }
+    }
+}
+
 TEST (FrostmoteEngine, KeysFollowTheLatestHeldNote)
 {
     auto p = prepared();
@@ -345,6 +385,19 @@ TEST (FrostmoteState, RoundTripsBitExactAndTakesDefaultsForMissingKeys)
     EXPECT_FLOAT_EQ (q.timeStretch->get(), 3.0f);
     EXPECT_EQ (q.freezeType->getIndex(), 0); // the state defaults differ from the parameters'
     EXPECT_FALSE (q.stereoMode->get());
+    EXPECT_FALSE (q.phaseLock->get());
+
+    // A switch stored as a number reads as a value tree reads it: on for
+    // anything but 0.
+    juce::ValueTree numbers ("FrostmoteState");
+    numbers.setProperty ("freezeMode", 0.3, nullptr);
+    numbers.setProperty ("stereoMode", 2, nullptr);
+    numbers.setProperty ("phaseLock", 0.0, nullptr);
+    juce::MemoryOutputStream numbersOut;
+    numbers.writeToStream (numbersOut);
+    q.setStateInformation (numbersOut.getData(), (int) numbersOut.getDataSize());
+    EXPECT_TRUE (q.freezeMode->get());
+    EXPECT_TRUE (q.stereoMode->get());
     EXPECT_FALSE (q.phaseLock->get());
 }
 

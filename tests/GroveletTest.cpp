@@ -194,6 +194,37 @@ TEST (GroveletEngine, FiguresOfTheDraws)
     EXPECT_TRUE (q->getVoice (0).active);
 }
 
+// A released voice ends its sequence, keeps sounding its echo for ten
+// seconds counted from the block its sequence ended in, and is then free:
+// the next key takes it again.
+TEST (GroveletEngine, AReleasedVoiceIsFreedWhenItsTenSecondTailEnds)
+{
+    auto p = prepared();
+    ASSERT_TRUE (p->addSample (clickBuffer (64), rate, {}));
+    // The 64-sample click ends at the first sample of block 2: the tail runs
+    // 480000 samples from there, to the last sample of block 15001.
+    render (*p, 3, [] (int b, juce::MidiBuffer& m) {
+        if (b == 0)
+        {
+            m.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            m.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        }
+        if (b == 1)
+            m.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 0);
+    });
+    ASSERT_FALSE (p->getVoice (0).playing);
+    render (*p, 15001 - 3);
+    EXPECT_TRUE (p->getVoice (0).active);
+    EXPECT_EQ (p->getVoice (1).note, 61) << "a voice in its tail is not taken";
+    render (*p, 1);
+    EXPECT_FALSE (p->getVoice (0).active);
+    render (*p, 1, [] (int b, juce::MidiBuffer& m) {
+        if (b == 0)
+            m.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
+    });
+    EXPECT_EQ (p->getVoice (0).note, 62);
+}
+
 TEST (GroveletEngine, ACutSampleFadesOverItsLastTenMilliseconds)
 {
     auto p = prepared();
@@ -461,6 +492,28 @@ TEST (GroveletState, RoundTripsBitExact)
     GroveletAudioProcessor fresh;
     fresh.setStateInformation (sparse.getData(), (int) sparse.getSize());
     EXPECT_EQ (stateOf (q), stateOf (fresh));
+}
+
+// Of two children naming one parameter the last sets it, as the value-tree
+// state reads them, and the next save holds that value once.
+TEST (GroveletState, TheLastOfTwoValuesForOneParameterSetsIt)
+{
+    juce::MemoryBlock twice;
+    juce::AudioProcessor::copyXmlToBinary (
+        *juce::parseXML ("<STATE><PARAM id=\"vol\" value=\"0.5\"/><PARAM id=\"pan\" value=\"0.25\"/>"
+                         "<PARAM id=\"vol\" value=\"1.5\"/></STATE>"),
+        twice);
+    GroveletAudioProcessor p;
+    p.setStateInformation (twice.getData(), (int) twice.getSize());
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("vol")->load(), 1.5f);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("pan")->load(), 0.25f);
+    const auto saved = stateOf (p);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    int named = 0;
+    for (auto* child : xml->getChildIterator())
+        named += child->getStringAttribute ("id") == "vol" ? 1 : 0;
+    EXPECT_EQ (named, 1);
 }
 
 TEST (GroveletState, HostileStatesAreRefusedOrBounded)

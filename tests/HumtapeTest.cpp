@@ -32,6 +32,23 @@ TEST (Humtape, RegistersItsCardStageModulesAndSplit)
     EXPECT_NEAR (h1->getDefaultValue(), 0.84437f, 1e-5f);
 }
 
+// Typed into a value box, a text reads as its leading number (none reads 0);
+// one that reads as no finite number keeps the value.
+TEST (Humtape, TypedValuesReadAsTheirLeadingNumber)
+{
+    HumtapeAudioProcessor p;
+    auto* humVol = findParameter (p, "humVol");
+    humVol->setValueNotifyingHost (humVol->convertTo0to1 (1.5f));
+    struct Typed
+    {
+        const char* text;
+        float expected;
+    };
+    for (const auto& t : { Typed { "0.75 x", 0.75f }, Typed { "loud", 0.0f }, Typed { "", 0.0f },
+                           Typed { "nan", 1.5f }, Typed { "inf", 1.5f }, Typed { "1e999", 1.5f } })
+        EXPECT_NEAR (humVol->convertFrom0to1 (humVol->getValueForText (t.text)), t.expected, 1e-3f) << t.text;
+}
+
 TEST (Humtape, HumHarmonicsHissAndMixOnSilence)
 {
     struct Case

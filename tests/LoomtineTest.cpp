@@ -100,16 +100,21 @@ TEST (LoomtinePartials, SeriesTable)
 
 TEST (LoomtinePartials, FoldsSnapsAndTheBandTop)
 {
+    using P = LoomtineAudioProcessor;
     EXPECT_FLOAT_EQ (partialTopHz (48000.0), 22800.0f);
     EXPECT_FLOAT_EQ (partialTopHz (44100.0), 20947.5f);
-    EXPECT_NEAR (wrapIntoRange (23000.0f, 20.0f, 22800.0f), 220.0f, 0.01f);
-    EXPECT_NEAR (mirrorIntoRange (23000.0f, 20.0f, 22800.0f), 22600.0f, 0.01f);
-    EXPECT_NEAR (snapToSemitone (450.0f), 440.0f, 0.01f);
-    EXPECT_NEAR (snapToSemitone (460.0f), 466.1638f, 0.01f);
-    // Values without a nearest key pass unchanged, for the caller to drop.
-    EXPECT_TRUE (std::isnan (snapToSemitone (std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_TRUE (std::isinf (snapToSemitone (std::numeric_limits<float>::infinity())));
-    EXPECT_EQ (snapToSemitone (-5.0f), -5.0f);
+    EXPECT_NEAR (P::wrapIntoRange (23000.0f, 20.0f, 22800.0f), 220.0f, 0.01f);
+    EXPECT_NEAR (P::wrapIntoRange (-500.0f, 20.0f, 22800.0f), 22280.0f, 0.01f);
+    EXPECT_NEAR (P::mirrorIntoRange (23000.0f, 20.0f, 22800.0f), 22600.0f, 0.01f);
+    EXPECT_NEAR (P::mirrorIntoRange (-100.0f, 20.0f, 22800.0f), 140.0f, 0.01f);
+    EXPECT_NEAR (P::snapToSemitone (450.0f), 440.0f, 0.01f);
+    EXPECT_NEAR (P::snapToSemitone (460.0f), 466.1638f, 0.01f);
+    // Values without a nearest key come out as the arithmetic gives them,
+    // for the caller to drop.
+    EXPECT_TRUE (std::isnan (P::snapToSemitone (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isinf (P::snapToSemitone (std::numeric_limits<float>::infinity())));
+    EXPECT_TRUE (std::isnan (P::snapToSemitone (-5.0f)));
+    EXPECT_EQ (P::snapToSemitone (0.0f), 0.0f);
 
     // A detuned note with note lock still lands every partial on a key.
     OscSettings s;
@@ -431,15 +436,42 @@ TEST (LoomtineProcessor, HostileStatesChangeNothing)
         EXPECT_GT (peakOf (out), 0.01f) << c.what << ": still plays";
     }
 
-    // Text typed into a value box that is not a number keeps the value; a
-    // number with its unit sets it.
+    // Text typed into a value box reads as its leading number (none reads 0);
+    // one that reads as no finite number keeps the value.
     LoomtineAudioProcessor p;
     auto* volume = dynamic_cast<juce::RangedAudioParameter*> (p.parameters.getParameter ("volume2"));
     ASSERT_NE (volume, nullptr);
     setParam (p, "volume2", -6.0f);
-    for (const char* typed : { "nan", "-inf", "loud", "" })
-        EXPECT_NEAR (volume->convertFrom0to1 (volume->getValueForText (typed)), -6.0f, 1e-3f) << typed;
-    EXPECT_NEAR (volume->convertFrom0to1 (volume->getValueForText ("-12 dB")), -12.0f, 1e-3f);
+    struct Typed
+    {
+        const char* text;
+        float expected;
+    };
+    for (const auto& t : { Typed { "nan", -6.0f }, Typed { "-inf", -6.0f }, Typed { "1e999", -6.0f },
+                           Typed { "loud", 0.0f }, Typed { "", 0.0f }, Typed { "-12 dB", -12.0f },
+                           Typed { "-99", -60.0f } })
+        EXPECT_NEAR (volume->convertFrom0to1 (volume->getValueForText (t.text)), t.expected, 1e-3f) << t.text;
+}
+
+// A state replaces the parameter state as JUCE's replaceState does: what it
+// names takes the stored value, what it leaves out its default, whatever the
+// processor held.
+TEST (LoomtineProcessor, AStateThatLeavesParametersOutGivesThemTheirDefaults)
+{
+    LoomtineAudioProcessor p;
+    setParam (p, "volume2", -6.0f);
+    setParam (p, "amount", 40.0f);
+    setParam (p, "tune2", -30.0f);
+    const auto bytes = binaryXml ("<Parameters><PARAM id=\"amount\" value=\"12\"/></Parameters>");
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_EQ (p.readOscSettings (0).harmonics, 12);
+    EXPECT_NEAR (p.readOscSettings (1).gain, std::pow (10.0f, -0.9f), 1e-6f) << "volume2 back to -18 dB";
+    EXPECT_FLOAT_EQ (p.readOscSettings (1).tuneCents, 10.0f);
+    // The next save names every parameter, at the values played.
+    LoomtineAudioProcessor q;
+    const auto saved = stateOf (p);
+    q.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (q), saved);
 }
 
 // The example patch, played as the render command plays it: A4 sounds

@@ -75,6 +75,8 @@ TEST (MidtineTines, FoldsAtTheBandEdges)
     EXPECT_NEAR (wrapIntoRange (0.0, 20.0f, top), 20927.5f, 1e-2f);
     EXPECT_NEAR (mirrorIntoRange (21000.0, 20.0f, top), 20895.0f, 1e-2f);
     EXPECT_NEAR (mirrorIntoRange (0.0, 20.0f, top), 40.0f, 1e-3f);
+    EXPECT_NEAR (MidtineAudioProcessor::wrapIntoRange (21000.0, 20.0f, top), 72.5f, 1e-3f);
+    EXPECT_NEAR (MidtineAudioProcessor::mirrorIntoRange (0.0, 20.0f, top), 40.0f, 1e-3f);
     EXPECT_NEAR (wrapIntoRangeF (21000.0f, 20.0f, top), 72.5f, 1e-2f);
     EXPECT_NEAR (mirrorIntoRangeF (0.0f, 20.0f, top), 40.0f, 1e-3f);
 }
@@ -314,6 +316,41 @@ TEST (MidtineProcessor, ANonFiniteInputDoesNotLatch)
     EXPECT_GT (peakOf (out, 2400), 0.1f);
 }
 
+// A mono block touches only the channel-0 filters: a tine it leaves idle is
+// reset on channel 0 alone, so the right channel rings on afterwards as if
+// the mono block had never come.
+TEST (MidtineProcessor, AMonoBlockLeavesTheRightChannelsTinesAlone)
+{
+    std::vector<float> right[2];
+    for (int withMono = 0; withMono < 2; ++withMono)
+    {
+        MidtineAudioProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        setParam (p, "smoothTime", 0.0f);
+        setParam (p, "gain", 12.0f);
+        setParam (p, "amount", 1.0f);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> stereo (2, 32);
+        const auto in = noise (32, 0.3f);
+        for (int c = 0; c < 2; ++c)
+            stereo.copyFrom (c, 0, in.data(), 32);
+        p.processBlock (stereo, midi);
+        if (withMono == 1)
+        {
+            setParam (p, "amount", 0.0f); // tines 1 and 2 idle
+            juce::AudioBuffer<float> mono (1, 32);
+            mono.copyFrom (0, 0, in.data(), 32);
+            p.processBlock (mono, midi);
+            setParam (p, "amount", 1.0f);
+        }
+        stereo.clear();
+        p.processBlock (stereo, midi);
+        right[withMono].assign (stereo.getReadPointer (1), stereo.getReadPointer (1) + 32);
+    }
+    EXPECT_GT (peakOf (right[0]), 1e-3f);
+    EXPECT_EQ (right[1], right[0]);
+}
+
 TEST (MidtineProcessor, ParametersLayoutsAndRegistration)
 {
     MidtineAudioProcessor p;
@@ -493,4 +530,38 @@ TEST (MidtineModule, CardCurveAndSound)
         left.push_back (out.left);
     }
     EXPECT_NEAR (toDb (toneAmplitude (left, 1000.0, 48000.0, 2400) / 0.2), 8.51, 0.2);
+}
+
+// A redesign keeps the stages' memory: a setting moved by a hair mid-tone
+// goes on from where the ringing stands, with no restart from silence.
+TEST (MidtineModule, ARedesignKeepsTheFilterMemory)
+{
+    std::vector<float> outs[2];
+    for (int moved = 0; moved < 2; ++moved)
+    {
+        auto module = createModule (getModuleRegistry(), "fx.midtine");
+        ASSERT_NE (module, nullptr);
+        module->setParameter ("gain", 12.0f);
+        module->setParameter ("q", 40.0f);
+        module->prepare (48000.0);
+        const auto tone = sineTone (1000.0, 48000.0, 960, 0.2f);
+        StereoFrame in, out;
+        for (int i = 0; i < 960; ++i)
+        {
+            if (i % 32 == 0)
+            {
+                if (moved == 1 && i == 480)
+                    module->setParameter ("gain", 12.0001f);
+                module->beginBlock();
+            }
+            in.left = in.right = tone[(size_t) i];
+            module->process (&in, &out);
+            if (i >= 480)
+                outs[moved].push_back (out.left);
+        }
+    }
+    ASSERT_EQ (outs[0].size(), outs[1].size());
+    EXPECT_GT (peakOf (outs[0]), 0.2f);
+    for (size_t i = 0; i < outs[0].size(); ++i)
+        ASSERT_NEAR (outs[1][i], outs[0][i], 1e-3f) << i;
 }

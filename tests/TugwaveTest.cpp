@@ -643,6 +643,40 @@ TEST (TugwaveFiles, ASevenHourTrackLoadsWhole)
                brimvale::machineMemoryBytes());
 }
 
+// A local file that no reader takes is tried once more as a stream, each
+// step logged as it happens; a path that is no regular file is not opened
+// again.
+TEST (TugwaveFiles, ALocalFileNoReaderTakesIsReadAgainAsAStream)
+{
+    TemporaryFolder temp;
+    const auto text = temp.folder.getChildFile ("text.wav");
+    ASSERT_TRUE (text.replaceWithText ("not a sound at all"));
+    struct Capture : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& m) override { lines.add (m); }
+    } capture;
+    juce::Logger::setCurrentLogger (&capture);
+    brvl_tugwave::TugwaveAudioProcessor p;
+    p.loadAudioFile (juce::URL (text));
+    const auto textLines = capture.lines;
+    capture.lines.clear();
+    p.loadAudioFile (juce::URL (temp.folder));
+    const auto folderLines = capture.lines;
+    juce::Logger::setCurrentLogger (nullptr);
+
+    ASSERT_EQ (textLines.size(), 5) << textLines.joinIntoString ("\n");
+    EXPECT_EQ (textLines[0], "loadAudioFile: url=\"" + juce::URL (text).toString (true) + "\" isLocalFile=yes");
+    EXPECT_EQ (textLines[1], "loadAudioFile: JUCE_USE_MP3AUDIOFORMAT is ON - MP3 reader registered");
+    EXPECT_TRUE (textLines[2].startsWith ("loadAudioFile: createReaderFor(local file) returned null - either the format"));
+    EXPECT_TRUE (textLines[2].endsWith ("Falling back to the content:// stream route below."));
+    EXPECT_EQ (textLines[3], "loadAudioFile: read 18 bytes from the document stream");
+    EXPECT_TRUE (textLines[4].startsWith ("loadAudioFile: createReaderFor(memory data) returned null - the bytes came"));
+    ASSERT_EQ (folderLines.size(), 3) << folderLines.joinIntoString ("\n");
+    EXPECT_TRUE (folderLines[2].startsWith ("loadAudioFile: createReaderFor(local file) returned null"));
+    EXPECT_EQ (p.getTrackLength(), 0);
+}
+
 TEST (TugwaveFiles, HostileFilesLeaveTheTrackThatWasThere)
 {
     TemporaryFolder temp;

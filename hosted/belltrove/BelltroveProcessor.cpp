@@ -39,13 +39,15 @@ BelltroveAudioProcessor::BelltroveAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", [this] {
           juce::AudioProcessorValueTreeState::ParameterLayout layout;
-          // Text that is not a finite number (a typed "nan") keeps the value.
+          // A typed value reads as JUCE reads it (the leading number, "440 Hz"
+          // is 440); only a text that reads as a non-finite number ("nan",
+          // "inf", "1e999") keeps the value, since that would pass every
+          // clamp into the raw parameter value.
           auto attributes = [this] (const juce::String& id) {
               return juce::AudioParameterFloatAttributes().withValueFromStringFunction (
                   [this, id] (const juce::String& text) {
-                      const float v = text.getFloatValue();
-                      if (brimvale::plugins::isFiniteDecimalText (text) && std::isfinite (v))
-                          return v;
+                      if (brimvale::plugins::isFiniteParameterText (text))
+                          return text.getFloatValue();
                       auto* p = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (id));
                       return p != nullptr ? p->get() : 0.0f;
                   });
@@ -607,11 +609,18 @@ void BelltroveAudioProcessor::runLanes (const Lane* lanes, int numLanes, float* 
 {
     // The same arithmetic as one chain at a time (TDF-II, no fused steps), so
     // the result does not depend on how the chains were grouped.
+    // A chain whose weight is 0 at a sample is not run there: its states
+    // stay as they were, so a voice that ends or starts inside the chunk
+    // does not take in the samples it does not sound on.
     constexpr int width = 4 * Registers;
     alignas (16) float x[chunk][width] {};
+    alignas (16) float w[chunk][width] {};
     for (int s = 0; s < length; ++s)
         for (int l = 0; l < numLanes; ++l)
+        {
             x[s][l] = channels[lanes[l].channel][start + s];
+            w[s][l] = envelopeValues[(size_t) lanes[l].voice][(size_t) s];
+        }
 
     for (int b = 0; b < count; ++b)
     {
@@ -648,13 +657,17 @@ void BelltroveAudioProcessor::runLanes (const Lane* lanes, int numLanes, float* 
             Z1[r] = _mm_load_ps (z1 + 4 * r);
             Z2[r] = _mm_load_ps (z2 + 4 * r);
         }
+        const __m128 zero = _mm_setzero_ps();
         for (int s = 0; s < length; ++s)
             for (int r = 0; r < Registers; ++r)
             {
                 const __m128 in = _mm_load_ps (x[s] + 4 * r);
+                const __m128 run = _mm_cmpgt_ps (_mm_load_ps (w[s] + 4 * r), zero);
                 const __m128 y = _mm_add_ps (_mm_mul_ps (B0[r], in), Z1[r]);
-                Z1[r] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1[r], in), _mm_mul_ps (A1[r], y)), Z2[r]);
-                Z2[r] = _mm_sub_ps (_mm_mul_ps (B2[r], in), _mm_mul_ps (A2[r], y));
+                const __m128 z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1[r], in), _mm_mul_ps (A1[r], y)), Z2[r]);
+                const __m128 z2 = _mm_sub_ps (_mm_mul_ps (B2[r], in), _mm_mul_ps (A2[r], y));
+                Z1[r] = _mm_or_ps (_mm_and_ps (run, z1), _mm_andnot_ps (run, Z1[r]));
+                Z2[r] = _mm_or_ps (_mm_and_ps (run, z2), _mm_andnot_ps (run, Z2[r]));
                 _mm_store_ps (x[s] + 4 * r, y);
             }
         for (int r = 0; r < Registers; ++r)
@@ -676,7 +689,7 @@ void BelltroveAudioProcessor::runLanes (const Lane* lanes, int numLanes, float* 
         const int v = lanes[l].voice, ch = lanes[l].channel;
         bool finite = true;
         for (int s = 0; s < length; ++s)
-            finite = finite && std::isfinite (x[s][l]);
+            finite = finite && (w[s][l] <= 0.0f || std::isfinite (x[s][l]));
         // A sample that is not a number would stay in the bells for good:
         // that chain starts again from silence.
         if (! finite)

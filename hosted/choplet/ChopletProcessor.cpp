@@ -778,7 +778,10 @@ void ChopletAudioProcessor::setStateInformation (const void* data, int sizeInByt
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || xml->getTagName() != "PARAMETERS")
         return;
-    if (! brimvale::plugins::restoreParameterState (parameters, data, sizeInBytes))
+    // The tree replaces the parameter tree as JUCE's replaceState does: a
+    // parameter it leaves out takes its default.
+    if (! brimvale::plugins::restoreParameterState (parameters, data, sizeInBytes,
+                                                    brimvale::plugins::LeftOutParameters::takeDefault))
         return;
 
     pendingSlicesText = xml->getStringAttribute ("slices");

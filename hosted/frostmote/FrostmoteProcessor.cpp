@@ -698,10 +698,10 @@ void FrostmoteAudioProcessor::setStateInformation (const void* data, int sizeInB
         const double v = state.hasProperty (key) ? finiteOr (state.getProperty (key), current) : (double) def;
         *p = juce::jlimit (0, p->choices.size() - 1, (int) juce::jlimit (-1.0e6, 1.0e6, v));
     };
+    // A switch takes the stored value as a value tree reads it as a bool:
+    // any number but 0 is on.
     const auto setBool = [&] (juce::AudioParameterBool* p, const char* key, bool def) {
-        const double current = p->get() ? 1.0 : 0.0;
-        const double v = state.hasProperty (key) ? finiteOr (state.getProperty (key), current) : (def ? 1.0 : 0.0);
-        *p = v >= 0.5;
+        *p = state.hasProperty (key) ? (bool) state.getProperty (key) : def;
     };
     setFloat (playhead, "playhead", 0.0);
     setFloat (timeStretch, "timeStretch", 1.0);

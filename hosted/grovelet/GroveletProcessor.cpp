@@ -5,6 +5,7 @@
 #include "hosting/ParameterTreeGuard.h"
 #include "modules/spectral/SampleFileLoading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -677,16 +678,17 @@ void GroveletAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     settleAttributesForValueTree (*xml);
     brimvale::plugins::dropNonFiniteParameterValues (*xml);
-    // The parameters read the first child that names them; a later one of the
-    // same name is never heard, and kept it would make the next save read
-    // back as something else.
+    // The value-tree state takes each child that names a parameter in turn,
+    // so the last one of a name sets it; the earlier ones are never heard,
+    // and kept they would make the next save read back as something else.
     {
-        std::set<juce::String> named;
         auto children = brimvale::plugins::takeChildElements (*xml);
+        std::set<juce::String> named;
         std::vector<std::unique_ptr<juce::XmlElement>> kept;
-        for (auto& child : children)
-            if (! child->hasAttribute ("id") || named.insert (child->getStringAttribute ("id")).second)
-                kept.push_back (std::move (child));
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (! (*it)->hasAttribute ("id") || named.insert ((*it)->getStringAttribute ("id")).second)
+                kept.push_back (std::move (*it));
+        std::reverse (kept.begin(), kept.end());
         brimvale::plugins::putChildElements (*xml, std::move (kept));
     }
 

@@ -101,9 +101,16 @@ createParameterLayout (std::function<float (const juce::String&)> currentValue)
                                                                       juce::StringArray { "50 Hz", "60 Hz" }, 0));
             continue;
         }
+        // Typed text reads as JUCE reads it (its leading number, 0 for none);
+        // only a text that reads as no finite number ("nan", "inf", "1e999")
+        // keeps the value, as it would pass every clamp.
         const juce::String id = spec.id;
         auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
-            brimvale::plugins::finiteTextOrCurrent ([currentValue, id] { return currentValue (id); }));
+            [currentValue, id] (const juce::String& text) {
+                if (brimvale::plugins::isFiniteParameterText (text))
+                    return text.getFloatValue();
+                return currentValue != nullptr ? currentValue (id) : 0.0f;
+            });
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { spec.id, 1 }, spec.name,
             juce::NormalisableRange<float> (spec.min, spec.max, 0.0001f, spec.skew), spec.defaultValue, attributes));

@@ -16,10 +16,8 @@ float partialTopHz (double sampleRate) noexcept { return (float) (sampleRate * 0
 
 float snapToSemitone (float hz) noexcept
 {
-    // fmodf of an overflowed series gives NaN, and the nearest integer of
-    // NaN is undefined: such values are dropped by the caller instead.
-    if (! std::isfinite (hz) || hz <= 0.0f)
-        return hz;
+    // Kept in float throughout: a value with no key (NaN, a negative
+    // frequency) comes out NaN and 0 comes out 0, for the caller to drop.
     const float key = std::round (12.0f * std::log (hz / 440.0f) / std::log (2.0f) + 69.0f);
     return 440.0f * std::pow (2.0f, (key - 69.0f) / 12.0f);
 }

@@ -58,8 +58,9 @@ struct OscSettings
 // The band's top: 0.475 of the rate (22800 Hz at 48 kHz).
 float partialTopHz (double sampleRate) noexcept;
 
-// The nearest key of 12-tone equal temperament (A4 = 440 Hz); a value that
-// is not a finite positive number comes back unchanged.
+// The nearest key of 12-tone equal temperament (A4 = 440 Hz); NaN for a
+// value that has none (NaN, a negative frequency), 0 for 0, infinity for
+// infinity.
 float snapToSemitone (float hz) noexcept;
 float wrapIntoRange (float x, float low, float high) noexcept;
 float mirrorIntoRange (float x, float low, float high) noexcept;

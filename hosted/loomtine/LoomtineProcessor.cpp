@@ -11,14 +11,19 @@ namespace brvl_loomtine
 {
 namespace
 {
-// A float parameter whose text that is not a finite number (a typed "nan")
-// keeps the value it holds.
+// A float parameter whose typed text reads as JUCE reads it (its leading
+// number, 0 for none); a text that reads as no finite number ("nan", "inf",
+// "1e999") keeps the value it holds, as it would pass every clamp.
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::ParameterID& id, const juce::String& name,
                                                       juce::NormalisableRange<float> range, float defaultValue)
 {
     auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
     auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
-        brimvale::plugins::finiteTextOrCurrent ([self] { return *self != nullptr ? (*self)->get() : 0.0f; }));
+        [self] (const juce::String& text) {
+            if (brimvale::plugins::isFiniteParameterText (text))
+                return text.getFloatValue();
+            return *self != nullptr ? (*self)->get() : 0.0f;
+        });
     if (range.interval <= 0.0f)
         attributes = attributes.withStringFromValueFunction (brimvale::plainValueText);
     auto parameter = std::make_unique<juce::AudioParameterFloat> (id, name, range, defaultValue, attributes);
@@ -439,6 +444,9 @@ void LoomtineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LoomtineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    brimvale::plugins::restoreParameterState (parameters, data, sizeInBytes);
+    // The tree replaces the parameter state as JUCE's replaceState does: a
+    // parameter it leaves out takes its default.
+    brimvale::plugins::restoreParameterState (parameters, data, sizeInBytes,
+                                              brimvale::plugins::LeftOutParameters::takeDefault);
 }
 } // namespace brvl_loomtine

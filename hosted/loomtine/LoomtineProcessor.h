@@ -86,6 +86,16 @@ public:
     // Bank 0 is OSC 1, bank 1 OSC 2.
     OscSettings readOscSettings (int bank) const noexcept;
     int generatePartials (const OscSettings& s, float noteHz, float* frequencies, float* amplitudes) const noexcept;
+    // The three steps of the series, callable on their own.
+    static float snapToSemitone (float hz) noexcept { return brvl_loomtine::snapToSemitone (hz); }
+    static float wrapIntoRange (float x, float low, float high) noexcept
+    {
+        return brvl_loomtine::wrapIntoRange (x, low, high);
+    }
+    static float mirrorIntoRange (float x, float low, float high) noexcept
+    {
+        return brvl_loomtine::mirrorIntoRange (x, low, high);
+    }
     std::vector<float> partialFrequencies (float noteHz, int bank) const;
 
     void startNote (int key, float velocity) noexcept;

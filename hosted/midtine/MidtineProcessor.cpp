@@ -106,10 +106,10 @@ void MidtineAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     dry.setSize (2, std::max (32, maximumExpectedSamplesPerBlock));
 }
 
-void MidtineAudioProcessor::resetSection (int i) noexcept
+void MidtineAudioProcessor::resetSection (int i, int numChannels) noexcept
 {
-    states[0][(size_t) i] = {};
-    states[1][(size_t) i] = {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        states[(size_t) ch][(size_t) i] = {};
 }
 
 void MidtineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -153,7 +153,7 @@ void MidtineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         runs[(size_t) i] = 0;
         if (tine.state == Tine::idle || tine.state == Tine::weightedAway)
         {
-            resetSection (i);
+            resetSection (i, channels);
             continue;
         }
         if (tine.state != Tine::sounding)

@@ -48,6 +48,16 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The band folds of the tines: double in, float out.
+    static float wrapIntoRange (double x, float low, float high) noexcept
+    {
+        return brvl_midtine::wrapIntoRange (x, low, high);
+    }
+    static float mirrorIntoRange (double x, float low, float high) noexcept
+    {
+        return brvl_midtine::mirrorIntoRange (x, low, high);
+    }
+
     // The glides' values after the last block (the editor's display).
     float currentGainDb() const noexcept { return shownGain.load (std::memory_order_relaxed); }
     float currentCentreHz() const noexcept { return shownCentre.load (std::memory_order_relaxed); }
@@ -73,7 +83,7 @@ private:
 
     void processChunk (float* const* channels, int numChannels, int start, int length, bool wetOnly, bool limit,
                        float ceiling) noexcept;
-    void resetSection (int i) noexcept;
+    void resetSection (int i, int numChannels) noexcept;
 
     std::atomic<float>* smoothTimeValue = nullptr;
     std::atomic<float>* gainValue = nullptr;

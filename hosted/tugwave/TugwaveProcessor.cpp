@@ -1,6 +1,7 @@
 #include "hosted/tugwave/TugwaveProcessor.h"
 
 #include "engine/DecimalText.h"
+#include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
 #include "hosted/tugwave/TugwaveEditor.h"
 
@@ -33,12 +34,12 @@ juce::AudioParameterFloat* addFloat (juce::AudioProcessor& p, const char* id, co
     return raw;
 }
 
-// A URL as the log shows it: no query and no user name or password, which
-// may hold tokens.
+// A URL as the log shows it: a local file's whole; any other without its
+// query and without a user name or password, which may hold tokens.
 juce::String urlForLog (const juce::URL& url)
 {
     if (url.isLocalFile())
-        return url.getLocalFile().getFullPathName();
+        return url.toString (true);
     auto text = url.toString (false);
     const int scheme = text.indexOf ("://");
     const int at = text.indexOfChar ('@');
@@ -354,16 +355,26 @@ juce::String TugwaveAudioProcessor::loadAudioFile (const juce::URL& url)
     logLine ("loadAudioFile: JUCE_USE_MP3AUDIOFORMAT is ON - MP3 reader registered");
 
     brimvale::DecodedSample decoded;
+    bool streamRoute = ! url.isLocalFile();
     if (url.isLocalFile())
     {
         decoded = brimvale::decodeSampleFile (url.getLocalFile(), limits);
         if (decoded.buffer == nullptr)
-            logLine ("loadAudioFile: createReaderFor(local file) returned null - " + decoded.error);
+        {
+            logLine ("loadAudioFile: createReaderFor(local file) returned null - either the format isn't recognised, "
+                     "or (very likely on Android) this is a content provider whose URL merely LOOKS like a raw path - "
+                     "scoped storage still blocks direct access to it even though isLocalFile() said yes. Falling "
+                     "back to the content:// stream route below.");
+            // Only a regular file is read again as a stream: opening a pipe
+            // or a device would wait for a writer that never comes.
+            streamRoute = ::isRegularFile (url.getLocalFile());
+        }
     }
-    else
+    if (streamRoute)
     {
-        // A document the user picked that is no local file: read it whole,
-        // within the size a file may have.
+        // A document the user picked: read it whole, within the size a file
+        // may have.
+        const auto error = decoded.error;
         auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                                  .withNumRedirectsToFollow (5));
         juce::MemoryBlock bytes;
@@ -389,12 +400,12 @@ juce::String TugwaveAudioProcessor::loadAudioFile (const juce::URL& url)
                              "redirect or a thumbnail stub)");
             }
         }
+        // A local file's own reason says more than the stream's.
+        if (decoded.buffer == nullptr && url.isLocalFile() && error.isNotEmpty())
+            decoded.error = error;
     }
     if (decoded.buffer == nullptr)
-    {
-        logLine ("loadAudioFile: " + decoded.error);
         return decoded.error.isNotEmpty() ? decoded.error : juce::String ("The file could not be read.");
-    }
     const int bits = decoded.bitsPerSample;
     const int length = decoded.buffer->getNumSamples();
     logLine ("loadAudioFile: success - " + juce::String (decoded.buffer->getNumChannels()) + "ch, " + juce::String (length)
