@@ -412,18 +412,24 @@ TEST (PinecrestEditor, SnapshotIsARealEditorOnBothEngines)
 
 TEST (PinecrestEditor, CardOpensInTheFullSizeView) { expectFullSizeViewShows ("plugin.pinecrest"); }
 
+namespace
+{
+// The file dialogs open on the desktop now.
+int openDialogs()
+{
+    int n = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        n += dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+    return n;
+}
+} // namespace
+
 // Each action opens its own dialog: a second LOAD while the first is open
 // leaves both open.
 TEST (PinecrestEditor, StartingAnActionTwiceOpensTwoDialogs)
 {
     BRIMVALE_NEEDS_DISPLAY ("file dialogs are opened");
-    const auto openDialogs = [] {
-        int n = 0;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            n += dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
-        return n;
-    };
     PinecrestAudioProcessor p;
     {
         PinecrestAudioProcessorEditor e (p);
@@ -441,13 +447,6 @@ TEST (PinecrestEditor, StartingAnActionTwiceOpensTwoDialogs)
 TEST (PinecrestEditor, TheBlendsSecondDialogOpensOnlyAfterAnExistingFirstFile)
 {
     BRIMVALE_NEEDS_DISPLAY ("file dialogs are opened");
-    const auto openDialogs = [] {
-        int n = 0;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            n += dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
-        return n;
-    };
     TemporaryFolder tmp;
     const auto preset = tmp.folder.getChildFile ("first.pcpreset");
     ASSERT_TRUE (preset.replaceWithText ("x"));
