@@ -222,6 +222,25 @@ TEST (LumaroSoundEngine, ThePeakMeterReadsTheLevelBeforeTheClamp)
     EXPECT_GT (memory[0], 1.5f * SoundEngine::kOutputLimit);
 }
 
+// The meter is added before the volume stage it reads, and the engine runs
+// its processors in the order they were added: each block it measures the
+// volume stage of the block before. A note's first block sounds while the
+// meter still reads the silence ahead of it.
+TEST (LumaroSoundEngine, ThePeakMeterMeasuresTheVolumeStageOfTheBlockBefore)
+{
+    EngineRig rig;
+    rig.engine.noteOn (69, 1.0f, 0, 0);
+    rig.render (128);
+    ASSERT_GT (peak (rig.left), 0.0f);
+    const auto meterLane0 = [&rig] { return rig.engine.getStatusOutput ("peak_meter")->value()[0]; };
+    EXPECT_EQ (meterLane0(), 0.0f);
+    EXPECT_EQ (rig.engine.getStatusOutput ("peak_meter_memory")->value()[0], 0.0f);
+    const float first = peak (rig.left);
+
+    rig.render (128);
+    EXPECT_FLOAT_EQ (meterLane0(), first) << "the first block's peak, read one block on";
+}
+
 TEST (LumaroSoundEngine, ANonFiniteBlockIsSilencedAndTheSoundRecovers)
 {
     EngineRig rig;

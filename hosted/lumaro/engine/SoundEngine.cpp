@@ -122,8 +122,10 @@ void SoundEngine::init()
     clamp->plug (volume->output (0), 0);
     clamp->replaceOutput (output (0), 0);
 
-    addProcessor (volume);
+    // The engine runs its own processors in the order they were added, so
+    // the meter, added first, measures the volume stage of the block before.
     addProcessor (peakMeter);
+    addProcessor (volume);
     addProcessor (clamp);
 
     state->initialised = true;
@@ -211,8 +213,10 @@ void SoundEngine::processChunk (int n)
         poly_float* out = outputBuffer();
         std::fill (out, out + n, poly_float());
         allSoundsOff();
-        // The meter took this block's samples: a NaN would stay in its sums
-        // and its held peak for good.
+        // The meter reads the volume stage a block late: a NaN left in that
+        // stage's samples would reach it next block and stay in its sums and
+        // its held peak for good.
+        volume->output()->clearBuffer();
         peakMeter->clear();
         ++recoveries;
     }
