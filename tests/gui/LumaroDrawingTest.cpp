@@ -463,8 +463,9 @@ TEST (LumaroDrawing, EditorsAndDisplaysBuiltOnALineTakeTheMouse)
 
 // Every curve display fades its fill towards the baseline by the skin's
 // "Widget Fill Fade" as the skin gives it: the fill's alpha times 1 - fade,
-// rounded and at most 255, so a fade below 0 brightens the baseline; a fade
-// past 1 leaves no alpha there rather than one wrapped round to opaque.
+// rounded and at most 255, so a fade below 0 brightens the baseline (up to
+// opaque, never wrapped round to faint); a fade past 1 leaves no alpha there
+// rather than one wrapped round to opaque.
 TEST (LumaroDrawing, EveryCurveDisplayFadesItsFillByTheSkinsFillFade)
 {
     SynthPlugin synth;
@@ -521,7 +522,8 @@ TEST (LumaroDrawing, EveryCurveDisplayFadesItsFillByTheSkinsFillFade)
         section.addOpenGlComponent (d.widget.get());
         section.addAndMakeVisible (*d.widget);
         d.widget->setBounds (0, 0, 200, 100);
-        for (const Fade f : { Fade { -0.5f, 192 }, Fade { 0.25f, 96 }, Fade { 0.0f, 128 }, Fade { 1.5f, 0 }, Fade { 3.0f, 0 } })
+        for (const Fade f : { Fade { -0.5f, 192 }, Fade { -2.0f, 255 }, Fade { 0.25f, 96 }, Fade { 0.0f, 128 }, Fade { 1.5f, 0 },
+                                Fade { 3.0f, 0 } })
         {
             section.setSkinValueMap ({ { Skin::kWidgetFillFade, f.fade } });
             phase.store (rozoz::poly_float (1.5f));

@@ -8,6 +8,7 @@
 #include "hosted/stormhold/processor/StormholdProcessor.h"
 #include "hosting/HostedPluginModule.h"
 
+#include <filesystem>
 #include <set>
 
 using namespace brimvale::test;
@@ -578,6 +579,16 @@ TEST (StormholdEditor, FileHandlersReportWhatWentWrong)
     r.reports.clear();
     r.e().loadWavetableFileFor (0, junk);
     EXPECT_EQ (r.reports.joinIntoString ("|"), "! This file could not be read as a wavetable (WAV, FLAC, AIFF or Ogg).");
+
+    // A table file past the bound is not read: the user is told it is too
+    // large, not that it holds no wavetable.
+    r.reports.clear();
+    const auto huge = folder.folder.getChildFile ("huge.wav");
+    ASSERT_TRUE (huge.create());
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), ((std::uintmax_t) 1 << 30) + 1);
+    r.e().loadWavetableFileFor (0, huge);
+    EXPECT_EQ (r.reports.joinIntoString ("|"), "! This file is larger than 1 GiB: Stormhold does not read a file that large.");
+    EXPECT_TRUE (huge.deleteFile());
 }
 
 namespace

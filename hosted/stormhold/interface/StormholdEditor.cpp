@@ -1933,21 +1933,13 @@ void StormholdEditor::keepExportTemplateFrom (const juce::File& file, std::funct
 
 void StormholdEditor::loadWavetableFileFor (int oscillator, const juce::File& file)
 {
-    if (! isRegularFile (file))
-        return;
+    // A file that reads no byte is as if none was chosen; one past the size
+    // limit is refused, and said so.
     juce::MemoryBlock bytes;
-    juce::String error;
-    int slot = -1;
-    // A file past the size limit is refused like one that does not decode;
-    // one that reads no byte is as if none was chosen.
-    if (readRegularFile (file, bytes, maxChosenFileBytes).isEmpty())
-    {
-        if (bytes.isEmpty())
-            return;
-        slot = processor.loadWavetableFileForOscillator (oscillator, bytes, file.getFileName(), error);
-    }
-    else if (file.getSize() <= maxChosenFileBytes)
+    if (! readChosenFile (file, bytes))
         return;
+    juce::String error;
+    const int slot = processor.loadWavetableFileForOscillator (oscillator, bytes, file.getFileName(), error);
     if (slot < 0)
         warn (error.isNotEmpty() ? error
                                  : juce::String ("This file could not be read as a wavetable (WAV, FLAC, AIFF or Ogg)."));
