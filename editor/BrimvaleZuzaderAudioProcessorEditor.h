@@ -237,6 +237,9 @@ public:
     // The job's end, on the message thread: closes the dialog and tells the result.
     void finishRender (juce::uint32 jobSerial, const juce::File& target, const juce::String& fileName);
     void closeRender();
+    // What a finished render tells: the file's name and the rendered length,
+    // to the nearest second, as minutes:seconds.
+    static juce::String renderReadyText (const juce::String& fileName, double renderedSeconds);
 
     //==========================================================================
     // The buttons of the toolbar in layout order (the tempo box included).

@@ -136,9 +136,14 @@ void BrimvaleZuzaderAudioProcessorEditor::finishRender (juce::uint32 jobSerial, 
         brimvale::editor::showWarning (renderTitle, "The render did not work: " + error + ".");
         return;
     }
-    const int seconds = juce::roundToInt (rendered);
-    brimvale::editor::showInfo (renderTitle, fileName + " is ready (" + juce::String (seconds / 60) + ":"
-                                                 + juce::String (seconds % 60).paddedLeft ('0', 2) + ").");
+    brimvale::editor::showInfo (renderTitle, renderReadyText (fileName, rendered));
+}
+
+juce::String BrimvaleZuzaderAudioProcessorEditor::renderReadyText (const juce::String& fileName, double renderedSeconds)
+{
+    const int seconds = juce::roundToInt (renderedSeconds);
+    return fileName + " is ready (" + juce::String (seconds / 60) + ":" + juce::String (seconds % 60).paddedLeft ('0', 2)
+           + ").";
 }
 
 void BrimvaleZuzaderAudioProcessorEditor::closeRender()

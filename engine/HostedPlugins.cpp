@@ -326,11 +326,7 @@ bool registerHostedImporter (const juce::String& id, PresetLoader presetLoader, 
             if (entry.id == id)
                 joinImporter (entry, importer);
 
-    // Registering neither a loader nor a converter takes the id's importer away.
-    if (! importer.presetLoader && ! importer.patchConverter)
-        importerMap().erase (id);
-    else
-        importerMap()[id] = std::move (importer);
+    importerMap()[id] = std::move (importer);
     return true;
 }
 
@@ -338,11 +334,7 @@ const std::map<juce::String, HostedImporter>& getHostedImporterMap() { return im
 
 bool registerSampleExchange (const juce::String& id, SampleExchange exchange)
 {
-    // An exchange that can neither get nor set a sample is no exchange.
-    if (! exchange.get && ! exchange.set)
-        sampleExchangeMap().erase (id);
-    else
-        sampleExchangeMap()[id] = std::move (exchange);
+    sampleExchangeMap()[id] = std::move (exchange);
     return true;
 }
 

@@ -253,7 +253,7 @@ juce::StringArray waitUntilReadyForOfflineRender (BrimvaleZuzaderAudioProcessor&
 
 juce::File defaultRenderFile (const juce::String& patchName, bool flac)
 {
-    auto name = juce::File::createLegalFileName (patchName.trim()).trim();
+    auto name = juce::File::createLegalFileName (patchName.trim());
     if (name.isEmpty() || name == "Init")
         name = "Render";
     name += flac ? ".flac" : ".wav";

@@ -259,8 +259,9 @@ TEST (StartupRegistrations, ImportersSampleExchangesAndRandomPresetGenerators)
         ASSERT_NE (exchange, nullptr) << id;
         EXPECT_TRUE (exchange->get && exchange->set) << id;
     }
+    // An empty pair (what a test's stand-in leaves behind) offers nothing.
     for (const auto& [id, exchange] : brimvale::plugins::getSampleExchangeMap())
-        if (brimvale::plugins::findHostedPluginRecord (id) != nullptr)
+        if (brimvale::plugins::findHostedPluginRecord (id) != nullptr && (exchange.get || exchange.set))
             EXPECT_TRUE (juce::StringArray ({ "grovelet", "belltrove", "tugwave", "frostmote", "jaggle", "choplet" })
                              .contains (id))
                 << id;

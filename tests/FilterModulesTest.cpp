@@ -240,6 +240,42 @@ TEST (Formant, DryWetAndLevelEnds)
     for (int s = 0; s < 1000; ++s)
         ASSERT_EQ (silent.step (noise.next()).left, 0.0f);
 }
+
+// The three peaks sit on the vowel table's formants: A and E at their rows,
+// the midpoint of the two between them, and Size +12 an octave up (at a rate
+// where the sections' peaks are not yet pulled off their tuning).
+TEST (Formant, PeaksSitOnTheVowelsFormants)
+{
+    struct Case
+    {
+        float vowel, size;
+        double rate;
+        double formants[3];
+    };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 48000.0, { 730.0, 1090.0, 2440.0 } },
+        { 25.0f, 0.0f, 48000.0, { 530.0, 1840.0, 2480.0 } },
+        { 12.5f, 0.0f, 48000.0, { 630.0, 1465.0, 2460.0 } },
+        { 50.0f, 12.0f, 96000.0, { 540.0, 4580.0, 6020.0 } },
+    };
+    for (const auto& c : cases)
+        for (double formant : c.formants)
+        {
+            // Gains on a grid of half semitones around the formant: the
+            // highest lies within one step of it.
+            ModuleRig rig ("filter.formant", c.rate);
+            rig.set ("vowel", c.vowel).set ("size", c.size);
+            int best = 0;
+            double bestDb = -1000.0;
+            for (int k = -4; k <= 4; ++k)
+                if (const double db = rig.measureGainDb (formant * std::pow (2.0, k / 24.0)); db > bestDb)
+                {
+                    bestDb = db;
+                    best = k;
+                }
+            EXPECT_LE (std::abs (best), 1) << "vowel " << c.vowel << " size " << c.size << " formant " << formant;
+        }
+}
 } // namespace
 
 namespace

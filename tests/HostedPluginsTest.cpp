@@ -204,15 +204,23 @@ TEST (HostedRegistries, SampleExchangesAreFoundByExactId)
     EXPECT_EQ (findSampleExchange ("test.Exchange"), nullptr);
     EXPECT_EQ (&getSampleExchangeMap().at ("test.exchange"), exchange);
 
-    // An exchange of nothing takes the id's exchange away.
+    // An exchange of nothing is stored as it is and replaces the earlier one:
+    // the id keeps an entry that neither gets nor sets a sample.
     registerSampleExchange ("test.exchange", {});
-    EXPECT_EQ (findSampleExchange ("test.exchange"), nullptr);
-    EXPECT_EQ (getSampleExchangeMap().count ("test.exchange"), 0u);
+    exchange = findSampleExchange ("test.exchange");
+    ASSERT_NE (exchange, nullptr);
+    EXPECT_FALSE (exchange->get || exchange->set);
+    EXPECT_EQ (getSampleExchangeMap().count ("test.exchange"), 1u);
+    TestHostedProcessor holder;
+    double rate = 0.0;
+    EXPECT_EQ (getExchangedSample ("test.exchange", holder, &rate), nullptr);
+    EXPECT_FALSE (setExchangedSample ("test.exchange", holder, std::make_shared<juce::AudioBuffer<float>> (1, 8), 48000.0));
 }
 
 TEST (HostedEntries, OneEntryPerRecordBuiltOnceWithImportersJoined)
 {
-    // What this test registers is gone again when it ends.
+    // What this test registers is undone when it ends (an id that had
+    // nothing is left with an empty pair).
     const brimvale::test::ScopedHostedRegistrations keepTugwave ("tugwave"), keepOrphan ("test.orphan");
     const auto& entries = getPluginEntries();
     ASSERT_EQ (entries.size(), getHostedPluginTable().size());
@@ -232,8 +240,8 @@ TEST (HostedEntries, OneEntryPerRecordBuiltOnceWithImportersJoined)
     // in place: the list is not rebuilt, its addresses stay.
     const auto* data = entries.data();
     const auto* tugwave = findPluginEntry ("tugwave");
-    const bool hadImporter = getHostedImporterMap().count ("tugwave") != 0;
-    ASSERT_FALSE (hadImporter);
+    if (auto it = getHostedImporterMap().find ("tugwave"); it != getHostedImporterMap().end())
+        ASSERT_FALSE (it->second.patchConverter || it->second.presetLoader) << "tugwave has an importer of its own";
     registerHostedImporter ("tugwave", {}, [] (BrimvaleZuzaderAudioProcessor&, juce::AudioProcessor&, juce::Point<int>) {
         PatchPorts ports;
         ports.name = "Split";
@@ -251,10 +259,13 @@ TEST (HostedEntries, OneEntryPerRecordBuiltOnceWithImportersJoined)
     EXPECT_EQ (getPluginEntries().size(), getHostedPluginTable().size());
     EXPECT_EQ (findPluginEntry ("test.orphan"), nullptr);
 
-    // Registering nothing takes an importer away, from its entry too.
+    // Registering nothing stores two empty functions in place of the
+    // earlier ones, in the map and in the entry.
     registerHostedImporter ("tugwave", {}, {});
-    EXPECT_EQ (getHostedImporterMap().count ("tugwave"), 0u);
+    ASSERT_EQ (getHostedImporterMap().count ("tugwave"), 1u);
+    EXPECT_FALSE (getHostedImporterMap().at ("tugwave").patchConverter || getHostedImporterMap().at ("tugwave").presetLoader);
     EXPECT_FALSE (tugwave->patchConverter);
+    EXPECT_FALSE (tugwave->presetLoader);
 }
 
 //==============================================================================

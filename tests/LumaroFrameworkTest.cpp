@@ -656,3 +656,27 @@ TEST (LumaroRouter, IdleReaderMovesOnlyItsSource)
     EXPECT_EQ (top.getGlobalOrder().size(), 3) << "an idle processor is never ordered";
     EXPECT_EQ (top.numIdle(), 1);
 }
+
+// A processor whose only sources are idle values still has dependencies: it
+// is put after the ordered ones among them (none here), so it moves to the
+// front, before the processors it does not read from.
+TEST (LumaroRouter, AReaderOfIdleValuesAloneMovesToTheFront)
+{
+    ProcessorRouter top;
+    auto* first = new Source (1.0f);
+    auto* reader = new Add();
+    top.addProcessor (first);
+    top.addProcessor (reader);
+    auto* value = new Source (3.0f);
+    top.holdProcessor (value);
+    reader->plug (value, 0);
+    ASSERT_EQ (top.getGlobalOrder().size(), 2);
+    EXPECT_EQ (top.getGlobalOrder()[0], reader);
+    EXPECT_EQ (top.getGlobalOrder()[1], first);
+    EXPECT_EQ (top.getLocalOrder()[0], first) << "the prototype keeps the order of adding";
+
+    // Reading an ordered source as well puts it after that source.
+    reader->plug (first, 1);
+    EXPECT_EQ (top.getGlobalOrder()[0], first);
+    EXPECT_EQ (top.getGlobalOrder()[1], reader);
+}

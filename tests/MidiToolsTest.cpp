@@ -83,6 +83,30 @@ TEST (MidiTools, ChordLeavesAcidLinesAndNothingToDo)
     EXPECT_GE (lastOfType (p, "util.graphicmidiadd"), 0);
 }
 
+// The hosted generator of natural sounds and its stage cards play fields of
+// individuals, not notes: the Chord tool puts nothing in front of them, while
+// a synth on the same MIDI source gets its chord module.
+TEST (MidiTools, ChordLeavesTheNaturalSoundGeneratorAlone)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.clearPatch();
+    const int arp = p.addModule ("util.arp", 0, 0);
+    const int slot = p.addModule ("plugin.fernhollow.slot", 400, 0);
+    const int synth = p.addModule ("osc.basic", 400, 600);
+    ASSERT_GE (slot, 0);
+    p.addCable (arp, "midiOut", slot, "midiIn");
+    p.addCable (arp, "midiOut", synth, "addMidiIn");
+
+    EXPECT_EQ (applyChordTool (p, 0), "Chord");
+    ASSERT_EQ (into (p, slot, "midiIn").size(), 1u);
+    EXPECT_EQ (into (p, slot, "midiIn")[0].fromModule, arp);
+    const int chord = lastOfType (p, "util.graphicmidiadd");
+    ASSERT_GE (chord, 0);
+    EXPECT_EQ (lastOfType (p, "util.graphicmidiadd", 1), -1) << "one chord module, for the synth only";
+    ASSERT_EQ (into (p, synth, "addMidiIn").size(), 1u);
+    EXPECT_EQ (into (p, synth, "addMidiIn")[0].fromModule, chord);
+}
+
 TEST (MidiTools, MidiAddPatchesEveryChordInputWithASeededVoicing)
 {
     const auto build = [] (BrimvaleZuzaderAudioProcessor& p) {

@@ -959,7 +959,10 @@ TEST (RenderJob, DefaultFileIsNamedAfterThePatch)
         const char* file;
     };
     for (auto& c : { Case { "Init", false, "Render.wav" }, Case { "  ", true, "Render.flac" },
-                     Case { "Bass: low/high", false, "Bass lowhigh.wav" }, Case { " Pad ", true, "Pad.flac" } })
+                     Case { "Bass: low/high", false, "Bass lowhigh.wav" }, Case { " Pad ", true, "Pad.flac" },
+                     // Trimmed first, then the characters taken out: what stood
+                     // beside them stays.
+                     Case { "Lead :", false, "Lead .wav" }, Case { "Init:", false, "Render.wav" } })
     {
         SCOPED_TRACE (c.patch);
         const auto f = defaultRenderFile (c.patch, c.flac);

@@ -373,6 +373,20 @@ TEST (RenderFlow, TheFormatsExtensionReplacesTheTypedOneAndAsksAgainWhenThatName
     brimvale::editor::setConfirmInterceptor (nullptr);
 }
 
+// A finished render tells its length to the nearest second as minutes and
+// two-digit seconds.
+TEST (RenderFlow, TheReadyMessageGivesTheLengthAsMinutesAndSeconds)
+{
+    const std::pair<double, const char*> cases[] = {
+        { 65.4, "song.wav is ready (1:05)." },  { 4.0, "song.wav is ready (0:04)." },
+        { 59.5, "song.wav is ready (1:00)." },  { 0.3, "song.wav is ready (0:00)." },
+        { 600.0, "song.wav is ready (10:00)." }, { 3725.49, "song.wav is ready (62:05)." },
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ (BrimvaleZuzaderAudioProcessorEditor::renderReadyText ("song.wav", seconds), juce::String (text))
+            << seconds;
+}
+
 TEST (RenderFlow, FailuresReachTheUserInOneMessage)
 {
     CapturedAlerts captured;

@@ -396,9 +396,13 @@ void ProcessorRouter::reorder (Processor* p)
         r->collectDependencies (p);
         const uint32_t epoch = r->dependencyEpoch;
         auto& order = *r->globalOrder;
+        // Any dependency at all rewrites the order, an idle one too: p then
+        // goes after what it reads from that is ordered, which may be nothing.
         bool anyDependency = false;
         for (int i = 0; i < order.size() && ! anyDependency; ++i)
             anyDependency = order.at (i) != p && order.at (i)->walkDependency == epoch;
+        for (auto it = r->idleProcessors.begin(); it != r->idleProcessors.end() && ! anyDependency; ++it)
+            anyDependency = it->first != p && it->first->walkDependency == epoch;
         if (! anyDependency)
             continue;
 
