@@ -73,7 +73,8 @@ TEST (CharacterEffectsEditor, TruegainLayoutTypedDelayAndSliderMiddle)
     };
     for (const auto& c :
          { Case { "250", 250.0f, "250.0" }, Case { "25000", 10000.0f, "10000.0" }, Case { "nan", 10000.0f, "10000.0" },
-           Case { "-3", 0.0f, "0.0" }, Case { "inf", 0.0f, "0.0" }, Case { "abc", 0.0f, "0.0" } })
+           Case { "-3", 0.0f, "0.0" }, Case { "inf", 10000.0f, "10000.0" }, Case { "1e999", 10000.0f, "10000.0" },
+           Case { "-inf", 0.0f, "0.0" }, Case { "abc", 0.0f, "0.0" } })
     {
         SCOPED_TRACE (c.typed);
         editor.delayText.setText (c.typed, false);
