@@ -327,3 +327,37 @@ TEST (Truegain, UtilityModuleBlendsAndPlacesAndAlignScalesEachSide)
     EXPECT_NEAR (out[0].left, 0.5f * 0.5f * -0.5f, 1.0e-5f);
     EXPECT_NEAR (out[0].right, 2.0f * 0.75f * -0.5f, 1.0e-5f);
 }
+
+// releaseResources empties the delay line: what was on its way never comes
+// out; a delay that rounds to no sample leaves the line as it was, so raising
+// the delay again first plays out what it held.
+TEST (Truegain, ReleasingEmptiesTheLineWhileASubSampleDelayLeavesItAsItWas)
+{
+    const auto run = [] (TruegainAudioProcessor& p, std::vector<float> left) {
+        std::vector<float> right (left.size(), 0.0f);
+        runBlocks (p, left, right);
+        return left;
+    };
+    {
+        TruegainAudioProcessor p;
+        setPlain (p, "delay", 10.0f); // 480 samples at 48 kHz
+        p.prepareToPlay (48000.0, 32);
+        std::vector<float> click (96, 0.0f);
+        click[5] = 1.0f;
+        run (p, click);
+        p.releaseResources();
+        EXPECT_EQ (brimvale::test::peakOf (run (p, std::vector<float> (960, 0.0f))), 0.0f);
+    }
+    TruegainAudioProcessor p;
+    setPlain (p, "delay", 10.0f);
+    p.prepareToPlay (48000.0, 32);
+    std::vector<float> click (96, 0.0f);
+    click[5] = 1.0f;
+    run (p, click); // the click is 96 samples into its 480
+    setPlain (p, "delay", 0.01f); // under one sample: no delay, the line untouched
+    const auto meanwhile = run (p, std::vector<float> (960, 0.25f));
+    EXPECT_EQ (meanwhile[500], 0.25f);
+    setPlain (p, "delay", 10.0f);
+    const auto after = run (p, std::vector<float> (960, 0.0f));
+    EXPECT_EQ (firstAbove (after, 0.5f), 480 - 96 + 5);
+}
