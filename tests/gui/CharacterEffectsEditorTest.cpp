@@ -263,3 +263,27 @@ TEST (CharacterEffectsEditor, CoilhallLayoutPitchMiddleAndWetOnly)
     EXPECT_TRUE (editor.wetOnlyButton.getToggleState());
     EXPECT_GT (tree.getRawParameterValue ("muteDry")->load(), 0.5f);
 }
+
+// Coilhall's "Random Allpass" button rolls new curves for all seven coils,
+// which the next block takes over.
+TEST (CharacterEffectsEditor, CoilhallRandomButtonRollsNewCurves)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's button is a component");
+    brvl_coilhall::CoilhallAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    brvl_coilhall::CoilhallAudioProcessorEditor editor (p);
+    EXPECT_EQ (editor.randomButton.getButtonText(), "Random\n Allpass");
+    std::vector<brvl_coilhall::AllpassCurve> before;
+    for (int coil = 0; coil < 7; ++coil)
+        before.push_back (p.pendingCurve (coil));
+    editor.randomButton.triggerClick();
+    drainMessages();
+    for (int coil = 0; coil < 7; ++coil)
+        EXPECT_NE (p.pendingCurve (coil), before[(size_t) coil]) << coil;
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    ASSERT_NE (p.getCurrentCurves(), nullptr);
+    EXPECT_EQ ((*p.getCurrentCurves())[3], p.pendingCurve (3));
+}
