@@ -287,3 +287,32 @@ TEST (CharacterEffectsEditor, CoilhallRandomButtonRollsNewCurves)
     ASSERT_NE (p.getCurrentCurves(), nullptr);
     EXPECT_EQ ((*p.getCurrentCurves())[3], p.pendingCurve (3));
 }
+
+// A drag that leaves a Humtape pad leaves the band where the pointer last was
+// on it; back on the pad it moves the band again.
+TEST (CharacterEffectsEditor, HumtapeDragOffAPadLeavesItsLastValues)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");
+    brvl_humtape::HumtapeAudioProcessor p;
+    brvl_humtape::HumtapeAudioProcessorEditor editor (p);
+    auto& tree = p.getParameterTree();
+    const auto event = [&] (juce::Point<float> at) {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor,
+                                 juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+    };
+    // MID pad (320, 25, 100, 35): a quarter across, three quarters down.
+    editor.mouseDown (event ({ 345.0f, 51.25f }));
+    const float frequency = tree.getParameter ("eqFreq2")->getValue(), gain = tree.getParameter ("eqGain2")->getValue();
+    EXPECT_NEAR (frequency, 0.25f, 1.0e-3f);
+    EXPECT_NEAR (gain, 0.25f, 1.0e-3f);
+    for (const auto& off : { juce::Point<float> (500.0f, 40.0f), juce::Point<float> (345.0f, 200.0f) })
+    {
+        editor.mouseDrag (event (off));
+        EXPECT_EQ (tree.getParameter ("eqFreq2")->getValue(), frequency);
+        EXPECT_EQ (tree.getParameter ("eqGain2")->getValue(), gain);
+    }
+    editor.mouseDrag (event ({ 395.0f, 33.75f }));
+    EXPECT_NEAR (tree.getParameter ("eqFreq2")->getValue(), 0.75f, 1.0e-3f);
+    EXPECT_NEAR (tree.getParameter ("eqGain2")->getValue(), 0.75f, 1.0e-3f);
+}
