@@ -44,14 +44,17 @@ void saveParameterState (juce::AudioProcessorValueTreeState& parameters, juce::M
 }
 
 bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
-                            LeftOutParameters leftOut)
+                            LeftOutParameters leftOut, RootTagMatch rootMatch)
 {
     if (! isReadableStateSize (data, sizeInBytes, (juce::int64) maxParameterStateBytes))
         return false;
     auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
-    // Exact: JUCE's own tag test ignores case, and a tree of another type
-    // would be saved under that type from then on.
-    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
+    // Exact unless asked otherwise: JUCE's own tag test ignores case, and a
+    // tree of another type is saved under that type from then on.
+    const auto type = parameters.state.getType().toString();
+    if (xml == nullptr
+        || (rootMatch == RootTagMatch::exact ? xml->getTagName() != type
+                                             : ! xml->getTagName().equalsIgnoreCase (type)))
         return false;
     settleAttributesForValueTree (*xml);
 

@@ -24,8 +24,18 @@ constexpr size_t maxParameterStateBytes = 4u << 20;
 
 void saveParameterState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
 
+// How the root tag of a restored state must match the state's type: exactly,
+// or in any letter case (the tree then keeps the tag as the state gave it,
+// as replaceState keeps a tree's type).
+enum class RootTagMatch
+{
+    exact,
+    anyCase
+};
+
 // False, with the parameters untouched, for bytes that do not decode, a root
 // of another tag, or an oversized block.
 bool restoreParameterState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes,
-                            LeftOutParameters leftOut = LeftOutParameters::keepValue);
+                            LeftOutParameters leftOut = LeftOutParameters::keepValue,
+                            RootTagMatch rootMatch = RootTagMatch::exact);
 } // namespace brimvale::plugins

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace brvl_dholari;
 using brimvale::test::TemporaryFolder;
 
@@ -288,6 +290,37 @@ TEST (DholariModules, OutputPlacesSaturatesAndRampsItsLevel)
         output->process (in, out);
         ASSERT_TRUE (std::isfinite (out[0].left) && std::isfinite (out[0].right));
     }
+}
+
+// The output module's saturation runs through the 2x oversampler, which
+// delays what passes by about three samples: the module says so, so that the
+// patch's reported latency (what a host compensates) holds it, as the card's
+// does.
+TEST (DholariModules, TheOutputReportsTheDelayItsOversamplerAdds)
+{
+    auto output = makeModule<DholariOutputModule> ("plugin.dholari.output");
+    ASSERT_NE (output, nullptr);
+    output->setParameter ("hardness", 0.0f);
+    output->setParameter ("width", 0.0f);
+    output->setParameter ("output", 1.0f);
+    output->prepare (48000.0);
+    // A quiet 100 Hz bayan passes nearly linearly: its first rising zero
+    // crossing after the start comes out later by the oversampler's delay.
+    const auto tone = [] (int i) { return 0.01f * std::sin (juce::MathConstants<float>::twoPi * 100.0f * (float) i / 48000.0f); };
+    std::vector<float> left;
+    for (int i = 0; i < 1200; ++i)
+    {
+        StereoFrame in[2] = { { tone (i), 0.0f }, {} }, out[1];
+        output->process (in, out);
+        left.push_back (out[0].left);
+    }
+    double crossing = -1.0;
+    for (size_t i = 400; i + 1 < left.size() && crossing < 0.0; ++i)
+        if (left[i] <= 0.0f && left[i + 1] > 0.0f)
+            crossing = (double) i + left[i] / (double) (left[i] - left[i + 1]);
+    const double delay = crossing - 480.0; // the input rises through 0 at sample 480
+    EXPECT_NEAR (delay, 3.137, 0.2);
+    EXPECT_EQ (output->getLatencySamples(), (int) delay);
 }
 
 //==============================================================================

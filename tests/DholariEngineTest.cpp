@@ -686,14 +686,18 @@ TEST (DholariState, RoundTripsAndHostileStatesKeepTheOldValues)
     EXPECT_EQ (stateOf (copy), saved);
     EXPECT_NEAR (plain (copy, "tuning"), 3.25f, 1e-6f);
 
-    // Another root is taken; a parameter left out keeps its value.
+    // Another root is taken, and kept as the tree's type as replaceState
+    // keeps it; a parameter left out keeps its value.
     const auto other = binaryOf ("<Other><PARAM id=\"size\" value=\"1.5\"/></Other>");
     copy.setStateInformation (other.getData(), (int) other.getSize());
     EXPECT_NEAR (plain (copy, "size"), 1.5f, 1e-6f);
     EXPECT_NEAR (plain (copy, "tuning"), 3.25f, 1e-6f);
     const auto again = stateOf (copy);
-    EXPECT_TRUE (juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize())
-                     ->hasTagName ("PARAMS"));
+    EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize())->getTagName(),
+               "Other");
+    DholariAudioProcessor reread;
+    reread.setStateInformation (again.getData(), (int) again.getSize());
+    EXPECT_EQ (stateOf (reread), again);
 
     const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
     juce::MemoryBlock deepBlock;

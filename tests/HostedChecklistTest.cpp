@@ -86,7 +86,7 @@ TEST (HostedChecklist, DamagedAndForeignStatesLeaveTheSoundThatWasThere)
     const juce::StringArray bareValueStates { "tugwave" };
     // States whose tree is taken whatever its root: a readable foreign
     // document is a state to them (their own tests say what it plays).
-    const juce::StringArray anyRootStates { "rilleq", "binwise", "binsqueeze" };
+    const juce::StringArray anyRootStates { "rilleq", "binwise", "binsqueeze", "voxmire" };
     int checked = 0;
     brimvale::test::forEveryHostedProcessor ([&] (const juce::String& id, juce::AudioProcessor& p) {
         if (bareValueStates.contains (id))

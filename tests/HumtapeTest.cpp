@@ -612,3 +612,70 @@ TEST (HumtapeSound, InputVolumeFadesFromTheDryInputToTheTapePath)
         EXPECT_NEAR (r[40], (1.0f - volume) * x + volume * y, 1e-6f) << volume;
     }
 }
+
+// The hum module's harmonic levels move on a 32-sample grid: each update
+// advances the level's sine by Speed x 0.1 x its rate x 2 pi x 32 / rate and
+// scales the level by 10^(Rand x sin x 6 / 20); between updates it holds.
+TEST (HumtapeModules, HumLevelsWanderOnTheThirtyTwoSampleGrid)
+{
+    auto made = createModule (getModuleRegistry(), "plugin.humtape.hum");
+    auto* hum = dynamic_cast<brvl_humtape::HumtapeHumModule*> (made.get());
+    ASSERT_NE (hum, nullptr);
+    hum->setParameter ("h1RandAmt", 1.0f);
+    hum->setParameter ("h1RandSpd", 50.0f);
+    hum->setParameter ("h2RandAmt", 0.0f);
+    hum->prepare (48000.0);
+    StereoFrame in[1] = {}, out[1];
+    const double step = 50.0 * 0.1 * 1.0 * juce::MathConstants<double>::twoPi * 32.0 / 48000.0;
+    for (int update = 1; update <= 20; ++update)
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            hum->process (in, out);
+            const float expected = 0.569f * std::pow (10.0f, (float) std::sin (update * step) * 6.0f / 20.0f);
+            ASSERT_NEAR (hum->getHarmonicLevel (0), expected, 1.0e-5f) << "update " << update << ", sample " << i;
+            ASSERT_EQ (hum->getHarmonicLevel (1), 0.091f); // no Rand: the level as set
+        }
+    }
+}
+
+// The tape-in module's tape path: drift delays the input by 2 to 30 samples
+// through the short line, and Saturation 4 gives tanh (4 y) / 2; Tape Mix 1
+// and Hum/Noise Mult 0 leave the tape path alone at the output.
+TEST (HumtapeModules, TapeInDriftsThroughItsLineAndSaturates)
+{
+    {
+        auto tape = createModule (getModuleRegistry(), "plugin.humtape.tapein");
+        tape->setParameter ("mix", 0.0f);
+        tape->setParameter ("saturation", 4.0f);
+        tape->prepare (48000.0);
+        StereoFrame in[2] = { { 0.2f, -0.1f }, {} }, out[1];
+        tape->process (in, out);
+        EXPECT_NEAR (out[0].left, std::tanh (0.8f) / 2.0f, 1.0e-6f);
+        EXPECT_NEAR (out[0].right, std::tanh (-0.4f) / 2.0f, 1.0e-6f);
+    }
+    auto tape = createModule (getModuleRegistry(), "plugin.humtape.tapein");
+    tape->setParameter ("mix", 0.0f);
+    tape->setParameter ("inputDrift", 1.0f);
+    tape->setParameter ("inputDriftRate", 5.0f);
+    tape->prepare (48000.0);
+    int shortest = 1000, longest = 0;
+    StereoFrame silence[2] = {}, click[2] = { { 1.0f, 1.0f }, {} }, out[1];
+    for (int clickAt = 0; clickAt < 9600; clickAt += 400)
+    {
+        tape->process (click, out);
+        int at = out[0].left > 0.25f ? 0 : -1;
+        for (int j = 1; j < 400; ++j)
+        {
+            tape->process (silence, out);
+            if (at < 0 && out[0].left > 0.25f)
+                at = j;
+        }
+        ASSERT_GE (at, 0) << clickAt;
+        shortest = std::min (shortest, at);
+        longest = std::max (longest, at);
+    }
+    EXPECT_EQ (shortest, 2);
+    EXPECT_GE (longest, 28);
+    EXPECT_LE (longest, 30);
+}

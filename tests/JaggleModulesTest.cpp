@@ -91,6 +91,8 @@ TEST (JaggleModules, OscillatorPlaysA4WithItsOwnGateOrTheEnvelopeInput)
     osc.runVoice (1, 145);
     EXPECT_EQ (m->getVoice (1).gateLevel, 0.0f);
     EXPECT_EQ (peakOf (osc.runVoice (1, 100)), 0.0f);
+    // It asks for no release time of its own, with or without Env In.
+    EXPECT_EQ (m->getReleaseSeconds(), 0.0);
 
     // With a cable on Env In its value is the level, unclamped.
     osc.connect (0);
@@ -99,6 +101,7 @@ TEST (JaggleModules, OscillatorPlaysA4WithItsOwnGateOrTheEnvelopeInput)
     EXPECT_NEAR (peakOf (osc.runVoice (2, 2400)), 0.6f, 1.0e-3f);
     osc.inputs[0].left = 0.0f;
     EXPECT_EQ (peakOf (osc.runVoice (2, 100)), 0.0f);
+    EXPECT_EQ (m->getReleaseSeconds(), 0.0);
 }
 
 TEST (JaggleModules, OscillatorPlaysItsEmbeddedSampleFromTheNextBlock)

@@ -197,14 +197,22 @@ TEST (JaggleProcessor, StateRoundTripsAndRefusesWhatItCannotRead)
         EXPECT_FLOAT_EQ (plainOf (r, "attack"), c.attackAfter) << c.xml;
     }
     EXPECT_FLOAT_EQ (plainOf (r, "decay"), 4.0f);
-    // Saved under its own type, whatever case came in.
-    const auto resaved = stateOf (r);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), "Parameters");
+    // The tree keeps the tag the state gave it, in its letter case, and what
+    // it saves then reads back to itself.
+    const auto rootOf = [] (const juce::MemoryBlock& state) {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return xml != nullptr ? xml->getTagName() : juce::String();
+    };
+    EXPECT_EQ (rootOf (stateOf (r)), "Parameters");
+    JaggleAudioProcessor upper;
+    const auto shouted = binaryOf ("<PARAMETERS><PARAM id=\"attack\" value=\"1.5\"/></PARAMETERS>");
+    upper.setStateInformation (shouted.getData(), (int) shouted.getSize());
+    const auto resaved = stateOf (upper);
+    EXPECT_EQ (rootOf (resaved), "PARAMETERS");
     JaggleAudioProcessor again;
     again.setStateInformation (resaved.getData(), (int) resaved.getSize());
     EXPECT_EQ (stateOf (again), resaved);
+    EXPECT_FLOAT_EQ (plainOf (again, "attack"), 1.5f);
 
     // Bytes that do not decode, or are cut short, change nothing.
     const auto before = stateOf (r);

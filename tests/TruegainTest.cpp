@@ -11,6 +11,7 @@
 
 using namespace CharacterEffectsTest;
 using brvl_truegain::TruegainAudioProcessor;
+using brimvale::test::ModuleDriver;
 
 TEST (Truegain, RegistersItsCardStageModuleAlignAndSplit)
 {
@@ -274,4 +275,89 @@ TEST (Truegain, CardRendersTheOscillatorExactlyThirtyTwoAndTwelveThousandThirtyT
         for (size_t i = late; i < std::min (r.wet.left.size(), r.dry.left.size()); ++i)
             ASSERT_EQ (r.wet.left[i], r.dry.left[i - late]) << i;
     }
+}
+
+// The utility module runs the card's law on each sample: volumes, then the
+// blend, then the linear placement; Align scales its delayed samples by each
+// side's own volume and the blend, the right side by its own delay.
+TEST (Truegain, UtilityModuleBlendsAndPlacesAndAlignScalesEachSide)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+        StereoFrame out;
+    };
+    const StereoFrame in { 0.4f, -0.2f };
+    const Case cases[] = {
+        { "phase 100 inverts", { { "phase", 100.0f } }, { -0.4f, 0.2f } },
+        { "phase 25 halves", { { "phase", 25.0f } }, { 0.2f, -0.1f } },
+        { "volumes", { { "volLeft", 0.5f }, { "volRight", 2.0f } }, { 0.2f, -0.4f } },
+        { "pans 0 / 0 mix", { { "panLeft", 0.0f }, { "panRight", 0.0f } }, { 0.1f, 0.1f } },
+        { "pans swapped", { { "panLeft", 100.0f }, { "panRight", -100.0f } }, { -0.2f, 0.4f } },
+        { "pans -50 / 50", { { "panLeft", -50.0f }, { "panRight", 50.0f } },
+          { 0.75f * 0.4f + 0.25f * -0.2f, 0.25f * 0.4f + 0.75f * -0.2f } },
+        { "volume, blend, then placement", { { "volLeft", 0.5f }, { "phase", 100.0f }, { "panLeft", 100.0f },
+                                             { "panRight", -100.0f } },
+          { 0.2f, -0.2f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ModuleDriver utility ("plugin.truegain.utility", 48000.0);
+        for (const auto& [id, v] : c.settings)
+            utility.set (id, v);
+        StereoFrame frame[1] = { in }, out[1];
+        utility->process (frame, out);
+        EXPECT_FLOAT_EQ (out[0].left, c.out.left);
+        EXPECT_FLOAT_EQ (out[0].right, c.out.right);
+    }
+
+    // Align: Vol L 0.5 and Vol R 2 on the delayed samples, the right side
+    // half a sample late at 48 kHz (the mean of this and the last input),
+    // and the blend of phase 75 (k = -0.5) on both.
+    ModuleDriver align ("fx.precision", 48000.0);
+    align.set ("volL", 0.5f);
+    align.set ("volR", 2.0f);
+    align.set ("delayR", 1.0f / 96.0f);
+    align.set ("phase", 75.0f);
+    StereoFrame first[1] = { { 1.0f, 1.0f } }, second[1] = { { 0.5f, 0.5f } }, out[1];
+    align->process (first, out);
+    align->process (second, out);
+    EXPECT_NEAR (out[0].left, 0.5f * 0.5f * -0.5f, 1.0e-5f);
+    EXPECT_NEAR (out[0].right, 2.0f * 0.75f * -0.5f, 1.0e-5f);
+}
+
+// releaseResources empties the delay line: what was on its way never comes
+// out; a delay that rounds to no sample leaves the line as it was, so raising
+// the delay again first plays out what it held.
+TEST (Truegain, ReleasingEmptiesTheLineWhileASubSampleDelayLeavesItAsItWas)
+{
+    const auto run = [] (TruegainAudioProcessor& p, std::vector<float> left) {
+        std::vector<float> right (left.size(), 0.0f);
+        runBlocks (p, left, right);
+        return left;
+    };
+    {
+        TruegainAudioProcessor p;
+        setPlain (p, "delay", 10.0f); // 480 samples at 48 kHz
+        p.prepareToPlay (48000.0, 32);
+        std::vector<float> click (96, 0.0f);
+        click[5] = 1.0f;
+        run (p, click);
+        p.releaseResources();
+        EXPECT_EQ (brimvale::test::peakOf (run (p, std::vector<float> (960, 0.0f))), 0.0f);
+    }
+    TruegainAudioProcessor p;
+    setPlain (p, "delay", 10.0f);
+    p.prepareToPlay (48000.0, 32);
+    std::vector<float> click (96, 0.0f);
+    click[5] = 1.0f;
+    run (p, click); // the click is 96 samples into its 480
+    setPlain (p, "delay", 0.01f); // under one sample: no delay, the line untouched
+    const auto meanwhile = run (p, std::vector<float> (960, 0.25f));
+    EXPECT_EQ (meanwhile[500], 0.25f);
+    setPlain (p, "delay", 10.0f);
+    const auto after = run (p, std::vector<float> (960, 0.0f));
+    EXPECT_EQ (firstAbove (after, 0.5f), 480 - 96 + 5);
 }

@@ -63,6 +63,37 @@ TEST (VoxmirePresets, SaveAndLoadGiveBackEveryValue)
     EXPECT_FALSE (a.apvts.state.hasProperty ("paletteIndex"));
 }
 
+// A preset is taken as the value-tree state takes a tree: a parameter it
+// leaves out plays at its default, and its "paletteIndex" stays as the file
+// has it (the editor's palette choice writes the id it selects).
+TEST (VoxmirePresets, ALoadDefaultsWhatThePresetLeavesOutAndKeepsItsPaletteIndex)
+{
+    TemporaryFolder temp;
+    VoxmireAudioProcessor source;
+    setParam (source, "attack", 42.0f);
+    auto text = presetText (source, 3);
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id") == "release")
+        {
+            xml->removeChildElement (child, true);
+            break;
+        }
+    xml->setAttribute ("paletteIndex", 9);
+    const auto file = temp.folder.getChildFile ("partial.xmpreset");
+    ASSERT_TRUE (xml->writeTo (file));
+
+    VoxmireAudioProcessor p;
+    setParam (p, "release", 777.0f);
+    setParam (p, "attack", 5.0f);
+    EXPECT_EQ (loadPresetFile (p, file), 4);
+    EXPECT_NEAR (paramValue (p, "attack"), 42.0f, 0.05f);
+    EXPECT_NEAR (paramValue (p, "release"), 120.0f, 0.05f);
+    EXPECT_EQ ((int) p.apvts.state.getProperty ("paletteIndex"), 9);
+    EXPECT_EQ (paletteIndexOf (p.apvts.state), 4);
+}
+
 TEST (VoxmirePresets, AFailedSaveSaysSo)
 {
     TemporaryFolder temp;

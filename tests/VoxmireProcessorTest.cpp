@@ -236,7 +236,7 @@ TEST (VoxmireProcessor, StateRulesForPaletteRootsAndCurves)
     block = binaryOf (other);
     q.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_NEAR (paramValue (q, "attack"), 77.0f, 0.05f);
-    EXPECT_NEAR (paramValue (q, "numBands"), 64.0f, 1e-6f); // left out: kept
+    EXPECT_NEAR (paramValue (q, "numBands"), 133.0f, 1e-6f); // left out: its default, as replaceState gives it
     EXPECT_EQ (q.getBandWidth (6), 0.25f);
     EXPECT_EQ (q.getBandWidth (7), 0.5f);
     EXPECT_EQ (q.getBandVolume (3), volumesBefore);

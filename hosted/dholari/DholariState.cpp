@@ -16,9 +16,14 @@ void DholariAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DholariAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = brimvale::plugins::readOwnStateXml (data, sizeInBytes, maxStateBytes, parameters.state.getType());
+    // Any root is taken, and the tree keeps it as replaceState does.
+    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) maxStateBytes))
+        return;
+    const auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr)
         return;
+    settleAttributesForValueTree (*xml);
+    brimvale::plugins::dropNonFiniteParameterValues (*xml);
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (tree.isValid())
         parameters.replaceState (inTreeOrder (brimvale::plugins::withMissingParametersKept (tree, *this)));

@@ -64,8 +64,9 @@ public:
     void noteOff (int voice) override;
     void resetVoice (int voice) override;
     void processVoice (int voice, const StereoFrame* in, StereoFrame* out) override;
-    // With nothing on Env In the gate's 3 ms fade-out is let through.
-    double getReleaseSeconds() const override { return inputConnected[0] ? 0.0 : 0.003; }
+    // No release of its own: the patch runs a released voice for at least
+    // 70 ms, which lets the gate's 3 ms fade-out through.
+    double getReleaseSeconds() const override { return 0.0; }
 
     bool hasEmbeddedSample() const override { return true; }
     void setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double rate) override;

@@ -210,17 +210,11 @@ void JaggleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void JaggleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! brimvale::plugins::isReadableStateSize (data, sizeInBytes, (juce::int64) brimvale::plugins::maxParameterStateBytes))
-        return;
-    auto xml = parseBinaryXmlSafely (data, (size_t) sizeInBytes);
-    // The root's letter case does not matter; the tree keeps its own type,
-    // so what is saved next reads as this state did.
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
-        return;
-    xml->setTagName (parameters.state.getType().toString());
-    juce::MemoryBlock settled;
-    copyXmlToBinary (*xml, settled);
-    brimvale::plugins::restoreParameterState (parameters, settled.getData(), (int) settled.getSize());
+    // The root's letter case does not matter, and the tree keeps the tag the
+    // state gave it.
+    brimvale::plugins::restoreParameterState (parameters, data, sizeInBytes,
+                                              brimvale::plugins::LeftOutParameters::keepValue,
+                                              brimvale::plugins::RootTagMatch::anyCase);
 }
 
 //==============================================================================

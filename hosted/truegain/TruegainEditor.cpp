@@ -82,8 +82,10 @@ TruegainAudioProcessorEditor::~TruegainAudioProcessorEditor()
 
 void TruegainAudioProcessorEditor::commitDelayText()
 {
+    // An infinity is a number past the range and clamps; "nan" keeps the
+    // current value, since it passes every clamp into the parameter.
     const float typed = delayText.getText().getFloatValue();
-    const double value = std::isfinite (typed) ? juce::jlimit (0.0, 10000.0, (double) typed) : delaySlider.getValue();
+    const double value = std::isnan (typed) ? delaySlider.getValue() : juce::jlimit (0.0, 10000.0, (double) typed);
     delaySlider.setValue (value, juce::sendNotificationAsync);
     delayText.setText (juce::String (value, 1), true);
 }

@@ -22,8 +22,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // The typed delay, as Return commits it: a number clamped to 0..10000,
-    // text without a number as 0; "nan" or "inf" keeps the current value.
+    // The typed delay, as Return commits it: a number clamped to 0..10000
+    // ("inf" too), text without a number as 0; "nan" keeps the current value.
     void commitDelayText();
 
     juce::Slider delaySlider;

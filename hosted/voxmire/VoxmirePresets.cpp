@@ -62,14 +62,13 @@ int loadPresetFile (VoxmireAudioProcessor& processor, const juce::File& file, ju
     if (xml == nullptr)
         return fail (parseError.isNotEmpty() ? parseError : juce::String ("The preset is not XML."));
     settleAttributesForValueTree (*xml);
-    brimvale::plugins::dropNonFiniteParameterValues (*xml);
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return fail ("The preset holds no settings.");
-    const int palette = paletteIndexOf (tree);
+    // The file's own index stays in the state; the editor's palette choice
+    // writes the id it selects.
     processor.adoptTree (tree);
-    processor.setPaletteIndex (palette);
-    return palette;
+    return paletteIndexOf (tree);
 }
 
 void randomizeCurves (VoxmireAudioProcessor& processor, juce::Random& random)

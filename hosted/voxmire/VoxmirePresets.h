@@ -32,9 +32,10 @@ juce::String presetText (VoxmireAudioProcessor& processor, int paletteIndex);
 juce::String savePresetFile (VoxmireAudioProcessor& processor, const juce::File& file, int paletteIndex);
 
 // Reads a preset into the processor: curves (a missing point takes its
-// default), parameters and properties. Nothing changes unless the whole file
-// reads. Returns the file's palette index (2 when missing, else held to
-// 1..4), or 0 when nothing was loaded.
+// default), parameters (a missing one its default) and properties, the
+// file's "paletteIndex" as it stands among them. Nothing changes unless the
+// whole file reads. Returns the file's palette index (2 when missing, else
+// held to 1..4), or 0 when nothing was loaded.
 int loadPresetFile (VoxmireAudioProcessor& processor, const juce::File& file, juce::String* error = nullptr);
 
 // Each of the first n bands (n = the band count): a width of 0, 0.5 or

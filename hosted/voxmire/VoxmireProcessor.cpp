@@ -282,7 +282,11 @@ void VoxmireAudioProcessor::adoptTree (const juce::ValueTree& tree)
 {
     if (! tree.isValid())
         return;
-    apvts.replaceState (brimvale::plugins::withMissingParametersKept (tree, *this));
+    // A parameter the tree leaves out takes its default, as replaceState
+    // gives it; a value that is no finite number keeps what the parameter
+    // holds.
+    apvts.replaceState (
+        brimvale::plugins::withParameterValuesFor (tree, *this, brimvale::plugins::LeftOutParameters::takeDefault));
     storedPalette.store (paletteIndexOf (tree));
     storedVolumeMode.store ((bool) tree.getProperty ("bandVolumeMode", false));
     for (const bool volume : { false, true })
@@ -310,7 +314,6 @@ void VoxmireAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr)
         return;
     settleAttributesForValueTree (*xml);
-    brimvale::plugins::dropNonFiniteParameterValues (*xml);
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return;

@@ -81,9 +81,11 @@ public:
     // The parameter tree with the palette and both curves, as states and
     // presets hold it. `paletteIndex` of 0 keeps what the tree has (2 when none).
     juce::ValueTree stateForSaving (int paletteIndex = 0);
-    // Takes a tree read from a state or a preset: parameters, curves (a point
-    // that is missing takes its default, one that is not finite keeps its
-    // value) and the tree's other properties. Message thread or host thread.
+    // Takes a tree read from a state or a preset: parameters (one the tree
+    // leaves out takes its default, one that is not finite keeps its value),
+    // curves (a point that is missing takes its default, one that is not
+    // finite keeps its value) and the tree's other properties. Message thread
+    // or host thread.
     void adoptTree (const juce::ValueTree& tree);
 
     const VoxmireEngine& getEngine() const noexcept { return engine; }

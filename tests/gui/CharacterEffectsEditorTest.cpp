@@ -73,7 +73,8 @@ TEST (CharacterEffectsEditor, TruegainLayoutTypedDelayAndSliderMiddle)
     };
     for (const auto& c :
          { Case { "250", 250.0f, "250.0" }, Case { "25000", 10000.0f, "10000.0" }, Case { "nan", 10000.0f, "10000.0" },
-           Case { "-3", 0.0f, "0.0" }, Case { "inf", 0.0f, "0.0" }, Case { "abc", 0.0f, "0.0" } })
+           Case { "-3", 0.0f, "0.0" }, Case { "inf", 10000.0f, "10000.0" }, Case { "1e999", 10000.0f, "10000.0" },
+           Case { "-inf", 0.0f, "0.0" }, Case { "abc", 0.0f, "0.0" } })
     {
         SCOPED_TRACE (c.typed);
         editor.delayText.setText (c.typed, false);
@@ -261,4 +262,57 @@ TEST (CharacterEffectsEditor, CoilhallLayoutPitchMiddleAndWetOnly)
     drainMessages();
     EXPECT_TRUE (editor.wetOnlyButton.getToggleState());
     EXPECT_GT (tree.getRawParameterValue ("muteDry")->load(), 0.5f);
+}
+
+// Coilhall's "Random Allpass" button rolls new curves for all seven coils,
+// which the next block takes over.
+TEST (CharacterEffectsEditor, CoilhallRandomButtonRollsNewCurves)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's button is a component");
+    brvl_coilhall::CoilhallAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    brvl_coilhall::CoilhallAudioProcessorEditor editor (p);
+    EXPECT_EQ (editor.randomButton.getButtonText(), "Random\n Allpass");
+    std::vector<brvl_coilhall::AllpassCurve> before;
+    for (int coil = 0; coil < 7; ++coil)
+        before.push_back (p.pendingCurve (coil));
+    editor.randomButton.triggerClick();
+    drainMessages();
+    for (int coil = 0; coil < 7; ++coil)
+        EXPECT_NE (p.pendingCurve (coil), before[(size_t) coil]) << coil;
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    ASSERT_NE (p.getCurrentCurves(), nullptr);
+    EXPECT_EQ ((*p.getCurrentCurves())[3], p.pendingCurve (3));
+}
+
+// A drag that leaves a Humtape pad leaves the band where the pointer last was
+// on it; back on the pad it moves the band again.
+TEST (CharacterEffectsEditor, HumtapeDragOffAPadLeavesItsLastValues)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor lays out components");
+    brvl_humtape::HumtapeAudioProcessor p;
+    brvl_humtape::HumtapeAudioProcessorEditor editor (p);
+    auto& tree = p.getParameterTree();
+    const auto event = [&] (juce::Point<float> at) {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor,
+                                 juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+    };
+    // MID pad (320, 25, 100, 35): a quarter across, three quarters down.
+    editor.mouseDown (event ({ 345.0f, 51.25f }));
+    const float frequency = tree.getParameter ("eqFreq2")->getValue(), gain = tree.getParameter ("eqGain2")->getValue();
+    EXPECT_NEAR (frequency, 0.25f, 1.0e-3f);
+    EXPECT_NEAR (gain, 0.25f, 1.0e-3f);
+    for (const auto& off : { juce::Point<float> (500.0f, 40.0f), juce::Point<float> (345.0f, 200.0f) })
+    {
+        editor.mouseDrag (event (off));
+        EXPECT_EQ (tree.getParameter ("eqFreq2")->getValue(), frequency);
+        EXPECT_EQ (tree.getParameter ("eqGain2")->getValue(), gain);
+    }
+    editor.mouseDrag (event ({ 395.0f, 33.75f }));
+    EXPECT_NEAR (tree.getParameter ("eqFreq2")->getValue(), 0.75f, 1.0e-3f);
+    EXPECT_NEAR (tree.getParameter ("eqGain2")->getValue(), 0.75f, 1.0e-3f);
 }

@@ -162,3 +162,53 @@ TEST (DholariEditor, AStrokeDrawsARingOnItsDrum)
     EXPECT_GT (changedOnDayan, 100);
     EXPECT_EQ (changedOnBayan, 0);
 }
+
+// A click's height sets the stroke's velocity (1 at the top of the pad, 0.15
+// at the bottom and below it) and its distance from the drum's centre the
+// strike point (0 at the centre, 1 at the rim), which the processor blends
+// with Strike Pos: with Strike Pos 0 and no randomness the point is 0.7 of
+// the distance, and the first mode's weight |cos (1.9 p)| x 0.65 + 0.35.
+TEST (DholariEditor, AClicksHeightIsItsVelocityAndItsDistanceItsStrikePoint)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the pad is a component");
+    DholariAudioProcessor p;
+    for (const auto& [id, value] : { std::pair<const char*, float> { "randomness", 0.0f }, { "strikepos", 0.0f },
+                                     { "velresponse", 1.0f }, { "brightness", 0.5f } })
+    {
+        auto* parameter = p.getParameterTree().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+    p.prepareToPlay (48000.0, 32);
+    Editor editor (p);
+    auto& pad = editor.getPad();
+    const float h = (float) pad.getHeight();
+    const auto bayan = pad.bayanBounds(), dayan = pad.dayanBounds();
+
+    struct Case
+    {
+        const char* what;
+        int drum;
+        juce::Point<float> at;
+        float distance;
+    };
+    const Case cases[] = {
+        { "dayan centre", 1, dayan.getCentre(), 0.0f },
+        { "dayan, 0.6 out to the right", 1, dayan.getCentre().translated (0.3f * dayan.getWidth(), 0.0f), 0.6f },
+        { "bayan, just inside its bottom", 0, { bayan.getCentreX(), bayan.getBottom() - 0.5f },
+          1.0f - 1.0f / bayan.getWidth() },
+        { "bayan, 0.5 up", 0, bayan.getCentre().translated (0.0f, -0.25f * bayan.getHeight()), 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        pad.pressAt (c.at);
+        pad.release();
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer none;
+        p.processBlock (buffer, none);
+        const auto& drum = p.getDrum (c.drum);
+        EXPECT_NEAR (drum.getExcitationLevel(), juce::jlimit (0.15f, 1.0f, 1.0f - c.at.y / h), 1.0e-5f);
+        const float point = 0.7f * c.distance;
+        EXPECT_NEAR (drum.getStrikeWeight (1), std::abs (std::cos (1.9f * point)) * 0.65f + 0.35f, 1.0e-4f);
+    }
+}

@@ -327,3 +327,59 @@ TEST (VoxmireEditor, OpensAndClosesWhileAnotherThreadRestoresStates)
     auto editor = std::make_unique<VoxmireAudioProcessorEditor> (p);
     EXPECT_EQ (editor->paletteBox.getSelectedId(), p.getPaletteIndex());
 }
+
+// The band display draws a bar for every band that sounds, up from the
+// bottom, scaled by the band's volume (a band at volume 0 shows none), and
+// the [AUTO-VOXMIRE] badge while the carrier is its own modulator.
+TEST (VoxmireEditor, TheDisplayDrawsTheBandsLevelsAndTheAutoModeBadge)
+{
+    VoxmireAudioProcessor p;
+    setPlain (p, "numBands", 16.0f);
+    setPlain (p, "bandOrder", 4.0f); // steep bands: the ones far from the tone stay silent
+    VoxmireAudioProcessorEditor e (p);
+    auto& d = e.display;
+    const auto background = juce::Colour (paletteFor (2).displayBackground);
+    const auto pixel = [&d] (float x, float y) {
+        return d.createComponentSnapshot (d.getLocalBounds()).getPixelAt ((int) x, (int) y);
+    };
+    const float w = (float) d.getWidth(), h = (float) d.getHeight(), bw = w / 16.0f;
+    const juce::Point<float> badgeEdge (w - 111.0f, 15.0f);
+    EXPECT_EQ (pixel (badgeEdge.x, badgeEdge.y), background); // no block yet: no auto mode
+
+    // A 1 kHz carrier on its own: the auto mode.
+    p.prepareToPlay (48000.0, 4800);
+    juce::AudioBuffer<float> buffer (2, 4800);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 4800; ++i)
+                buffer.setSample (c, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f
+                                                         * (float) (block * 4800 + i) / 48000.0f));
+        p.processBlock (buffer, midi);
+    }
+    ASSERT_TRUE (p.isAutoModeActive());
+    int loudest = 0, quietest = 0;
+    for (int i = 0; i < 16; ++i)
+    {
+        if (p.getBandLevel (i) > p.getBandLevel (loudest))
+            loudest = i;
+        if (p.getBandLevel (i) < p.getBandLevel (quietest))
+            quietest = i;
+    }
+    // Level x 40 x sqrt (n / 16) x volume of the height: the loudest band is
+    // over full scale, the quietest under one pixel.
+    ASSERT_GT (p.getBandLevel (loudest) * 40.0f, 1.0f);
+    ASSERT_LT (p.getBandLevel (quietest) * 40.0f * h, 1.0f);
+    // A third of the way from the band's centre to its bar's edge, clear of
+    // the curves that run down to a band at volume 0.
+    const auto centre = [bw] (int band) { return ((float) band + 0.5f) * bw + 0.14f * bw; };
+    EXPECT_NE (pixel (centre (loudest), h - 4.0f), background);
+    EXPECT_NE (pixel (centre (loudest), 10.0f + h / 2.0f), background); // full height
+    EXPECT_EQ (pixel (centre (quietest), h - 4.0f), background);
+    EXPECT_NE (pixel (badgeEdge.x, badgeEdge.y), background);
+
+    p.setBandVolume (loudest, 0.0f);
+    d.syncFromState();
+    EXPECT_EQ (pixel (centre (loudest), h - 4.0f), background);
+}
