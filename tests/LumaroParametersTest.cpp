@@ -237,6 +237,78 @@ TEST (LumaroNames, InterfaceTablesAndFileKinds)
     EXPECT_EQ (std::string (presetFileKind), "rozoz");
 }
 
+// Every interface name table, whole and in order: the skin's keys are read
+// by their text, a selector shows the entry at its value's index, and the
+// skin's colour ids count from the first colour name.
+TEST (LumaroNames, EveryInterfaceNameTableHoldsItsNamesInOrder)
+{
+    struct Table
+    {
+        const char* name;
+        const char* const* names;
+        size_t size;
+        std::vector<std::string> expected;
+    };
+#define NAME_TABLE(table, ...) Table { #table, table, std::size (table), { __VA_ARGS__ } }
+    const Table tables[] = {
+        NAME_TABLE (skinSectionNames, "All", "Logo", "Header", "Overlays", "Oscillator", "Sample", "Sub", "Filter", "Envelope", "Lfo", "RandomLfo", "Voice", "Macro", "Keyboard", "All Effects", "Chorus", "Compressor", "Delay", "Distortion", "Equalizer", "Effects Filter", "Flanger", "Phaser", "Reverb", "Modulation Drag Drop", "Modulation Matrix", "Preset Browser", "Popup Browser", "Advanced", "Wavetable Editor"),
+        NAME_TABLE (spectralMorphLabels, "---", "VOXMIRE", "FORM SCALE", "HARM STRETCH", "INHARMONIC", "SMEAR", "RAND AMP", "LOW PASS", "HIGH PASS", "PHASE DISP", "SHEPARD TONE", "TIME SKEW", "DATA COMP", "FILTER", "FLANGER", "PHASER", "CONTRAST"),
+        NAME_TABLE (oscillatorDistortionLabels, "---", "SYNC", "FORMANT", "QUANTIZE", "BEND", "SQUEEZE", "PULSE", "FM <- OSC", "FM <- OSC", "FM <- SAMPLE", "RM <- OSC", "RM <- OSC", "RM <- SAMPLE"),
+        NAME_TABLE (tuningNames, "Default", "Just - 7 Limit", "Just - 5 Limit", "Pythagorean", "Custom"),
+        NAME_TABLE (frequencyDisplayNames, "Semitones", "Hz"),
+        NAME_TABLE (frequencyFilterStyleNames, "Low Pass", "Band Pass", "High Pass", "Comb"),
+        NAME_TABLE (fileBlendStyleNames, "File Blend", "None", "Time", "Spectral"),
+        NAME_TABLE (filePhaseStyleNames, "None", "Clear", "Voxmire"),
+        NAME_TABLE (phaseModifierStyleNames, "Normal", "+Even/-Odd", "Harmonic", "Harm +Even/-Odd", "Clear"),
+        NAME_TABLE (waveSourceInterpolationNames, "None", "Waveform Blend", "Spectral Blend", "Smooth Waveform Blend", "Smooth Spectral Blend"),
+        NAME_TABLE (waveWindowShapeNames, "Raised Cos", "Half Sin", "Linear", "Square", "Wiggle"),
+        NAME_TABLE (defaultSampleName, "White Noise"),
+        NAME_TABLE (noDestinationName, "-"),
+        NAME_TABLE (skinValueNames, "Body Rounding", "Label Height", "Label Background Height", "Label Rounding", "Label Offset", "Text Component Label Offset", "Rotary Option X Offset", "Rotary Option Y Offset", "Rotary Option Width", "Title Width", "Padding", "Large Padding", "Slider Width", "Text Component Height", "Text Component Offset", "Text Component Font Size", "Text Button Height", "Button Font Size", "Knob Arc Size", "Knob Arc Thickness", "Knob Body Size", "Knob Handle Length", "Knob Mod Amount Arc Size", "Knob Mod Amount Arc Thickness", "Knob Mod Meter Arc Size", "Knob Mod Meter Arc Thickness", "Knob Offset", "Knob Section Height", "Knob Shadow Width", "Knob Shadow Offset", "Modulation Button Width", "Modulation Font Size", "Widget Margin", "Widget Rounded Corner", "Widget Line Width", "Widget Line Boost", "Widget Fill Center", "Widget Fill Fade", "Widget Fill Boost", "Wavetable Horizontal Angle", "Wavetable Vertical Angle", "Wavetable Draw Width", "Wavetable Draw Height", "Wavetable Y Offset"),
+        NAME_TABLE (skinColorNames, "Background", "Body", "Body Heading Background", "Heading Text", "Preset Text", "Body Text", "Border", "Label Background", "Label Connection", "Power Button On", "Power Button Off", "Overlay Screen", "Lighten Screen", "Shadow", "Popup Selector Background", "Popup Background", "Popup Border", "Text Component Background", "Text Component Text", "Rotary Arc", "Rotary Arc Disabled", "Rotary Arc Unselected", "Rotary Arc Unselected Disabled", "Rotary Hand", "Rotary Body", "Rotary Body Border", "Linear Slider", "Linear Slider Disabled", "Linear Slider Unselected", "Linear Slider Thumb", "Linear Slider Thumb Disabled", "Widget Center Line", "Widget Primary 1", "Widget Primary 2", "Widget Primary Disabled", "Widget Secondary 1", "Widget Secondary 2", "Widget Secondary Disabled", "Widget Accent 1", "Widget Accent 2", "Widget Background", "Modulation Meter", "Modulation Meter Left", "Modulation Meter Right", "Modulation Meter Control", "Modulation Button Selected", "Modulation Button Dragging", "Modulation Button Unselected", "Icon Selector Icon", "Icon Button Off", "Icon Button Off Hover", "Icon Button Off Pressed", "Icon Button On", "Icon Button On Hover", "Icon Button On Pressed", "UI Button", "UI Button Text", "UI Button Hover", "UI Button Press", "UI Action Button", "UI Action Button Hover", "UI Action Button Press", "Text Editor Background", "Text Editor Border", "Text Editor Caret", "Text Editor Selection"),
+    };
+#undef NAME_TABLE
+    for (const auto& table : tables)
+    {
+        ASSERT_EQ (table.size, table.expected.size()) << table.name;
+        for (size_t i = 0; i < table.size; ++i)
+            EXPECT_EQ (std::string (table.names[i]), table.expected[i]) << table.name << " entry " << i;
+    }
+
+    const DestinationGroup groups[] = {
+        { "", "", false },
+        { "osc_1_", "Oscillator 1", true },
+        { "osc_2_", "Oscillator 2", true },
+        { "osc_3_", "Oscillator 3", true },
+        { "sample_", "Sample", false },
+        { "filter_1_", "Filter 1", true },
+        { "filter_2_", "Filter 2", true },
+        { "filter_fx_", "Filter FX", true },
+        { "", "", false },
+        { "lfo_", "LFOs", false },
+        { "random_", "Randoms", false },
+        { "env_", "Envelopes", false },
+        { "modulation_", "Mod Matrix", false },
+        { "", "", false },
+        { "chorus_", "Chorus", false },
+        { "compressor_", "Compressor", false },
+        { "delay_", "Delay", false },
+        { "distortion_", "Distortion", false },
+        { "phaser_", "Phaser", false },
+        { "flanger_", "Flanger", false },
+        { "reverb_", "Reverb", false },
+        { "delay_", "Delay", false },
+        { "eq_", "Equalizer", false },
+    };
+    ASSERT_EQ (std::size (modulationDestinationGroups), std::size (groups));
+    for (size_t i = 0; i < std::size (groups); ++i)
+    {
+        EXPECT_EQ (std::string (modulationDestinationGroups[i].prefix), groups[i].prefix) << "group " << i;
+        EXPECT_EQ (std::string (modulationDestinationGroups[i].title), groups[i].title) << "group " << i;
+        EXPECT_EQ (modulationDestinationGroups[i].useLocalNames, groups[i].useLocalNames) << "group " << i;
+    }
+}
+
 TEST (LumaroLabels, ShortLabelsAndSeeds)
 {
     ValueDetails details;
