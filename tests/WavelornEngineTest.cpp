@@ -66,6 +66,46 @@ TEST (WavelornEngine, AssemblySetsTheModelledOscillatorsAndTheStartValues)
     EXPECT_EQ (native.controllers.cc[8], 0.5f);
 }
 
+// What assembly sets on the shared modules by id and by cached index: the
+// oscillators' fixed voices, glide, volume, drift (0.5 only in the native
+// engine) and pan mode ("Alternate" only in the original one), the third
+// oscillator's plain shape, the third LFO's symmetry, and the sub, noise and
+// filter settings the engines never push.
+TEST (WavelornEngine, AssemblyGivesTheModulesTheirFixedSettings)
+{
+    NativeEngine native;
+    OriginalEngine original;
+    const struct
+    {
+        Engine::Slot slot;
+        const char* id;
+        float nativeValue, originalValue;
+    } cases[] = {
+        { Engine::osc1, "voices", 24, 24 },       { Engine::osc2, "glide", 0, 0 },       { Engine::subOsc, "voices", 24, 24 },
+        { Engine::osc1, "volume", 1, 1 },      { Engine::osc2, "drift", 0.5f, 0 },
+        { Engine::osc3, "drift", 0.5f, 0 },       { Engine::osc1, "syncEnvAmount", 0, 0 }, { Engine::osc3, "syncOut", 0, 0 },
+        { Engine::osc3, "unison", 1, 1 },         { Engine::osc3, "detune", 0, 0 },      { Engine::osc3, "mode", 0, 0 },
+        { Engine::osc3, "sync", 0, 0 },           { Engine::osc3, "pulseWidth", 0.5f, 0.5f }, { Engine::osc3, "formant", 1, 1 },
+        { Engine::lfo3, "symmetry", 0, 0 },       { Engine::subOsc, "volume", 1, 1 },    { Engine::noise, "type", 0, 0 },
+        { Engine::noise, "level", 1, 1 },         { Engine::filter1, "drive", 0, 0 },    { Engine::filter2, "resCurve", 0, 0 },
+        { Engine::filter2, "modDepth", 0, 0 },
+    };
+    for (const auto& c : cases)
+        for (Engine* engine : { (Engine*) &native, (Engine*) &original })
+        {
+            SCOPED_TRACE (juce::String (c.id) + " of slot " + juce::String ((int) c.slot) + (engine == &native ? " native" : " original"));
+            auto* m = engine->module (c.slot);
+            const int index = m->getParameterIndex (c.id);
+            ASSERT_GE (index, 0);
+            EXPECT_EQ (m->getValue (index), engine == &native ? c.nativeValue : c.originalValue);
+        }
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& o = original.oscillator (i);
+        EXPECT_EQ (o.getValue (o.getParameterIndex ("panMode")), 1.0f) << i;
+    }
+}
+
 TEST (WavelornEngine, PreparationPinsTheFixedCoefficientsAndStartsClean)
 {
     struct Case
