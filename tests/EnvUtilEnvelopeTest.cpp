@@ -821,4 +821,87 @@ TEST (DXLFO, SharedAdvanceDelayAndHold)
     rig.stepVoice (0);
     EXPECT_EQ (rig.output ("amOut").left, 1.0f);
 }
+// Pitch Out is depth x wave x the PMS table / 60, the depth PMD / 99 plus a
+// positive Wheel In held to 1; AM Out is the wave's upper half times
+// (AMD / 99)^2.9 plus a positive Amp In held to 1, with Hold In as its floor.
+// Read at the start of a key-synced wave: a triangle at -1, a square at +1.
+TEST (DXLFO, PitchAndAmplitudeDepthsFollowTheirKnobsAndInputs)
+{
+    const struct
+    {
+        float pmd, pms, wheel, semitones;
+    } pitchCases[] = {
+        { 99, 7, 0, -7.0f }, { 0, 7, 1, -7.0f }, { 99, 0, 1, 0.0f },    { 49.5f, 3, 0, -0.45f },
+        { 99, 7, -1, -7.0f }, { 50, 5, 0.8f, -2.5f }, { 0, 4, 0.25f, -0.375f },
+    };
+    for (const auto& c : pitchCases)
+    {
+        SCOPED_TRACE (juce::String (c.pmd) + " " + juce::String (c.pms) + " " + juce::String (c.wheel));
+        ModuleRig rig ("util.dxlfo", 48000.0);
+        rig.set ("wave", 0).set ("speed", 0).set ("keySync", 1).set ("pmd", c.pmd).set ("pms", c.pms);
+        rig.input ("wheelIn").left = c.wheel;
+        rig.note (0);
+        rig.stepVoice (0);
+        EXPECT_NEAR (rig.output ("pitchOut").left * 60.0f, c.semitones, 1.0e-3f);
+        EXPECT_EQ (rig.output ("pitchOut").right, rig.output ("pitchOut").left);
+        EXPECT_NEAR (rig.output ("lfoOut").left, -1.0f, 1.0e-4f);
+    }
+
+    const struct
+    {
+        float amd, ampIn, holdIn, am;
+    } ampCases[] = {
+        { 99, 0, 0, 1.0f },  { 49.5f, 0, 0, std::pow (0.5f, 2.9f) }, { 0, 0.25f, 0, 0.25f }, { 0, 0, 0.3f, 0.3f },
+        { 99, -1, 0, 1.0f }, { 0, 0, 2.0f, 1.0f },                 { 49.5f, 0, 0.6f, 0.6f },
+    };
+    for (const auto& c : ampCases)
+    {
+        SCOPED_TRACE (juce::String (c.amd) + " " + juce::String (c.ampIn) + " " + juce::String (c.holdIn));
+        ModuleRig rig ("util.dxlfo", 48000.0);
+        rig.set ("wave", 3).set ("speed", 0).set ("keySync", 1).set ("amd", c.amd);
+        rig.input ("ampIn").left = c.ampIn;
+        rig.input ("holdIn").left = c.holdIn;
+        rig.note (0);
+        rig.stepVoice (0);
+        EXPECT_NEAR (rig.output ("amOut").left, c.am, 1.0e-5f);
+        EXPECT_EQ (rig.output ("pitchOut").left, 0.0f) << "PMD 0";
+    }
+}
+
+// Delay 50 holds the wave for 6 (50/99)^2 = 1.530 s after the first key of a
+// phrase, then fades it in over 3 (50/99)^2 + 0.02 = 0.785 s. A second key
+// pressed while the first is held does not restart it; a key after every
+// key was let go does.
+TEST (DXLFO, TheDelayCountsFromThePhrasesFirstKey)
+{
+    constexpr double rate = 48000.0;
+    ModuleRig rig ("util.dxlfo", rate);
+    rig.set ("wave", 3).set ("delay", 50).set ("keySync", 0);
+    const double onset = 6.0 * std::pow (50.0 / 99.0, 2.0), ramp = 3.0 * std::pow (50.0 / 99.0, 2.0) + 0.02;
+    double t = 0.0;
+    const auto runTo = [&] (double seconds) {
+        for (; t < seconds - 0.5 / rate; t += 1.0 / rate)
+        {
+            rig.stepVoice (0);
+            rig.stepVoice (1);
+        }
+        return std::abs (rig.output ("lfoOut").left);
+    };
+    rig.note (0);
+    EXPECT_EQ (runTo (1.0), 0.0f);
+    rig.note (1, 64);
+    EXPECT_EQ (runTo (1.5), 0.0f);
+    // The phrase time is a float summed sample by sample: a few ms off by now.
+    EXPECT_NEAR (runTo (1.9), (1.9 - onset) / ramp, 5.0e-3);
+    EXPECT_NEAR (runTo (2.2), (2.2 - onset) / ramp, 5.0e-3);
+    EXPECT_EQ (runTo (2.5), 1.0f);
+
+    rig.module->noteOff (0);
+    rig.note (0, 67);
+    EXPECT_EQ (runTo (2.6), 1.0f) << "voice 1 still held: the phrase goes on";
+    rig.module->noteOff (0);
+    rig.module->noteOff (1);
+    rig.note (2, 72);
+    EXPECT_EQ (runTo (2.7), 0.0f) << "a new phrase starts its delay again";
+}
 } // namespace

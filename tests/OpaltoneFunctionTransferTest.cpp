@@ -153,3 +153,42 @@ TEST (OpaltoneFunctionTransfer, MemoryProtectPressesItsButtonsAtThePanelsPace)
         switched.push_back (e);
     EXPECT_EQ (buttons (false, { { 61, true }, { 151, false } }, 240), switched);
 }
+
+// An internal voice is chosen through the panel: button 37, then the voice's
+// own select button (slot 0 is button 0), at the queue's pace; a slot past
+// either end takes the nearest voice.
+TEST (OpaltoneFunctionTransfer, AnInternalVoiceIsSelectedThroughItsPanelButtons)
+{
+    RomStore store;
+    EngineHost host (store);
+    bootFunctionImage (store, host, opaltonetest::testFirmware());
+    for (int b = 0; b < 60; ++b)
+        step (host);
+    ASSERT_EQ (host.pendingButtonEvents(), 0) << "the first block's own selection is done";
+
+    constexpr int press = 152, release = 153;
+    struct Case
+    {
+        int slot, button;
+    };
+    for (const Case c : { Case { 5, 5 }, Case { 31, 31 }, Case { 40, 31 }, Case { -3, 0 } })
+    {
+        SCOPED_TRACE (c.slot);
+        host.selectInternalVoice (c.slot);
+        std::vector<PanelEvent> events;
+        const auto& m = host.liveMachine()->synth.machine;
+        int lastType = m.eventType, lastValue = m.eventValue;
+        for (int b = 1; b <= 60; ++b)
+        {
+            step (host);
+            if (m.eventType != lastType || m.eventValue != lastValue)
+                events.push_back ({ b, m.eventType, m.eventValue });
+            lastType = m.eventType;
+            lastValue = m.eventValue;
+        }
+        const std::vector<PanelEvent> expected = { { 1, press, 80 + 37 }, { 21, release, 80 + 37 },
+                                                   { 29, press, 80 + c.button }, { 49, release, 80 + c.button } };
+        EXPECT_EQ (events, expected);
+        EXPECT_EQ (host.pendingButtonEvents(), 0);
+    }
+}

@@ -570,14 +570,24 @@ TEST (OpaltoneNativeTuning, TuningMessagesAndAMastersFrequencies)
     EXPECT_EQ (t.noteFrequency (-5), t.noteFrequency (0));
     EXPECT_EQ (t.noteFrequency (200), t.noteFrequency (127));
 
-    // A master's answer counts only when it is a real frequency.
-    for (double answer : { 0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan (""), 2.0e5 })
+    // A master's answer counts whenever it is a frequency: finite and above 0,
+    // however high; anything else falls back to the table.
+    for (double answer : { 0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan (""), 1.0e300 })
     {
         engine.tuning.frequencyProvider = [answer] (int) { return answer; };
         EXPECT_EQ (t.noteFrequency (69), snapshot[69]) << answer;
     }
-    engine.tuning.frequencyProvider = [] (int) { return 300.0; };
-    EXPECT_FLOAT_EQ (t.noteFrequency (10), 300.0f);
+    for (double answer : { 300.0, 2.0e5, 1.0e30 })
+    {
+        engine.tuning.frequencyProvider = [answer] (int) { return answer; };
+        EXPECT_FLOAT_EQ (t.noteFrequency (10), (float) answer) << answer;
+    }
+    // Past the audio band the voice still plays finite samples.
+    engine.tuning.frequencyProvider = [] (int) { return 2.0e5; };
+    engine.noteOn (69, 100);
+    for (float s : renderSeconds (engine, 0.05))
+        ASSERT_TRUE (std::isfinite (s));
+    engine.allNotesOff (true);
     engine.tuning.frequencyProvider = [] (int) { return std::numeric_limits<double>::infinity(); };
     engine.noteOn (69, 100);
     for (float s : renderSeconds (engine, 0.05))

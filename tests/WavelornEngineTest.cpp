@@ -66,6 +66,46 @@ TEST (WavelornEngine, AssemblySetsTheModelledOscillatorsAndTheStartValues)
     EXPECT_EQ (native.controllers.cc[8], 0.5f);
 }
 
+// What assembly sets on the shared modules by id and by cached index: the
+// oscillators' fixed voices, glide, volume, drift (0.5 only in the native
+// engine) and pan mode ("Alternate" only in the original one), the third
+// oscillator's plain shape, the third LFO's symmetry, and the sub, noise and
+// filter settings the engines never push.
+TEST (WavelornEngine, AssemblyGivesTheModulesTheirFixedSettings)
+{
+    NativeEngine native;
+    OriginalEngine original;
+    const struct
+    {
+        Engine::Slot slot;
+        const char* id;
+        float nativeValue, originalValue;
+    } cases[] = {
+        { Engine::osc1, "voices", 24, 24 },       { Engine::osc2, "glide", 0, 0 },       { Engine::subOsc, "voices", 24, 24 },
+        { Engine::osc1, "volume", 1, 1 },      { Engine::osc2, "drift", 0.5f, 0 },
+        { Engine::osc3, "drift", 0.5f, 0 },       { Engine::osc1, "syncEnvAmount", 0, 0 }, { Engine::osc3, "syncOut", 0, 0 },
+        { Engine::osc3, "unison", 1, 1 },         { Engine::osc3, "detune", 0, 0 },      { Engine::osc3, "mode", 0, 0 },
+        { Engine::osc3, "sync", 0, 0 },           { Engine::osc3, "pulseWidth", 0.5f, 0.5f }, { Engine::osc3, "formant", 1, 1 },
+        { Engine::lfo3, "symmetry", 0, 0 },       { Engine::subOsc, "volume", 1, 1 },    { Engine::noise, "type", 0, 0 },
+        { Engine::noise, "level", 1, 1 },         { Engine::filter1, "drive", 0, 0 },    { Engine::filter2, "resCurve", 0, 0 },
+        { Engine::filter2, "modDepth", 0, 0 },
+    };
+    for (const auto& c : cases)
+        for (Engine* engine : { (Engine*) &native, (Engine*) &original })
+        {
+            SCOPED_TRACE (juce::String (c.id) + " of slot " + juce::String ((int) c.slot) + (engine == &native ? " native" : " original"));
+            auto* m = engine->module (c.slot);
+            const int index = m->getParameterIndex (c.id);
+            ASSERT_GE (index, 0);
+            EXPECT_EQ (m->getValue (index), engine == &native ? c.nativeValue : c.originalValue);
+        }
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& o = original.oscillator (i);
+        EXPECT_EQ (o.getValue (o.getParameterIndex ("panMode")), 1.0f) << i;
+    }
+}
+
 TEST (WavelornEngine, PreparationPinsTheFixedCoefficientsAndStartsClean)
 {
     struct Case
@@ -218,6 +258,42 @@ TEST (WavelornEngine, TheMatrixSumsItsSlotsThenTheLfoAssignment)
     const float lfo1 = d[16] / ((63.0f / 64.0f) * g); // "LFO 1 bipolar" into "Osc Balance"
     ASSERT_GT (std::abs (lfo1), 0.05f);
     EXPECT_NEAR (d[2], juce::jlimit (-1.0f, 1.0f, 2.0f * d[49]) * lfo1 * 64.0f / 127.0f, 1.0e-6f) << "into \"Panorama\"";
+}
+
+// The matrix's value lists map onto the engines' internal ids: each source
+// and destination text at its list index, every other index to nothing. A
+// list entry moved or renamed would send every stored slot elsewhere.
+TEST (WavelornEngine, TheMatrixListsMapOntoTheInternalIds)
+{
+    const std::pair<int, int> sources[] = {
+        { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 6, 6 }, { 7, 7 }, { 8, 8 }, { 9, 9 }, { 10, 10 },
+        { 11, 11 }, { 12, 12 }, { 13, 13 }, { 14, 14 }, { 15, 15 }, { 16, 16 }, { 17, 17 }, { 18, 18 }, { 19, 19 },
+        { 20, 20 }, { 38, 21 }, { 39, 22 }, { 21, 23 }, { 22, 24 }, { 23, 25 }, { 29, 26 }, { 30, 27 }, { 31, 28 },
+        { 24, 29 }, { 25, 30 }, { 26, 31 }, { 27, 32 }, { 32, 33 }, { 33, 34 },
+    };
+    const std::pair<int, int> destinations[] = {
+        { 1, 1 }, { 3, 2 }, { 4, 3 }, { 6, 4 }, { 7, 5 }, { 9, 6 }, { 73, 7 }, { 11, 8 }, { 12, 9 }, { 14, 10 },
+        { 15, 11 }, { 16, 12 }, { 17, 13 }, { 18, 14 }, { 74, 15 }, { 20, 16 }, { 21, 17 }, { 22, 18 }, { 23, 19 },
+        { 90, 20 }, { 97, 21 }, { 98, 22 }, { 91, 23 }, { 89, 24 }, { 24, 25 }, { 25, 26 }, { 26, 27 }, { 27, 28 },
+        { 28, 29 }, { 29, 30 }, { 32, 31 }, { 33, 32 }, { 34, 33 }, { 35, 34 }, { 36, 35 }, { 37, 36 }, { 38, 37 },
+        { 39, 38 }, { 40, 39 }, { 41, 40 }, { 42, 41 }, { 43, 42 }, { 44, 43 }, { 45, 44 }, { 46, 45 }, { 47, 46 },
+        { 48, 47 }, { 49, 48 }, { 100, 49 }, { 50, 50 }, { 51, 51 }, { 52, 52 }, { 53, 53 }, { 54, 54 }, { 55, 55 },
+        { 56, 56 }, { 101, 57 }, { 57, 58 }, { 58, 59 }, { 62, 60 }, { 67, 61 }, { 72, 62 }, { 102, 63 }, { 95, 64 },
+        { 96, 65 }, { 78, 66 },
+    };
+    auto check = [] (const int (&map)[128], auto& expected, const char* name) {
+        int want[128] = {};
+        for (const auto& [index, id] : expected)
+            want[index] = id;
+        for (int i = 0; i < 128; ++i)
+            EXPECT_EQ (map[i], want[i]) << name << " index " << i;
+    };
+    Rig<NativeEngine> native;
+    check (native.engine.sourceMap, sources, "modmatrixSource");
+    check (native.engine.destMap, destinations, "modmatrixDest");
+    Rig<OriginalEngine> original;
+    check (original.engine.sourceMap, sources, "modmatrixSource");
+    check (original.engine.destMap, destinations, "modmatrixDest");
 }
 
 TEST (WavelornEngine, PolyStealsTheOldestReleasedVoiceFirst)

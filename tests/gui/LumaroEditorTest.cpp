@@ -686,6 +686,70 @@ TEST (LumaroFrame, TheLinkConnectsThroughTheFirstFreeSlotWithFreshValues)
     EXPECT_EQ (synth.getNumActiveConnections(), 0);
 }
 
+// The header's output display: a click on it swaps the oscilloscope and the
+// spectrum, stores the choice in the synth's "view_spectrogram" control, and
+// the stored value brings the choice back. A temporary title hides the tabs
+// behind an exit button; only the exit tells the listeners.
+TEST (LumaroFrame, TheOutputDisplayAndTheTemporaryTitle)
+{
+    EditorRig rig;
+    auto& header = *rig.frame().getHeader();
+    auto child = [&header] (const juce::String& name) -> juce::Button* {
+        for (auto* c : header.getChildren())
+            if (c->getName() == name)
+                if (auto* b = dynamic_cast<juce::Button*> (c))
+                    return b;
+        return nullptr;
+    };
+    juce::Button* view = child ("view_spectrogram");
+    juce::Button* exit = child ("Exit");
+    ASSERT_NE (view, nullptr);
+    ASSERT_NE (exit, nullptr);
+    auto* scope = header.getOscilloscope();
+    auto* spectrum = header.getSpectrogram();
+    EXPECT_EQ (view->getBounds(), scope->getBounds());
+    EXPECT_EQ (spectrum->getBounds(), scope->getBounds());
+    EXPECT_TRUE (scope->isVisible());
+    EXPECT_FALSE (spectrum->isVisible());
+
+    const auto stored = [&rig] { return rig.plugin.getControls().at ("view_spectrogram")->getValue()[0]; };
+    for (const bool spectral : { true, false })
+    {
+        view->setToggleState (spectral, juce::dontSendNotification);
+        header.buttonClicked (view);
+        EXPECT_EQ (spectrum->isVisible(), spectral);
+        EXPECT_EQ (scope->isVisible(), ! spectral);
+        EXPECT_EQ (stored(), spectral ? 1.0f : 0.0f);
+    }
+    rig.plugin.getControls().at ("view_spectrogram")->set (1.0f);
+    header.setAllValues (rig.plugin.getControls());
+    EXPECT_TRUE (view->getToggleState());
+    EXPECT_TRUE (spectrum->isVisible());
+    EXPECT_FALSE (scope->isVisible());
+
+    struct Heard : HeaderSection::Listener
+    {
+        void tabSelected (int) override {}
+        void clearTemporaryTab (int tab) override { cleared.push_back (tab); }
+        std::vector<int> cleared;
+    } heard;
+    header.addListener (&heard);
+    EXPECT_FALSE (exit->isVisible());
+    header.setTemporaryTab ("WAVETABLE");
+    EXPECT_TRUE (exit->isVisible());
+    EXPECT_FALSE (header.getTabSelector()->isVisible());
+    header.setTemporaryTab ({});
+    EXPECT_FALSE (exit->isVisible());
+    EXPECT_TRUE (header.getTabSelector()->isVisible());
+    EXPECT_TRUE (heard.cleared.empty()) << "an empty title tells no one";
+    header.setTemporaryTab ("WAVETABLE");
+    header.getTabSelector()->setValue (2.0, juce::dontSendNotification);
+    header.buttonClicked (exit);
+    EXPECT_EQ (heard.cleared, std::vector<int> { 2 });
+    EXPECT_FALSE (exit->isVisible());
+    EXPECT_TRUE (header.getTabSelector()->isVisible());
+}
+
 TEST (LumaroFrame, FileChoicesReachOnlyALiveRequester)
 {
     const juce::File chosen ("/tmp/lumaro-choice.rozoz");

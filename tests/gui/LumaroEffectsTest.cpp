@@ -1971,6 +1971,58 @@ TEST (LumaroEffectsDisplays, EqualizerSpectrumShowsWhatTheEqualizerHears)
     EXPECT_GT (spectrum->getAmplitude (0, at440), 10.0f * spectrum->getAmplitude (0, at440 / 2));
 }
 
+// The chorus display reads the engine's four "chorus_delays" outputs, one
+// frequency per voice (the reciprocal of its delay): bar k shows lane k mod 4
+// of output k / 4 + 1 at 2 x delay / 70 ms - 1, across the middle half of the
+// height, for the 4 x "Voices" bars in use; the others stand off the screen.
+TEST (LumaroEffectsDisplays, TheChorusBarsStandAtTheirVoicesDelays)
+{
+    EffectsRig rig;
+    auto* chorus = rig.showOnly<ChorusSection> (Chain::kChorus);
+    ASSERT_NE (chorus, nullptr);
+    ChorusViewer* bars = chorus->getVoiceViewer();
+    ASSERT_NE (bars, nullptr);
+    float delays[ChorusViewer::kNumBars];
+    for (int group = 0; group < 4; ++group)
+    {
+        auto* probe = const_cast<brvl_lumaro::rozoz::StatusProbe*> (
+            rig.plugin.getEngine().getStatusOutput ("chorus_delays" + std::to_string (group + 1)));
+        ASSERT_NE (probe, nullptr) << group;
+        float hz[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            delays[group * 4 + lane] = 0.002f + 0.004f * (float) (group * 4 + lane); // 2 to 62 ms
+            hz[lane] = 1.0f / delays[group * 4 + lane];
+        }
+        probe->store (brvl_lumaro::rozoz::poly_float (hz[0], hz[1], hz[2], hz[3]));
+    }
+    juce::Image image (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (image);
+    OpenGlWrapper wrapper (g);
+    for (const int voices : { 1, 2, 4 })
+    {
+        SCOPED_TRACE (voices);
+        chorus->getAllSliders().at ("chorus_voices")->setValue (voices, juce::dontSendNotification);
+        bars->render (wrapper, true);
+        for (int k = 0; k < ChorusViewer::kNumBars; ++k)
+        {
+            const float x = k < 4 * voices ? 2.0f * delays[k] / 0.07f - 1.0f : -2.0f;
+            EXPECT_NEAR (bars->getX (k, 0), x, 1.0e-4f) << k;
+            if (k < 4 * voices)
+            {
+                float low = 1.0f, high = -1.0f;
+                for (int corner = 0; corner < 4; ++corner)
+                {
+                    low = std::min (low, bars->getY (k, corner));
+                    high = std::max (high, bars->getY (k, corner));
+                }
+                EXPECT_FLOAT_EQ (low, -0.5f) << k;
+                EXPECT_FLOAT_EQ (high, 0.5f) << k;
+            }
+        }
+    }
+}
+
 TEST (LumaroEffectsDisplays, TheFilterPanelFollowsAModelTheHostSets)
 {
     EffectsRig rig;

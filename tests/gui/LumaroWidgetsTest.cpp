@@ -445,6 +445,50 @@ TEST (LumaroSlider, QuadDrawingFollowsTheLookAndFeelAndTheValue)
     EXPECT_EQ (image.getPixelAt (centre.x + 1, centre.y - 1), bench.skin.getColor (Skin::kRotaryBody));
 }
 
+// Which skin colour a slider draws its parts in, by its kind: a modulation
+// knob, a rotary knob or a bar, each enabled or not. Every colour is made
+// distinct on the slider so that a mix-up shows.
+TEST (LumaroSlider, PartsTakeTheirSkinColoursByKindAndState)
+{
+    Bench bench;
+    SynthSlider& slider = bench.add ("delay_feedback");
+    const int ids[] = { Skin::kWidgetBackground, Skin::kRotaryArcUnselected, Skin::kRotaryArcUnselectedDisabled,
+                        Skin::kLinearSliderUnselected, Skin::kRotaryArc, Skin::kRotaryArcDisabled, Skin::kLinearSlider,
+                        Skin::kLinearSliderDisabled, Skin::kRotaryHand, Skin::kLinearSliderThumb,
+                        Skin::kLinearSliderThumbDisabled, Skin::kModulationMeterControl };
+    for (size_t i = 0; i < std::size (ids); ++i)
+        slider.setColour (ids[i], juce::Colour ((juce::uint8) (20 * i + 10), (juce::uint8) (200 - 15 * i), (juce::uint8) (7 * i)));
+    const auto c = [&slider] (int id) { return slider.findColour (id, true); };
+    const auto halfway = [&c] (int id) { return c (id).interpolatedWith (c (Skin::kWidgetBackground), 0.5f); };
+
+    const struct
+    {
+        juce::Slider::SliderStyle style;
+        bool active, modulation;
+        juce::Colour unselected, selected, thumb;
+    } cases[] = {
+        { juce::Slider::RotaryHorizontalVerticalDrag, true, false, c (Skin::kRotaryArcUnselected), c (Skin::kRotaryArc), c (Skin::kRotaryHand) },
+        { juce::Slider::RotaryHorizontalVerticalDrag, false, false, c (Skin::kRotaryArcUnselectedDisabled), c (Skin::kRotaryArcDisabled), c (Skin::kRotaryHand) },
+        { juce::Slider::RotaryVerticalDrag, true, false, c (Skin::kRotaryArcUnselected), c (Skin::kRotaryArc), c (Skin::kRotaryHand) },
+        { juce::Slider::LinearBar, true, false, c (Skin::kLinearSliderUnselected), c (Skin::kLinearSlider), c (Skin::kLinearSliderThumb) },
+        { juce::Slider::LinearBarVertical, false, false, c (Skin::kLinearSliderUnselected), c (Skin::kLinearSliderDisabled), c (Skin::kLinearSliderThumbDisabled) },
+        { juce::Slider::RotaryHorizontalVerticalDrag, true, true, c (Skin::kWidgetBackground), halfway (Skin::kRotaryArc), c (Skin::kRotaryArc) },
+        { juce::Slider::LinearBar, false, true, c (Skin::kWidgetBackground), halfway (Skin::kRotaryArcDisabled), c (Skin::kRotaryArc) },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE ((int) k.style * 100 + (k.active ? 10 : 0) + (k.modulation ? 1 : 0));
+        slider.setSliderStyle (k.style);
+        slider.setActive (k.active);
+        slider.setModulationKnob (k.modulation);
+        EXPECT_EQ (slider.colourForUnselected(), k.unselected);
+        EXPECT_EQ (slider.colourForSelected(), k.selected);
+        EXPECT_EQ (slider.colourForThumb(), k.thumb);
+        EXPECT_EQ (slider.colourForBackground(), c (Skin::kWidgetBackground));
+        EXPECT_EQ (slider.colourForModulation(), c (Skin::kModulationMeterControl));
+    }
+}
+
 TEST (LumaroSectionLayout, TempoControlsPutTheSelectorBesideTheRateAtTheTextOffset)
 {
     Bench bench;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brvl_opaltone
 {
@@ -33,9 +34,11 @@ float NativeTuning::noteFrequency (int note) const noexcept
     note = std::clamp (note, 0, 127);
     if (frequencyProvider)
     {
-        // A master that answers nonsense (0, negative, infinite) is not followed.
+        // A master that answers no frequency (0, negative, not a number) is
+        // not followed; nor is an infinite one, which the voice's log-domain
+        // blend between two notes would turn into a NaN pitch.
         const double f = frequencyProvider (note);
-        if (std::isfinite (f) && f > 0.0 && f < 1.0e5)
+        if (std::isfinite (f) && f > 0.0 && (float) f <= std::numeric_limits<float>::max())
             return (float) f;
     }
     return frequencies[(size_t) note];

@@ -18,8 +18,8 @@ class NativeTuning
 public:
     NativeTuning();
 
-    // Held to 0..127; the master's frequency when it gives a usable one
-    // (finite, above 0 and below 100 kHz), otherwise the table's.
+    // Held to 0..127; the master's frequency when it gives one (finite and
+    // above 0), otherwise the table's.
     float noteFrequency (int note) const noexcept;
 
     std::array<float, 128> frequencies {};

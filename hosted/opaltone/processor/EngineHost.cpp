@@ -310,8 +310,13 @@ void EngineHost::setVoice (const oplt::Voice& voice) noexcept
     for (int i = 0; i < buttonCount; ++i)
         if (buttons[(size_t) i].press && buttons[(size_t) i].code == 37)
             return;
+    selectInternalVoice (0);
+}
+
+void EngineHost::selectInternalVoice (int slot) noexcept
+{
     pressButton (37);
-    pressButton (0);
+    pressButton (std::clamp (slot, 0, 31));
 }
 
 void EngineHost::setVoiceParameter (int index, int value, bool playing) noexcept
@@ -392,8 +397,7 @@ void EngineHost::render (float* out, int count) noexcept
         if (synth.sampleRate() != hostRate.load())
             synth.setSampleRate (hostRate.load());
         oplt::packVoice (hostVoice, synth.machine.memory.data() + 0x1000);
-        pressButton (37);
-        pressButton (0);
+        selectInternalVoice (0);
         sendFunctionSettings (true);
     }
     for (int written = 0; written < count;)

@@ -75,6 +75,9 @@ public:
     void render (float* out, int count) noexcept;
     void handleMidi (const juce::uint8* data, int length) noexcept;
     void setVoice (const oplt::Voice& voice) noexcept;
+    // Internal voice `slot` (held to 0..31) through the panel: button 37,
+    // then the slot's voice-select button, queued behind the buttons waiting.
+    void selectInternalVoice (int slot) noexcept;
     // One byte of the voice: kept for the next whole voice and, while the
     // emulator plays (`playing`), sent to the machine as one parameter-change
     // message (F0 43 10 group index value F7), no buttons pressed.
