@@ -5,8 +5,8 @@
 // number that passes every range clamp, and a NaN that reaches a delay index
 // or a filter stays there for good.
 //
-// Threads: parameterText runs wherever JUCE converts text (the message
-// thread); readFinite is for the audio thread.
+// Threads: the text conversions run wherever JUCE converts text (the
+// message thread); readFinite is for the audio thread.
 
 #include "hosting/ParameterTreeGuard.h"
 
@@ -32,6 +32,20 @@ inline std::function<float (const juce::String&)> finiteTextOrCurrent (std::func
             if (std::isfinite (v))
                 return v;
         }
+        return current != nullptr ? current() : 0.0f;
+    };
+}
+
+// A parameter's text-to-value conversion as JUCE's float parameter has it
+// (String::getFloatValue: the leading number, "440 Hz" is 440, and 0 for a
+// text without one, "" or "abc"), except that a text that reads as no finite
+// float ("nan", "inf", "1e39") gives what `current` gives (the value the
+// parameter holds): such a number passes every range clamp into the raw value.
+inline std::function<float (const juce::String&)> leadingNumberOrCurrent (std::function<float()> current)
+{
+    return [current = std::move (current)] (const juce::String& text) {
+        if (isFiniteParameterText (text))
+            return text.getFloatValue();
         return current != nullptr ? current() : 0.0f;
     };
 }

@@ -334,6 +334,32 @@ TEST (ShiftwellEQ, StateRoundTripsAndHostileStatesChangeNothing)
     EXPECT_FLOAT_EQ (start->convertFrom0to1 (start->getValueForText ("440")), 440.0f);
 }
 
+// Typed into a value box, a text reads as its leading number, as JUCE reads
+// it (none reads 0, which the range lifts to its start); only a text that
+// reads as no finite number keeps the value.
+TEST (ShiftwellEQ, TypedValuesReadAsTheirLeadingNumber)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected; // NAN: the value held (Start Freq 321, Q 7, Position 40)
+    };
+    for (const auto& c : { Case { "start_freq_2", "440 Hz", 440.0f }, Case { "q_2", "12.5 wide", 12.5f },
+                           Case { "start_freq_2", "abc", 20.0f }, Case { "pos_2", "", 0.0f },
+                           Case { "start_freq_2", "nan", NAN }, Case { "q_2", "inf", NAN },
+                           Case { "pos_2", "1e39", NAN } })
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
+        ShiftwellEQAudioProcessor p;
+        setBand (p, 2, { { "start_freq", 321.0f }, { "q", 7.0f }, { "pos", 40.0f } });
+        auto* parameter = findParameter (p, c.id);
+        const float typed = parameter->convertFrom0to1 (parameter->getValueForText (c.text));
+        EXPECT_NEAR (typed, std::isnan (c.expected) ? parameter->convertFrom0to1 (parameter->getValue()) : c.expected,
+                     1e-3f);
+    }
+}
+
 TEST (ShiftwellEQ, SevenBellsInSeriesSoundAtTheirHeldPositions)
 {
     // Manual bands: each sounds at the frequency and level Position puts it

@@ -405,8 +405,9 @@ TEST (SwaybandProcessor, AStateIsTakenWholeAndItsLastWordCounts)
     EXPECT_EQ (plainOf (c, "seed"), 41.0f);
 }
 
-// Values typed into a knob are read in the unit shown; text that is no
-// finite number keeps the value.
+// Values typed into a knob are read as JUCE reads them (the leading number,
+// 0 for none), in the unit shown; only text that reads as no finite number
+// keeps the value.
 TEST (SwaybandProcessor, ValueTextsAndTypedValues)
 {
     SwaybandAudioProcessor p;
@@ -426,10 +427,19 @@ TEST (SwaybandProcessor, ValueTextsAndTypedValues)
         EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (c.value), 32), c.text) << c.id;
         EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (c.text)), c.value, 0.002f) << c.id;
     }
-    auto* dry = p.parameters.getParameter ("volDry");
     setParam (p, "volDry", 0.5f);
-    EXPECT_NEAR (dry->convertFrom0to1 (dry->getValueForText ("nan")), 0.5f, 1e-6f);
-    EXPECT_NEAR (dry->convertFrom0to1 (dry->getValueForText ("loud")), 0.5f, 1e-6f);
+    setParam (p, "lowLimit", 300.0f);
+    const Case typed[] = {
+        { "volDry", 0.5f, "nan" }, { "volDry", 0.5f, "1e39" },    { "lowLimit", 300.0f, "inf kHz" },
+        { "volDry", 0.0f, "loud" }, { "volDry", 0.0f, "" },       { "lowLimit", 20.0f, "low" },
+        { "volDry", 0.75f, " 75 % wet" }, { "lowLimit", 2500.0f, "2.5k" },
+    };
+    for (const auto& c : typed)
+    {
+        auto* parameter = p.parameters.getParameter (c.id);
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (c.text)), c.value, 0.002f)
+            << c.id << " '" << c.text << "'";
+    }
     EXPECT_EQ (p.parameters.getParameter ("note7")->getName (32), "Note G");
     EXPECT_EQ (p.getParameters().size(), SwaybandAudioProcessor::numParameters);
 }

@@ -321,6 +321,34 @@ TEST (Thicketon, StateRoundTripsAndHostileStatesChangeNothing)
     }
 }
 
+// A text given to a parameter reads as its leading number, as JUCE reads it
+// (none reads 0, which the range lifts to its start); only a text that reads
+// as no finite number keeps the value.
+TEST (Thicketon, TypedValuesReadAsTheirLeadingNumber)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected; // NAN: the value held (Sweep Freq 3.5, Out Gain -6, Dry-Wet 0.4)
+    };
+    for (const auto& c : { Case { "sweepFreq", "2.5 Hz", 2.5f }, Case { "outGain", "-12 dB", -12.0f },
+                           Case { "sweepFreq", "fast", 0.01f }, Case { "outGain", "", 0.0f },
+                           Case { "dryWet", "nan", NAN }, Case { "outGain", "-inf", NAN },
+                           Case { "sweepFreq", "1e39", NAN } })
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
+        ThicketonAudioProcessor p;
+        setPlain (p, "sweepFreq", 3.5f);
+        setPlain (p, "outGain", -6.0f);
+        setPlain (p, "dryWet", 0.4f);
+        auto* parameter = findParameter (p, c.id);
+        const float typed = parameter->convertFrom0to1 (parameter->getValueForText (c.text));
+        EXPECT_NEAR (typed, std::isnan (c.expected) ? parameter->convertFrom0to1 (parameter->getValue()) : c.expected,
+                     1e-3f);
+    }
+}
+
 //==============================================================================
 TEST (ThicketonModules, PhaserModuleRoundsItsStepsAndSendsTheSweep)
 {

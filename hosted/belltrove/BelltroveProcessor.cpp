@@ -1,6 +1,7 @@
 #include "hosted/belltrove/BelltroveProcessor.h"
 
 #include "hosted/belltrove/BelltroveEditor.h"
+#include "hosting/FiniteParameterValues.h"
 #include "hosting/ParameterTreeGuard.h"
 
 #include <algorithm>
@@ -45,12 +46,10 @@ BelltroveAudioProcessor::BelltroveAudioProcessor()
           // clamp into the raw parameter value.
           auto attributes = [this] (const juce::String& id) {
               return juce::AudioParameterFloatAttributes().withValueFromStringFunction (
-                  [this, id] (const juce::String& text) {
-                      if (brimvale::plugins::isFiniteParameterText (text))
-                          return text.getFloatValue();
+                  brimvale::plugins::leadingNumberOrCurrent ([this, id] {
                       auto* p = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (id));
                       return p != nullptr ? p->get() : 0.0f;
-                  });
+                  }));
           };
           const auto floatParam = [&] (const char* id, const char* name, float lo, float hi, float interval,
                                        float skew, float def) {

@@ -106,11 +106,8 @@ createParameterLayout (std::function<float (const juce::String&)> currentValue)
         // keeps the value, as it would pass every clamp.
         const juce::String id = spec.id;
         auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
-            [currentValue, id] (const juce::String& text) {
-                if (brimvale::plugins::isFiniteParameterText (text))
-                    return text.getFloatValue();
-                return currentValue != nullptr ? currentValue (id) : 0.0f;
-            });
+            brimvale::plugins::leadingNumberOrCurrent (
+                [currentValue, id] { return currentValue != nullptr ? currentValue (id) : 0.0f; }));
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { spec.id, 1 }, spec.name,
             juce::NormalisableRange<float> (spec.min, spec.max, 0.0001f, spec.skew), spec.defaultValue, attributes));

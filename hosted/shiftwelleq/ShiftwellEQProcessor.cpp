@@ -30,9 +30,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (std::function<fl
         for (int k = 0; k < 7; ++k)
         {
             const auto id = bandParamId (bandParamBases[k], b);
-            // Typed text that is not a finite number keeps the value.
+            // Typed text reads as JUCE reads it (its leading number, 0 for
+            // none); one that reads as no finite number keeps the value.
             const auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
-                brimvale::plugins::finiteTextOrCurrent ([current, id] { return current (id); }));
+                brimvale::plugins::leadingNumberOrCurrent ([current, id] { return current (id); }));
             const auto& s = specs[k];
             layout.add (std::make_unique<juce::AudioParameterFloat> (
                 juce::ParameterID { id, 0 }, s.name + number,

@@ -24,18 +24,17 @@ juce::String centsText (float v, int) { return juce::String (juce::roundToInt (v
 juce::String octavesText (float v, int) { return juce::String (v, 2) + " oct"; }
 juce::String hertzText (float v, int) { return juce::String (v, 2) + " Hz"; }
 
-// The leading number of a typed value in the unit its text shows ("35 %",
-// "4.00 kHz"), or the value the parameter holds when the text has none or it
-// is not finite.
+// A typed value as JUCE reads it (its leading number, 0 for none), taken in
+// the unit its text shows ("35 %" is 0.35, "4.00 kHz" 4000), so that what a
+// parameter writes reads back as its value; a text that reads as no finite
+// number keeps the value the parameter holds.
 std::function<float (const juce::String&)> typedValue (std::function<float()> current, float scale, bool kilo)
 {
     return [current = std::move (current), scale, kilo] (const juce::String& text) {
-        const auto trimmed = text.trim();
-        const auto number = trimmed.initialSectionContainingOnly ("0123456789+-.eE");
-        if (brimvale::plugins::isFiniteDecimalText (number))
+        if (brimvale::plugins::isFiniteParameterText (text))
         {
-            float v = number.getFloatValue() * scale;
-            if (kilo && trimmed.containsIgnoreCase ("k"))
+            float v = text.getFloatValue() * scale;
+            if (kilo && text.containsIgnoreCase ("k"))
                 v *= 1000.0f;
             if (std::isfinite (v))
                 return v;

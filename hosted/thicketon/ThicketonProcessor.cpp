@@ -23,8 +23,10 @@ constexpr Spec specs[13] = { { "sweepFreq", 0.25f }, { "minDepth", 0.0f }, { "ma
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (std::function<float (const juce::String&)> current)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value.
     const auto text = [current] (const juce::String& id) {
-        return brimvale::plugins::finiteTextOrCurrent ([current, id] { return current (id); });
+        return brimvale::plugins::leadingNumberOrCurrent ([current, id] { return current (id); });
     };
     const auto skewed = [&] (const char* id, const char* name, float lo, float hi, float centre, float def) {
         juce::NormalisableRange<float> range (lo, hi);

@@ -83,12 +83,14 @@ TEST (ShiftwellEQEditor, PositionFollowsSpeedAndTypedNanKeepsTheValue)
     EXPECT_TRUE (row.sliders[6].isEnabled());
     EXPECT_NEAR (row.sliders[6].getAlpha(), 1.0f, 0.01f);
 
-    // What the slider's text box would do with typed text.
+    // What the slider's text box would do with typed text: a text without a
+    // number reads 0, which the range lifts to 20 Hz.
     row.sliders[0].setValue (500.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainOf (p.apvts, "start_freq_2"), 500.0f);
-    for (const char* text : { "nan", "inf", "-nan", "" })
+    for (const char* text : { "nan", "inf", "-nan" })
         EXPECT_DOUBLE_EQ (row.sliders[0].getValueFromText (text), 500.0) << text;
     EXPECT_DOUBLE_EQ (row.sliders[0].getValueFromText ("750 Hz"), 750.0);
+    EXPECT_DOUBLE_EQ (row.sliders[0].getValueFromText (""), 20.0);
 
     // RANDOMIZE reaches the controls through their attachments, never Wet Only.
     e.getRandomizeButton().triggerClick();
