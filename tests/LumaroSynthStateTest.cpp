@@ -157,6 +157,14 @@ TEST (LumaroPresetState, ADamagedDocumentLeavesTheWholeSoundAsItWas)
         { "text value", [] (json& s) { s["settings"]["volume"] = "loud"; } },
         { "modulations not an array", [] (json& s) { s["settings"]["modulations"] = 3; } },
         { "modulation not an object", [] (json& s) { s["settings"]["modulations"][1] = 5; } },
+        { "modulation without a destination",
+          [] (json& s) {
+              s["settings"]["modulations"][3] = { { "source", "lfo_1" } };
+          } },
+        { "modulation source not text",
+          [] (json& s) {
+              s["settings"]["modulations"][2] = { { "source", 7 }, { "destination", "voice_tune" } };
+          } },
         { "sample missing", [] (json& s) { s["settings"].erase ("sample"); } },
         { "lfo shape broken",
           [] (json& s) {
@@ -193,7 +201,7 @@ TEST (LumaroPresetState, ModulationElementsKeepTheirPlacesAndSelfLoopsAreRefused
         m[0] = { { "source", "nosuchsource" }, { "destination", "voice_tune" } };
         m[1] = { { "source", "lfo_1" }, { "destination", "voice_tune" } };
         m[2] = { { "source", "lfo_1" }, { "destination", "modulation_3_amount" } };
-        m[3] = { { "source", "lfo_1" } };
+        m[3] = { { "source", "lfo_1" }, { "destination", "" } };
         m.push_back ({ { "source", "lfo_2" }, { "destination", "voice_tune" } }); // a 65th
     });
     ASSERT_TRUE (synth.loadStateJson (state));
