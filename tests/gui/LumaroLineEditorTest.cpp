@@ -555,7 +555,7 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
         { "empty", "" },
         { "empty object", "{}" },
         { "truncated", "{\"num_points\": 2, \"points\": [0, 1" },
-        { "one point", "{\"num_points\": 1, \"points\": [0, 1], \"powers\": [0]}" },
+        { "no point", "{\"num_points\": 0, \"points\": [], \"powers\": []}" },
         { "too many points", "{\"num_points\": 101, \"points\": [], \"powers\": []}" },
         { "short arrays", "{\"num_points\": 3, \"points\": [0, 1, 1, 0], \"powers\": [0, 0, 0]}" },
         { "texts for numbers", "{\"num_points\": 2, \"points\": [\"0\", 1, 1, 0], \"powers\": [0, 0]}" },
@@ -1650,6 +1650,28 @@ TEST (LumaroLineEditor, TheWrapPointsCopyTheirPointsBoosts)
             EXPECT_EQ (editor.getYAt (i), editor.getYAt (before)) << loop << " " << i;
         }
     }
+}
+
+// A shape of one point draws its level line across the editor, not the
+// curve the editor showed before.
+TEST (LumaroLineEditor, AOnePointShapeDrawsItsLevelLine)
+{
+    LineGenerator shape;
+    shape.initTriangle();
+    EditorBench<LineEditor> bench ({}, &shape);
+    LineEditor& editor = bench.editor;
+    editor.resetWavePath();
+    ASSERT_TRUE (shape.jsonToState (nlohmann::json::parse (R"({"num_points":1,"points":[0.5,0.25],"powers":[0]})")));
+    editor.resetWavePath();
+    const float level = editor.getYAt (LineEditor::kWrapPoints);
+    for (int i = LineEditor::kWrapPoints; i < LineEditor::kWrapPoints + LineEditor::kResolution; ++i)
+        ASSERT_EQ (editor.getYAt (i), level) << i;
+    // The height of a two-point line at the same value.
+    LineGenerator flat;
+    ASSERT_TRUE (flat.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[0,0.25,1,0.25],"powers":[0,0]})")));
+    EditorBench<LineEditor> reference ({}, &flat);
+    reference.editor.resetWavePath();
+    EXPECT_FLOAT_EQ (level, reference.editor.getYAt (LineEditor::kWrapPoints + LineEditor::kResolution / 2));
 }
 
 TEST (LumaroLineEditor, TheHoverRingGoesWhileCtrlPaints)

@@ -147,7 +147,7 @@ int LineEditor::getHoverPower (juce::Point<float> position) const
 
 void LineEditor::resetWavePath()
 {
-    if (model == nullptr || model->getNumPoints() < 2)
+    if (model == nullptr || model->getNumPoints() < 1)
         return;
     const int n = model->getNumPoints();
     const int samples = std::max (2, kResolution - n);
