@@ -454,15 +454,17 @@ TEST (LumaroLfoEditor, PointsDragAddRemoveAndTypedValues)
     editor.mouseDoubleClick (at (editor, pixel (0)));
     EXPECT_EQ (shape.getNumPoints(), n + 1);
 
-    // Typed values are the text's number as JUCE reads it: a word is 0 and
-    // an infinity lands on an end of the range; only "nan" changes nothing.
+    // Typed values are the text's number as JUCE reads it: a word or a text
+    // of spaces is 0 and an infinity lands on an end of the range; only
+    // "nan" and an empty text change nothing.
     struct Case
     {
         const char* text;
         float y;
     };
     for (const Case& c : { Case { "0.25", 0.75f }, Case { "nan", 0.75f }, Case { "abc", 1.0f }, Case { "inf", 0.0f },
-                           Case { "-inf", 1.0f }, Case { "0.5", 0.5f }, Case { "2", 0.0f }, Case { "nan", 0.0f } })
+                           Case { "-inf", 1.0f }, Case { "0.5", 0.5f }, Case { "2", 0.0f }, Case { "nan", 0.0f },
+                           Case { " 0.75 ", 0.25f }, Case { "   ", 1.0f }, Case { "", 1.0f } })
     {
         editor.respondToMenuCallback (1, -1, LineEditor::kEnterValue);
         editor.getValueEntry().setText (c.text, false);

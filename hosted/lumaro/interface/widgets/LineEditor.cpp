@@ -851,7 +851,7 @@ void LineEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
 
 void LineEditor::applyTextEntry()
 {
-    const juce::String text = valueEntry.getText().trim();
+    const juce::String text = valueEntry.getText();
     const int index = enteringIndex;
     enteringIndex = -1;
     valueEntry.setVisible (false);
