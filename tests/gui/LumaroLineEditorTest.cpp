@@ -418,6 +418,27 @@ TEST (LumaroLfoEditor, PlayMarkerDecodesTheVoiceAndTravelsOnlyWhileAVoicePlays)
     EXPECT_FALSE (editor.getDrawnMarker (1).has_value());
     EXPECT_LT (boostNear (0.25f), before);
 
+    // A new voice starts its highlight 0.02 x its own element's frequency
+    // behind it: the right side, at 10 Hz, lights from 0.3 to 0.5, the
+    // left, at 0 Hz, only at 0.5.
+    rozoz::StatusProbe* rate = bench.plugin.getEngine().getStatusOutput ("lfo_1_frequency");
+    ASSERT_NE (rate, nullptr);
+    rate->store (rozoz::poly_float (0.0f, 10.0f, 0.0f, 10.0f));
+    for (int i = 0; i < editor.getNumPoints(); ++i)
+    {
+        editor.setBoostLeft (i, 0.0f);
+        editor.setBoostRight (i, 0.0f);
+    }
+    frame (voice + 5.0f + 0.9f * 0.5f);
+    auto rightBoostNear = [&] (float phase) {
+        const int centre = LineEditor::kWrapPoints
+                           + (int) std::lround (editor.linePositionOf (phase) * (float) (LineEditor::kResolution - 1));
+        return editor.getBoostRight (centre);
+    };
+    EXPECT_GT (rightBoostNear (0.38f), 0.0f);
+    EXPECT_EQ (boostNear (0.38f), 0.0f);
+    rate->store (rozoz::poly_float (0.0f));
+
     // A disabled LFO draws neither markers nor highlights.
     bench.plugin.getEngine().disableSourceOwner ("lfo_1");
     frame (voice + 0.9f * 0.5f);
