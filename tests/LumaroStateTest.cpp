@@ -175,6 +175,17 @@ TEST (LumaroLineGenerator, JsonRoundTripAndRefusals)
     EXPECT_EQ (fewer.getPoint (2).y, 1.0f);
 
 
+    // A single point is the closing segment alone: from the point to itself
+    // one unit on, a level line at its value; it saves as it loaded.
+    LineGenerator single;
+    single.initTriangle();
+    ASSERT_TRUE (single.jsonToState (nlohmann::json::parse (R"({"num_points":1,"points":[0.5,0.25],"powers":[2.0]})")));
+    EXPECT_EQ (single.getNumPoints(), 1);
+    for (int i = 0; i < single.getResolution() + 3; ++i)
+        ASSERT_FLOAT_EQ (single.getTable()[i], 0.75f) << i;
+    EXPECT_EQ (single.stateToJson()["num_points"].get<int>(), 1);
+    EXPECT_EQ (single.stateToJson()["points"].size(), 2u);
+
     // A count written as a float reads as its whole number.
     LineGenerator floatCount;
     ASSERT_TRUE (floatCount.jsonToState (nlohmann::json::parse (R"({"num_points":3.0,"points":[0,1,0.5,0,1,1],"powers":[0,0,0]})")));

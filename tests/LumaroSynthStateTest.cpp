@@ -157,6 +157,14 @@ TEST (LumaroPresetState, ADamagedDocumentLeavesTheWholeSoundAsItWas)
         { "text value", [] (json& s) { s["settings"]["volume"] = "loud"; } },
         { "modulations not an array", [] (json& s) { s["settings"]["modulations"] = 3; } },
         { "modulation not an object", [] (json& s) { s["settings"]["modulations"][1] = 5; } },
+        { "modulation without a destination",
+          [] (json& s) {
+              s["settings"]["modulations"][3] = { { "source", "lfo_1" } };
+          } },
+        { "modulation source not text",
+          [] (json& s) {
+              s["settings"]["modulations"][2] = { { "source", 7 }, { "destination", "voice_tune" } };
+          } },
         { "sample missing", [] (json& s) { s["settings"].erase ("sample"); } },
         { "lfo shape broken",
           [] (json& s) {
@@ -193,7 +201,7 @@ TEST (LumaroPresetState, ModulationElementsKeepTheirPlacesAndSelfLoopsAreRefused
         m[0] = { { "source", "nosuchsource" }, { "destination", "voice_tune" } };
         m[1] = { { "source", "lfo_1" }, { "destination", "voice_tune" } };
         m[2] = { { "source", "lfo_1" }, { "destination", "modulation_3_amount" } };
-        m[3] = { { "source", "lfo_1" } };
+        m[3] = { { "source", "lfo_1" }, { "destination", "" } };
         m.push_back ({ { "source", "lfo_2" }, { "destination", "voice_tune" } }); // a 65th
     });
     ASSERT_TRUE (synth.loadStateJson (state));
@@ -784,6 +792,7 @@ TEST (LumaroBanks, ExportNamesMembersAndImportRestoresThem)
     library.addEntry (LumaroLibrary::kPresets, presetEntry (""));
     library.addEntry (LumaroLibrary::kPresets, presetEntry ("Why?: not", "", "Leads/Soft"));
     library.addEntry (LumaroLibrary::kPresets, presetEntry ("Escape", "", "../../up"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Kept", "", "Drums/ /Kicks"));
     LumaroLibrary::Entry hit;
     hit.name = "hit";
     hit.extension = "wav";
@@ -799,22 +808,24 @@ TEST (LumaroBanks, ExportNamesMembersAndImportRestoresThem)
         names.add (zip.getEntry (i)->filename);
     EXPECT_EQ (names, juce::StringArray ({ "Live/Presets/Pad.rozoz", "Live/Presets/Pad 2.rozoz",
                                            "Live/Presets/Untitled.rozoz", "Live/Presets/Leads/Soft/Why not.rozoz",
-                                           "Live/Presets/up/Escape.rozoz", "Live/Wavetables/hit.wav" }));
+                                           "Live/Presets/up/Escape.rozoz", "Live/Presets/Drums/ /Kicks/Kept.rozoz",
+                                           "Live/Wavetables/hit.wav" }));
 
     LumaroLibrary back;
     juce::String bankName;
-    EXPECT_EQ (importBank (back, bank, bankName, error), 6);
+    EXPECT_EQ (importBank (back, bank, bankName, error), 7);
     EXPECT_EQ (bankName, "Live");
     const auto& presets = back.entries (LumaroLibrary::kPresets);
-    ASSERT_EQ (presets.size(), 5u);
+    ASSERT_EQ (presets.size(), 6u);
     EXPECT_EQ (presets[1].name, "Pad 2");
     EXPECT_EQ (presets[3].folder, "Leads/Soft");
+    EXPECT_EQ (presets[5].folder, "Drums/Kicks") << "a blank folder part is dropped on reading";
     EXPECT_EQ (presets[3].bank, "Live");
     EXPECT_EQ (presets[0].data, json ({ { "n", "Pad" } }));
     ASSERT_EQ (back.entries (LumaroLibrary::kWavetables).size(), 1u);
     EXPECT_EQ (back.entries (LumaroLibrary::kWavetables)[0].audio, hit.audio);
-    EXPECT_EQ (importBank (back, bank, bankName, error), 6);
-    EXPECT_EQ (back.entries (LumaroLibrary::kPresets).size(), 5u) << "a second import overwrites in place";
+    EXPECT_EQ (importBank (back, bank, bankName, error), 7);
+    EXPECT_EQ (back.entries (LumaroLibrary::kPresets).size(), 6u) << "a second import overwrites in place";
 }
 
 TEST (LumaroBanks, FailuresSayWhyAndTouchNothing)

@@ -468,7 +468,7 @@ TEST (LumaroWavetableModel, HostileDocumentsLeaveTheModelAndFrames)
         { "number", 3 },
         { "second group bad", truncatedLater },
         { "line of 500 points", lineObject (500) },
-        { "line of 1 point", lineObject (1) },
+        { "line of no point", lineObject (0) },
         { "line shape of 500 points", lineObject (500)["groups"][0]["components"][0]["keyframes"][0]["line"] },
         { "line source without point count", oneComponent ({ { "type", "Line Source" } }) },
         { "phase shift without style", oneComponent ({ { "type", "Phase Shift" } }) },

@@ -418,6 +418,27 @@ TEST (LumaroLfoEditor, PlayMarkerDecodesTheVoiceAndTravelsOnlyWhileAVoicePlays)
     EXPECT_FALSE (editor.getDrawnMarker (1).has_value());
     EXPECT_LT (boostNear (0.25f), before);
 
+    // A new voice starts its highlight 0.02 x its own element's frequency
+    // behind it: the right side, at 10 Hz, lights from 0.3 to 0.5, the
+    // left, at 0 Hz, only at 0.5.
+    rozoz::StatusProbe* rate = bench.plugin.getEngine().getStatusOutput ("lfo_1_frequency");
+    ASSERT_NE (rate, nullptr);
+    rate->store (rozoz::poly_float (0.0f, 10.0f, 0.0f, 10.0f));
+    for (int i = 0; i < editor.getNumPoints(); ++i)
+    {
+        editor.setBoostLeft (i, 0.0f);
+        editor.setBoostRight (i, 0.0f);
+    }
+    frame (voice + 5.0f + 0.9f * 0.5f);
+    auto rightBoostNear = [&] (float phase) {
+        const int centre = LineEditor::kWrapPoints
+                           + (int) std::lround (editor.linePositionOf (phase) * (float) (LineEditor::kResolution - 1));
+        return editor.getBoostRight (centre);
+    };
+    EXPECT_GT (rightBoostNear (0.38f), 0.0f);
+    EXPECT_EQ (boostNear (0.38f), 0.0f);
+    rate->store (rozoz::poly_float (0.0f));
+
     // A disabled LFO draws neither markers nor highlights.
     bench.plugin.getEngine().disableSourceOwner ("lfo_1");
     frame (voice + 0.9f * 0.5f);
@@ -454,15 +475,17 @@ TEST (LumaroLfoEditor, PointsDragAddRemoveAndTypedValues)
     editor.mouseDoubleClick (at (editor, pixel (0)));
     EXPECT_EQ (shape.getNumPoints(), n + 1);
 
-    // Typed values are the text's number as JUCE reads it: a word is 0 and
-    // an infinity lands on an end of the range; only "nan" changes nothing.
+    // Typed values are the text's number as JUCE reads it: a word or a text
+    // of spaces is 0 and an infinity lands on an end of the range; only
+    // "nan" and an empty text change nothing.
     struct Case
     {
         const char* text;
         float y;
     };
     for (const Case& c : { Case { "0.25", 0.75f }, Case { "nan", 0.75f }, Case { "abc", 1.0f }, Case { "inf", 0.0f },
-                           Case { "-inf", 1.0f }, Case { "0.5", 0.5f }, Case { "2", 0.0f }, Case { "nan", 0.0f } })
+                           Case { "-inf", 1.0f }, Case { "0.5", 0.5f }, Case { "2", 0.0f }, Case { "nan", 0.0f },
+                           Case { " 0.75 ", 0.25f }, Case { "   ", 1.0f }, Case { "", 1.0f } })
     {
         editor.respondToMenuCallback (1, -1, LineEditor::kEnterValue);
         editor.getValueEntry().setText (c.text, false);
@@ -555,7 +578,7 @@ TEST (LumaroLfoShapeFiles, ExportImportAndHostileFilesKeepTheShape)
         { "empty", "" },
         { "empty object", "{}" },
         { "truncated", "{\"num_points\": 2, \"points\": [0, 1" },
-        { "one point", "{\"num_points\": 1, \"points\": [0, 1], \"powers\": [0]}" },
+        { "no point", "{\"num_points\": 0, \"points\": [], \"powers\": []}" },
         { "too many points", "{\"num_points\": 101, \"points\": [], \"powers\": []}" },
         { "short arrays", "{\"num_points\": 3, \"points\": [0, 1, 1, 0], \"powers\": [0, 0, 0]}" },
         { "texts for numbers", "{\"num_points\": 2, \"points\": [\"0\", 1, 1, 0], \"powers\": [0, 0]}" },
@@ -1650,6 +1673,28 @@ TEST (LumaroLineEditor, TheWrapPointsCopyTheirPointsBoosts)
             EXPECT_EQ (editor.getYAt (i), editor.getYAt (before)) << loop << " " << i;
         }
     }
+}
+
+// A shape of one point draws its level line across the editor, not the
+// curve the editor showed before.
+TEST (LumaroLineEditor, AOnePointShapeDrawsItsLevelLine)
+{
+    LineGenerator shape;
+    shape.initTriangle();
+    EditorBench<LineEditor> bench ({}, &shape);
+    LineEditor& editor = bench.editor;
+    editor.resetWavePath();
+    ASSERT_TRUE (shape.jsonToState (nlohmann::json::parse (R"({"num_points":1,"points":[0.5,0.25],"powers":[0]})")));
+    editor.resetWavePath();
+    const float level = editor.getYAt (LineEditor::kWrapPoints);
+    for (int i = LineEditor::kWrapPoints; i < LineEditor::kWrapPoints + LineEditor::kResolution; ++i)
+        ASSERT_EQ (editor.getYAt (i), level) << i;
+    // The height of a two-point line at the same value.
+    LineGenerator flat;
+    ASSERT_TRUE (flat.jsonToState (nlohmann::json::parse (R"({"num_points":2,"points":[0,0.25,1,0.25],"powers":[0,0]})")));
+    EditorBench<LineEditor> reference ({}, &flat);
+    reference.editor.resetWavePath();
+    EXPECT_FLOAT_EQ (level, reference.editor.getYAt (LineEditor::kWrapPoints + LineEditor::kResolution / 2));
 }
 
 TEST (LumaroLineEditor, TheHoverRingGoesWhileCtrlPaints)

@@ -2871,7 +2871,7 @@ TEST (LumaroSampleSection, StoredDestinationsPastTheMenuShowTheirNamesAndStayAsS
     }
 }
 
-TEST (LumaroSampleSection, TheSectionAnswersTheFileItsSoundWasReadFrom)
+TEST (LumaroSampleSection, TheStoredPathNamesTheFileLastAskedFor)
 {
     SynthesisRig rig;
     SampleSection& section = *rig.page().getSampleSection();
@@ -2884,19 +2884,29 @@ TEST (LumaroSampleSection, TheSectionAnswersTheFileItsSoundWasReadFrom)
     EXPECT_EQ (section.currentFile(), first);
     EXPECT_EQ (section.getSample()->getName(), "kick.2");
 
-    // A file that does not load leaves the sound and the file it came from.
+    // A file that does not load leaves the sound and its name, while the
+    // path already names the file asked for; so does a file that is not
+    // there at all.
+    const int length = section.getSample()->getLength();
     const juce::File broken = temp.folder.getChildFile ("broken.wav");
     ASSERT_TRUE (broken.replaceWithText ("not audio"));
     EXPECT_FALSE (section.loadFromFile (broken).isEmpty());
-    EXPECT_EQ (section.currentFile(), first);
+    EXPECT_EQ (section.currentFile(), broken);
+    EXPECT_EQ (section.getSample()->getName(), "kick.2");
+    EXPECT_EQ (section.getSample()->getLength(), length);
+    EXPECT_EQ (section.getSelector().getText(), "kick.2");
+    const juce::File missing = temp.folder.getChildFile ("gone.wav");
+    EXPECT_FALSE (section.loadFromFile (missing).isEmpty());
+    EXPECT_EQ (section.currentFile(), missing);
+    EXPECT_EQ (section.getSample()->getName(), "kick.2");
 
-    // A library entry is no file of the user's.
+    // A library entry takes its sound and name and leaves the path alone.
     LumaroLibrary::Entry entry;
     entry.name = "From The Patch";
     entry.audio = bytes;
     ASSERT_TRUE (section.loadLibraryEntry (entry).isEmpty());
     EXPECT_EQ (section.getSample()->getName(), "From The Patch");
-    EXPECT_EQ (section.currentFile(), juce::File());
+    EXPECT_EQ (section.currentFile(), missing);
 }
 
 namespace

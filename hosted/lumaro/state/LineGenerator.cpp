@@ -278,12 +278,12 @@ bool LineGenerator::jsonToState (const nlohmann::json& data)
     const int64_t count = (int64_t) countValue;
     // One point per stored power is read (at most the 100 the shape holds);
     // points in use beyond those keep what they were. Refused: a count past
-    // 100 (it would read past the shape's points), one below 2 (the editors
-    // draw and edit the segments between two points at least, and would
-    // show the curve before it), and a power without its two coordinates
-    // (the shape would load half way).
+    // 100 (it would read past the shape's points), none at all (every
+    // reader of the shape takes its last point, which would lie before the
+    // first), and a power without its two coordinates (the shape would load
+    // half way). A single point is the closing segment alone.
     const int64_t stored = std::min ((int64_t) powerList.size(), (int64_t) kMaxPoints);
-    if (count < 2 || count > kMaxPoints || (int64_t) pointList.size() < 2 * stored)
+    if (count < 1 || count > kMaxPoints || (int64_t) pointList.size() < 2 * stored)
         return false;
     std::vector<Point> newPoints ((size_t) stored);
     std::vector<float> newPowers ((size_t) stored);

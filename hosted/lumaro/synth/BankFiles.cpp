@@ -19,6 +19,15 @@ juce::StringArray safeParts (const juce::String& path)
             kept.add (p);
     return kept;
 }
+// An entry's folder as stored, unless a part of it would climb out of the
+// bank when unpacked: then those parts are dropped.
+juce::String memberFolder (const juce::String& folder)
+{
+    const juce::StringArray parts = juce::StringArray::fromTokens (folder.replaceCharacter ('\\', '/'), "/", "");
+    if (! parts.contains (".") && ! parts.contains (".."))
+        return folder;
+    return safeParts (folder).joinIntoString ("/");
+}
 // A member the import reads: a file whose extension names a library kind.
 bool isReadMember (const juce::ZipFile::ZipEntry& member)
 {
@@ -57,7 +66,7 @@ bool exportBank (const LumaroLibrary& library, const juce::File& destination, co
         for (const auto& entry : library.entries ((LumaroLibrary::Kind) kind))
         {
             juce::String folder = bank + "/" + LumaroLibrary::kindFolder (kind) + "/";
-            const juce::String sub = safeParts (entry.folder).joinIntoString ("/");
+            const juce::String sub = memberFolder (entry.folder);
             if (sub.isNotEmpty())
                 folder += sub + "/";
             const juce::String name = legalFileName (entry.name.isEmpty() ? juce::String ("Untitled") : entry.name);

@@ -169,9 +169,12 @@ void SynthBase::loadModulations (const json& modulations)
         const json& m = modulations[i];
         if (! m.is_object())
             damaged ("a modulation is not an object", m);
-        // A missing name reads as empty: the connection stays free.
-        const std::string source = m.value ("source", std::string());
-        const std::string destination = m.value ("destination", std::string());
+        // Both names are text; an element without one is damage.
+        if (! m.contains ("source") || ! m["source"].is_string() || ! m.contains ("destination")
+            || ! m["destination"].is_string())
+            damaged ("a modulation's source or destination is not text", m);
+        const std::string source = m["source"].get<std::string>();
+        const std::string destination = m["destination"].get<std::string>();
         rozoz::ModulationConnection* c = bank[i].get();
         // A destination among the connection's own controls would feed itself.
         const std::string own = "modulation_" + std::to_string (i + 1) + "_";

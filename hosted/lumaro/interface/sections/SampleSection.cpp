@@ -194,8 +194,7 @@ void SampleSection::quantizeChanged()
         gui->getSynth()->valueChangedInternal ("sample_transpose_quantize", (float) transposeQuantize->getValue());
 }
 
-juce::String SampleSection::loadFromStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name,
-                                            const juce::String& path)
+juce::String SampleSection::loadFromStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
     if (sample == nullptr)
         return "There is no sampler to load into.";
@@ -227,7 +226,6 @@ juce::String SampleSection::loadFromStream (std::unique_ptr<juce::InputStream> s
     if (! loaded)
         return "The sound is empty.";
     sample->setName (name.toStdString());
-    sample->setFilePath (path.toStdString());
     selector->setText (name);
     viewer.setLinePositions();
     return {};
@@ -235,22 +233,28 @@ juce::String SampleSection::loadFromStream (std::unique_ptr<juce::InputStream> s
 
 juce::String SampleSection::loadFromFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return "The file cannot be read.";
-    std::unique_ptr<juce::FileInputStream> stream = file.createInputStream();
-    if (stream == nullptr || stream->failedToOpen())
-        return "The file cannot be read.";
-    // The path is stored with the sound it names: a file that does not load
-    // leaves the sample and its path as they were.
-    return loadFromStream (std::move (stream), file.getFileNameWithoutExtension(), file.getFullPathName());
+    selector->setText (file.getFileNameWithoutExtension());
+    // The path names the file last asked for, read or not; a file that does
+    // not load leaves the sound and its name as they were.
+    if (sample != nullptr)
+        sample->setFilePath (file.getFullPathName().toStdString());
+    juce::String error = "The file cannot be read.";
+    if (file.existsAsFile())
+    {
+        std::unique_ptr<juce::FileInputStream> stream = file.createInputStream();
+        if (stream != nullptr && ! stream->failedToOpen())
+            error = loadFromStream (std::move (stream), file.getFileNameWithoutExtension());
+    }
+    selector->setText (sample != nullptr ? juce::String (sample->getName()) : juce::String());
+    viewer.setLinePositions();
+    return error;
 }
 
 juce::String SampleSection::loadLibraryEntry (const LumaroLibrary::Entry& entry)
 {
     if (entry.audio.getSize() == 0)
         return "The library entry holds no sound.";
-    // An entry is no file of the user's: the sample then names none.
-    return loadFromStream (std::make_unique<juce::MemoryInputStream> (entry.audio, true), entry.name, {});
+    return loadFromStream (std::make_unique<juce::MemoryInputStream> (entry.audio, true), entry.name);
 }
 
 juce::File SampleSection::currentFile()

@@ -81,8 +81,7 @@ public:
     rozoz::Sample* getSample() const { return sample; }
 
 private:
-    juce::String loadFromStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name,
-                                const juce::String& path);
+    juce::String loadFromStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
     SynthSlider* addControl (const std::string& name);
     std::unique_ptr<OpenGlShapeButton> toggle (const juce::String& name, const juce::Path& shape);
 

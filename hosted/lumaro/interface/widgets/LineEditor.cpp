@@ -147,7 +147,7 @@ int LineEditor::getHoverPower (juce::Point<float> position) const
 
 void LineEditor::resetWavePath()
 {
-    if (model == nullptr || model->getNumPoints() < 2)
+    if (model == nullptr || model->getNumPoints() < 1)
         return;
     const int n = model->getNumPoints();
     const int samples = std::max (2, kResolution - n);
@@ -851,7 +851,7 @@ void LineEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
 
 void LineEditor::applyTextEntry()
 {
-    const juce::String text = valueEntry.getText().trim();
+    const juce::String text = valueEntry.getText();
     const int index = enteringIndex;
     enteringIndex = -1;
     valueEntry.setVisible (false);
@@ -941,11 +941,16 @@ void LfoEditor::render (OpenGlWrapper& wrapper, bool animate)
             cleared = cleared || ! std::isfinite (raw[i]) || raw[i] == kNoValue;
         }
     }
-    float frequency = 0.0f;
+    // One frequency per element: each may be another voice's.
+    float frequency[4] {};
     if (frequencyOutput != nullptr)
     {
         const auto lanes = frequencyOutput->value();
-        frequency = std::isfinite (lanes[0]) && lanes[0] != kNoValue ? lanes[0] : 0.0f;
+        bool frequencyCleared = false;
+        for (int i = 0; i < 4; ++i)
+            frequencyCleared = frequencyCleared || ! std::isfinite (lanes[i]) || lanes[i] == kNoValue;
+        for (int i = 0; i < 4 && ! frequencyCleared; ++i)
+            frequency[i] = lanes[i];
     }
 
     float voice[4], phase[4], decay[4];
@@ -964,7 +969,7 @@ void LfoEditor::render (OpenGlWrapper& wrapper, bool animate)
         anyChanged = anyChanged || changed;
         // A new voice starts its highlight just behind where it is now.
         if (changed)
-            lastPhase[i] = std::max (0.0f, phase[i] - 0.02f * frequency);
+            lastPhase[i] = std::max (0.0f, phase[i] - 0.02f * frequency[i]);
     }
 
     animating = animate;
