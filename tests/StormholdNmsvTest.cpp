@@ -271,6 +271,22 @@ TEST (StormholdNmsv, PayloadSizeAndNameChunk)
     file[64] = 0xE8; // "è" as one unit
     file[67] = 0xD8; // a lone high surrogate
     EXPECT_EQ (readOk (file).name, "\xC3\xA8\xEF\xBF\xBD");
+
+    // A name chunk whose tag ends the packed data and whose units end the
+    // file (the header's own chunk spoilt): its last unit is read too.
+    Bytes payload (1400, 0);
+    std::memcpy (payload.data() + payload.size() - 4, "DSIN", 4);
+    file = wrapPayload (payload, "Header");
+    file.resize (file.size() - 8); // the fixture's tail
+    file[28] = 'X';
+    file.resize (file.size() + 28, 0x41);
+    putU32 (file, 3);
+    for (char c : std::string ("xyz"))
+    {
+        putU8 (file, (std::uint8_t) c);
+        putU8 (file, 0);
+    }
+    EXPECT_EQ (readOk (file).name, "xyz");
 }
 
 //==============================================================================
