@@ -346,6 +346,26 @@ TEST (StormholdNmsv, WriterChangesOnlyWhatDiffers)
     const auto payload = payloadOf (out);
     const Bytes creme { 0x05, 0, 0, 0, 0x43, 0x72, 0xE8, 0x6D, 0x65 };
     EXPECT_NE (std::search (payload.begin(), payload.end(), creme.begin(), creme.end()), payload.end());
+
+    // Sizes in the payload's head that reach its end, or 8 or 24 bytes short
+    // of it, move with a change of its length; others stay.
+    {
+        Layout at;
+        auto sized = makePayload (Options(), at);
+        const auto length = (std::uint32_t) sized.size();
+        nmsv::writeU32 (sized, 8, length - 8);
+        nmsv::writeU32 (sized, 24, length - 24 - 24);
+        nmsv::writeU32 (sized, 40, length - 40 - 16); // not one of the three ends
+        const auto sizedTemplate = wrapPayload (sized, "Sized");
+        auto longer = readOk (sizedTemplate);
+        longer.macroNames[7] = "Seven";
+        ASSERT_TRUE (nmsv::writeNmsvSound (longer, sizedTemplate, out, &error)) << error;
+        const auto grown = payloadOf (out);
+        ASSERT_EQ (grown.size(), sized.size() + 5);
+        EXPECT_EQ (nmsv::readU32 (grown, 8), length + 5 - 8);
+        EXPECT_EQ (nmsv::readU32 (grown, 24), length + 5 - 48);
+        EXPECT_EQ (nmsv::readU32 (grown, 40), length - 56);
+    }
 }
 
 TEST (StormholdNmsv, WrittenSoundsReadBackAsWritten)
