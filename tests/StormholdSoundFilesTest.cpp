@@ -411,6 +411,15 @@ TEST (StormholdSoundFiles, ExportWritesOverATemplate)
                                                  back, &reason));
     EXPECT_EQ (back.name, fresh->currentSound.name);
     EXPECT_EQ (back.knobs, fresh->currentSound.knobs);
+
+    // An imported sound is written over its own file, not the kept template
+    // (here one of another layout).
+    Options longer;
+    longer.minimumLength = 3000;
+    ASSERT_TRUE (StormholdProcessor::keepExportTemplate (block (makeFile (longer)), error)) << error;
+    ASSERT_TRUE (fresh->loadSoundBytes (bytes, "Fixture", {}, error)) << error;
+    ASSERT_TRUE (fresh->exportNmsvSound (out, error, {})) << error;
+    EXPECT_EQ (out, bytes);
 }
 
 TEST (StormholdSoundFiles, AnEditOfTheSoundIsHeardAfterOneTickAndOneBlock)
