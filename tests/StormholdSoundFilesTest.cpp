@@ -420,6 +420,15 @@ TEST (StormholdSoundFiles, ExportWritesOverATemplate)
     ASSERT_TRUE (fresh->loadSoundBytes (bytes, "Fixture", {}, error)) << error;
     ASSERT_TRUE (fresh->exportNmsvSound (out, error, {})) << error;
     EXPECT_EQ (out, bytes);
+
+    // A template folder that cannot be made (a file holds its name): the
+    // template is not kept, and the user is told.
+    AppDataFolder blocked;
+    ASSERT_TRUE (blocked.temp.folder.getChildFile ("Stormhold").replaceWithText ("in the way"));
+    error.clear();
+    EXPECT_FALSE (StormholdProcessor::keepExportTemplate (soundFile (0.5f), error));
+    EXPECT_EQ (error, "The template could not be kept.");
+    EXPECT_FALSE (getExportTemplateFile().exists());
 }
 
 TEST (StormholdSoundFiles, AnEditOfTheSoundIsHeardAfterOneTickAndOneBlock)
