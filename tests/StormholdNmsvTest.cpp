@@ -271,6 +271,22 @@ TEST (StormholdNmsv, PayloadSizeAndNameChunk)
     file[64] = 0xE8; // "è" as one unit
     file[67] = 0xD8; // a lone high surrogate
     EXPECT_EQ (readOk (file).name, "\xC3\xA8\xEF\xBF\xBD");
+
+    // A name chunk whose tag ends the packed data and whose units end the
+    // file (the header's own chunk spoilt): its last unit is read too.
+    Bytes payload (1400, 0);
+    std::memcpy (payload.data() + payload.size() - 4, "DSIN", 4);
+    file = wrapPayload (payload, "Header");
+    file.resize (file.size() - 8); // the fixture's tail
+    file[28] = 'X';
+    file.resize (file.size() + 28, 0x41);
+    putU32 (file, 3);
+    for (char c : std::string ("xyz"))
+    {
+        putU8 (file, (std::uint8_t) c);
+        putU8 (file, 0);
+    }
+    EXPECT_EQ (readOk (file).name, "xyz");
 }
 
 //==============================================================================
@@ -330,6 +346,26 @@ TEST (StormholdNmsv, WriterChangesOnlyWhatDiffers)
     const auto payload = payloadOf (out);
     const Bytes creme { 0x05, 0, 0, 0, 0x43, 0x72, 0xE8, 0x6D, 0x65 };
     EXPECT_NE (std::search (payload.begin(), payload.end(), creme.begin(), creme.end()), payload.end());
+
+    // Sizes in the payload's head that reach its end, or 8 or 24 bytes short
+    // of it, move with a change of its length; others stay.
+    {
+        Layout at;
+        auto sized = makePayload (Options(), at);
+        const auto length = (std::uint32_t) sized.size();
+        nmsv::writeU32 (sized, 8, length - 8);
+        nmsv::writeU32 (sized, 24, length - 24 - 24);
+        nmsv::writeU32 (sized, 40, length - 40 - 16); // not one of the three ends
+        const auto sizedTemplate = wrapPayload (sized, "Sized");
+        auto longer = readOk (sizedTemplate);
+        longer.macroNames[7] = "Seven";
+        ASSERT_TRUE (nmsv::writeNmsvSound (longer, sizedTemplate, out, &error)) << error;
+        const auto grown = payloadOf (out);
+        ASSERT_EQ (grown.size(), sized.size() + 5);
+        EXPECT_EQ (nmsv::readU32 (grown, 8), length + 5 - 8);
+        EXPECT_EQ (nmsv::readU32 (grown, 24), length + 5 - 48);
+        EXPECT_EQ (nmsv::readU32 (grown, 40), length - 56);
+    }
 }
 
 TEST (StormholdNmsv, WrittenSoundsReadBackAsWritten)
@@ -666,4 +702,266 @@ TEST (StormholdNmsv, RecognisersAcceptOnlyWhatTheirTestsAllow)
         }
         EXPECT_FALSE (nmsv::hasTempoTrailer (Bytes (199, 0))) << "too short to hold one";
     }
+}
+
+//==============================================================================
+namespace
+{
+// A payload holding one record for every choice and switch of the field map,
+// each behind 120 filler bytes (for the fields that sit before their record),
+// and the amplifier's header record; `at` maps each id to its record offset.
+struct FieldMapFile
+{
+    Bytes payload;
+    std::map<int, size_t> at;
+    size_t amp = 0; // the header record of id 56
+};
+
+FieldMapFile fieldMapFile()
+{
+    FieldMapFile f;
+    auto& p = f.payload;
+    p.assign (192, 0);
+    for (int i = 0; i < 137; ++i)
+        putF32 (p, 0.5f);
+    pad (p, 800);
+    auto record = [&] (int id, size_t values, float low = 0.0f, float high = 1.0f) {
+        pad (p, p.size() + 120);
+        f.at[id] = rangeRecord (p, (std::uint32_t) id, { { 0.0f, -1, 1, 0 } }, Bytes (values, 0xEE), low, high);
+    };
+    for (int id : { 21, 35, 38, 41, 28, 26, 23, 44, 48, 47, 51, 128, 58, 59, 60, 61, 70, 122 })
+        record (id, 80);
+    record (129, 8, 0.25f, 0.5f);
+
+    pad (p, p.size() + 120);
+    f.amp = p.size();
+    putU32 (p, 56);
+    putU8 (p, 0);
+    putU32 (p, 3);
+    pad (p, p.size() + 8);
+    putU32 (p, 2);
+    putEntry (p, 0.0f, 5, 0, 0);  // modulator 6, depth 0 (taken as full depth)
+    putEntry (p, 0.5f, 13, 0, 0); // macro 1
+    pad (p, p.size() + 200);
+
+    auto u32 = [&] (int id, int offset, std::uint32_t v) { setU32 (p, f.at[id] + (size_t) (std::int64_t) offset, v); };
+    auto u8 = [&] (int id, int offset, std::uint8_t v) { p[(size_t) ((std::int64_t) f.at[id] + offset)] = v; };
+    u32 (21, 5, 3);   // oscMode[2]: file 3 is "Bend -/+"
+    u32 (21, 9, 31);  // oscWavetable[2]: file 31 is slot 4
+    u32 (21, 17, 5);  // filterType[0]: file 5 is 6
+    u32 (35, 5, 12);  // filterType[1]
+    u32 (38, 9, 7);   // insertType[0]
+    u8 (41, 5, 1);    // insertOn[0] off
+    u32 (41, 10, 4);  // insertType[1]
+    u32 (28, 9, 2);   // ring to target 3
+    u32 (28, 13, 0xFFFFFFFFu); // phase off
+    u32 (28, 17, 0);  // position to target 1
+    u32 (28, 21, 1);  // filter FM to target 2
+    u32 (26, 5, 1);   // feedback tap 2
+    u32 (23, 5, 7);   // noise type
+    u8 (23, 9, 0);
+    u8 (23, 10, 1);
+    u8 (23, 11, 0);   // oscillators on, off, on
+    u8 (23, 12, 1);   // noise off
+    u8 (23, 17, 1);   // EQ on
+    u8 (23, -82, 0);  // feedback on (the filler around it reads off)
+    u32 (44, -40, 13); // fxType[0]: file 13 is 15
+    u32 (48, -40, 0);  // fxType[1]: file 0 is 1
+    for (const auto& [id, sync] : { std::pair { 47, std::array<std::uint8_t, 4> { 3, 3, 5, 2 } },
+                                    std::pair { 51, std::array<std::uint8_t, 4> { 7, 4, 1, 0 } } })
+        for (int i = 0; i < 4; ++i)
+            u8 (id, 6 + 4 * i, sync[(size_t) i]);
+    u8 (47, 5, 3);    // fxOn[0] off
+    u8 (51, 5, 0);    // fxOn[1] on
+    u8 (51, 30, 1);   // filterOn[0] off
+    u8 (51, 31, 0);   // filterOn[1] on
+    u8 (128, 5, 1);   // vibrato mono
+    for (int k = 0; k < 4; ++k)
+    {
+        u32 (58 + k, 8, (std::uint32_t) k + 2); // sync numerator at +g-3 (g = 11)
+        u32 (58 + k, 12, (std::uint32_t) k + 1); // its exponent at +g+1
+    }
+    for (int i = 0; i < 5; ++i)
+    {
+        u32 (61, 16 + 12 * i, 2);
+        setF32 (p, f.at[61] + 20 + 12 * (size_t) i, 0.125f * (float) (i + 1));
+        setF32 (p, f.at[61] + 24 + 12 * (size_t) i, 0.0625f * (float) (i + 1));
+    }
+    u32 (70, 5, 2);
+    u32 (70, 9, 9);
+    u8 (70, 13, 1);
+    u32 (122, 5, 5);
+    u32 (122, 9, 6);
+    u32 (122, 13, 7);
+    u8 (122, 17, 0);
+    u8 (122, 18, 1);
+    u8 (122, 19, 2);
+    p[f.amp + 46] = 5; // bypass target (at most 2)
+    p[f.amp + 47] = 4; // bypass off (on only for 0)
+    p[f.amp + 48] = 1; // bypass source
+    return f;
+}
+} // namespace
+
+// Every choice and switch of the field map, read at its place and coding and
+// written back there: a record lookup, an offset or a coding broken shows here.
+TEST (StormholdNmsv, FieldMapPlacesAndCodesEveryChoiceAndSwitch)
+{
+    const auto f = fieldMapFile();
+    {
+        const nmsv::RecordIndex index (f.payload);
+        for (const auto& [id, offset] : f.at)
+            ASSERT_EQ (index.B (id), (std::int64_t) offset) << "record " << id;
+        ASSERT_NE (index.H (56), nullptr);
+        ASSERT_EQ (index.R (56), (std::int64_t) f.amp);
+        ASSERT_EQ (index.H (56)->gap, 8);
+    }
+    const auto templ = wrapPayload (f.payload, "Map");
+    const auto p = readOk (templ);
+
+    EXPECT_EQ (p.oscMode[2], 2);
+    EXPECT_EQ (p.oscWavetable[2], 4);
+    EXPECT_EQ (p.filterType, (std::array<std::int32_t, 2> { 6, 12 }));
+    EXPECT_EQ (p.insertType, (std::array<std::int32_t, 2> { 7, 4 }));
+    EXPECT_EQ (p.insertOn, (std::array<bool, 2> { false, true }));
+    EXPECT_EQ (p.ringModTarget, 3);
+    EXPECT_EQ (p.phaseModTarget, 0);
+    EXPECT_EQ (p.positionModTarget, 1);
+    EXPECT_EQ (p.filterFmTarget, 2);
+    EXPECT_EQ (p.feedbackTap, 2);
+    EXPECT_EQ (p.noiseType, 7);
+    EXPECT_EQ (p.oscOn, (std::array<bool, 3> { true, false, true }));
+    EXPECT_FALSE (p.noiseOn);
+    EXPECT_TRUE (p.eqOn);
+    EXPECT_TRUE (p.feedbackOn);
+    EXPECT_EQ (p.fxType, (std::array<std::int32_t, 2> { 15, 1 }));
+    EXPECT_EQ (p.fxOn, (std::array<bool, 2> { false, true }));
+    EXPECT_EQ (p.fxSync[0], (std::array<std::int32_t, 4> { 3, 8, 5, 4 }));
+    EXPECT_EQ (p.fxSync[1], (std::array<std::int32_t, 4> { 7, 16, 1, 1 }));
+    EXPECT_EQ (p.filterOn, (std::array<bool, 2> { false, true }));
+    EXPECT_TRUE (p.vibMono);
+    EXPECT_EQ (p.uniPitchRangeMin, 3.0f);
+    EXPECT_EQ (p.uniPitchRangeMax, 6.0f);
+    EXPECT_EQ (p.syncNumerator, (std::array<std::int32_t, 4> { 2, 3, 4, 5 }));
+    EXPECT_EQ (p.syncDenominator, (std::array<std::int32_t, 4> { 2, 4, 8, 16 }));
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (p.intEnvAttack[(size_t) i], 0.125f * (float) (i + 1)) << i;
+        EXPECT_EQ (p.intEnvRelease[(size_t) i], 0.0625f * (float) (i + 1)) << i;
+    }
+    EXPECT_EQ (p.step[0].loopStart, 2);
+    EXPECT_EQ (p.perf[0].loopEnd, 9);
+    EXPECT_TRUE (p.lfo[0].lfoFlag);
+    EXPECT_TRUE (p.step[0].nmsvLoopFlag);
+    EXPECT_EQ (p.env[0].loopShapeA, 5);
+    EXPECT_EQ (p.env[0].loopShapeB, 6);
+    EXPECT_EQ (p.env[0].loopCount, 7);
+    EXPECT_FALSE (p.env[0].retrigger);
+    EXPECT_TRUE (p.env[0].linearDecay);
+    EXPECT_EQ (p.env[0].mode, 2);
+    EXPECT_EQ (p.bypassTarget, 2);
+    EXPECT_FALSE (p.bypassOn);
+    EXPECT_EQ (p.bypassSource, 1);
+    EXPECT_EQ (p.ampMods.slots[0].source, source::modulator5 + 1);
+    EXPECT_EQ (p.ampMods.slots[0].depth, 1.0f);
+    EXPECT_EQ (p.ampMods.slots[1].source, source::macro1);
+    EXPECT_EQ (p.ampMods.slots[1].depth, 0.5f);
+
+    // Written back: each changed field lands at its place in its coding.
+    auto s = p;
+    s.oscMode[2] = 4;
+    s.oscWavetable[2] = 0;
+    s.filterType = { 0, 1 };
+    s.insertType = { 2, 9 };
+    s.ringModTarget = 0;
+    s.filterFmTarget = 1;
+    s.feedbackTap = 0;
+    s.noiseType = 20;
+    s.fxType[0] = 17;
+    s.bypassTarget = 1;
+    s.bypassOn = true;
+    s.bypassSource = 5;
+    s.oscOn[1] = true;
+    s.eqOn = false;
+    s.feedbackOn = false;
+    s.vibMono = false;
+    s.fxSync[0] = { 40, 3, 2, 200 };
+    s.env[0].loopShapeA = 30;
+    s.env[0].mode = 5;
+    s.intEnvAttack[2] = 1.5f;
+    s.syncNumerator[1] = 100;
+    s.syncDenominator[1] = 5;
+    s.knobs[74 + 2] = 0.9f; // Mod 7 Sync
+    s.knobs[78 + 0] = 0.9f; // Mod 5 Restart
+    s.perf[0].loopStart = 4; // a plain modulator's loop comes from its performer page
+    s.perf[0].loopEnd = 3;
+    s.lfo[0].lfoFlag = false;
+    s.ampMods.slots[0] = { source::velocity, 0.25f };
+    s.ampMods.slots[1] = {};
+    s.uniPitchRangeMax = 9.0f; // the two-float form is not written
+
+    Bytes out;
+    std::string error;
+    ASSERT_TRUE (nmsv::writeNmsvSound (s, templ, out, &error)) << error;
+    const auto w = payloadOf (out);
+    ASSERT_EQ (w.size(), f.payload.size());
+    auto at = [&] (int id, int offset) { return (std::int64_t) f.at.at (id) + offset; };
+    struct Row
+    {
+        const char* field;
+        std::int64_t pos;
+        int width;
+        std::int64_t expected;
+    };
+    const auto amp = (std::int64_t) f.amp;
+    const Row rows[] = {
+        { "oscMode[2]", at (21, 5), 4, 1 },
+        { "oscWavetable[2]", at (21, 9), 4, -2 },
+        { "filterType[0]", at (21, 17), 4, 11 },
+        { "filterType[1]", at (35, 5), 4, 0 },
+        { "insertType[0]", at (38, 9), 4, 2 },
+        { "insertType[1] out of range", at (41, 10), 4, 0 },
+        { "ringModTarget off", at (28, 9), 4, -1 },
+        { "phaseModTarget unchanged", at (28, 13), 4, -1 },
+        { "filterFmTarget", at (28, 21), 4, 0 },
+        { "feedbackTap none", at (26, 5), 4, -1 },
+        { "noiseType clamped", at (23, 5), 4, 11 },
+        { "fxType[0]", at (44, -40), 4, 16 },
+        { "fxType[1] unchanged", at (48, -40), 4, 0 },
+        { "bypassTarget", amp + 46, 1, 1 },
+        { "bypassOn inverted", amp + 47, 1, 0 },
+        { "bypassSource clamped", amp + 48, 1, 3 },
+        { "oscOn[1] inverted", at (23, 10), 1, 0 },
+        { "eqOn", at (23, 17), 1, 0 },
+        { "feedbackOn inverted", at (23, -82), 1, 1 },
+        { "vibMono", at (128, 5), 1, 0 },
+        { "fxSync left numerator clamped", at (47, 6), 1, 32 },
+        { "fxSync left denominator as exponent", at (47, 10), 1, 2 },
+        { "fxSync right numerator", at (47, 14), 1, 2 },
+        { "fxSync right denominator past 2^7", at (47, 18), 1, 7 },
+        { "loopShapeA clamped", at (122, 5), 4, 21 },
+        { "loopShapeB", at (122, 9), 4, 6 },
+        { "retrigger", at (122, 17), 1, 0 },
+        { "envelope mode clamped", at (122, 19), 1, 2 },
+        { "syncNumerator clamped", at (59, 8), 4, 64 },
+        { "syncDenominator as exponent", at (59, 12), 4, 3 },
+        { "Mod 7 Sync knob", at (60, 5), 1, 1 },
+        { "Mod 5 Restart knob", at (58, 7), 1, 1 },
+        { "loop start", at (70, 5), 4, 4 },
+        { "loop end at least the start", at (70, 9), 4, 4 },
+        { "loop flag", at (70, 13), 1, 0 },
+        { "amplifier slot 1 source", amp + 21 + 4, 4, 22 },
+        { "amplifier slot 2 emptied", amp + 31 + 4, 4, -1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.field);
+        const std::int64_t v = row.width == 1 ? (std::int64_t) nmsv::readU8 (w, row.pos) : (std::int64_t) nmsv::readI32 (w, row.pos);
+        EXPECT_EQ (v, row.expected);
+    }
+    EXPECT_EQ (nmsv::readF32 (w, at (61, 20 + 24)), 1.0f) << "envelope pair attack clamped";
+    EXPECT_EQ (nmsv::readF32 (w, amp + 21), 0.25f);
+    EXPECT_EQ (nmsv::readF32 (w, amp + 31), 0.0f);
+    for (std::int64_t i = at (129, -22); i < at (129, 0); ++i)
+        EXPECT_EQ (w[(size_t) i], f.payload[(size_t) i]) << "unison range byte " << i;
 }

@@ -411,6 +411,69 @@ TEST (StormholdSoundFiles, ExportWritesOverATemplate)
                                                  back, &reason));
     EXPECT_EQ (back.name, fresh->currentSound.name);
     EXPECT_EQ (back.knobs, fresh->currentSound.knobs);
+
+    // An imported sound is written over its own file, not the kept template
+    // (here one of another layout).
+    Options longer;
+    longer.minimumLength = 3000;
+    ASSERT_TRUE (StormholdProcessor::keepExportTemplate (block (makeFile (longer)), error)) << error;
+    ASSERT_TRUE (fresh->loadSoundBytes (bytes, "Fixture", {}, error)) << error;
+    ASSERT_TRUE (fresh->exportNmsvSound (out, error, {})) << error;
+    EXPECT_EQ (out, bytes);
+
+    // A template folder that cannot be made (a file holds its name): the
+    // template is not kept, and the user is told.
+    AppDataFolder blocked;
+    ASSERT_TRUE (blocked.temp.folder.getChildFile ("Stormhold").replaceWithText ("in the way"));
+    error.clear();
+    EXPECT_FALSE (StormholdProcessor::keepExportTemplate (soundFile (0.5f), error));
+    EXPECT_EQ (error, "The template could not be kept.");
+    EXPECT_FALSE (getExportTemplateFile().exists());
+}
+
+// A sound restored as imported but without its bytes is written over the
+// ".nmsv" file it came from while that file is there, then over the kept
+// template, and with neither the export says what it needs.
+TEST (StormholdSoundFiles, ARestoredImportIsExportedOverItsOwnFileThenTheTemplate)
+{
+    AppDataFolder appData;
+    auto layoutOf = [] (size_t minimumLength) {
+        Options o;
+        o.minimumLength = minimumLength;
+        return makeFile (o);
+    };
+    const auto onDisk = getDefaultWavetableFolder().getChildFile ("Own.nmsv");
+    ASSERT_TRUE (onDisk.getParentDirectory().createDirectory());
+    ASSERT_TRUE (onDisk.replaceWithData (layoutOf (3000).data(), layoutOf (3000).size()));
+    juce::String error;
+    ASSERT_TRUE (StormholdProcessor::keepExportTemplate (block (layoutOf (4000)), error)) << error;
+
+    auto exported = [] (StormholdProcessor& p, juce::String& message) {
+        juce::MemoryBlock out;
+        if (! p.exportNmsvSound (out, message, {}))
+            return Bytes();
+        const auto* d = static_cast<const std::uint8_t*> (out.getData());
+        return Bytes (d, d + out.getSize());
+    };
+    ProcessorRig rig;
+    rig->fromImport = true;
+    rig->importedSoundBytes.reset();
+    rig->presetFile = onDisk.getFullPathName();
+    auto over = [&] (const Bytes& templ) {
+        Bytes out;
+        std::string reason;
+        EXPECT_TRUE (stormhold::nmsv::writeNmsvSound (rig->currentSound, templ, out, &reason)) << reason;
+        return out;
+    };
+    EXPECT_EQ (exported (*rig, error), over (layoutOf (3000))) << error;
+
+    ASSERT_TRUE (onDisk.deleteFile());
+    EXPECT_EQ (exported (*rig, error), over (layoutOf (4000))) << error;
+
+    ASSERT_TRUE (getExportTemplateFile().deleteFile());
+    EXPECT_TRUE (exported (*rig, error).empty());
+    EXPECT_EQ (error, "Stormhold writes .nmsv files over one of yours: import any .nmsv sound once (an init sound is "
+                      "best), or choose an export template.");
 }
 
 TEST (StormholdSoundFiles, AnEditOfTheSoundIsHeardAfterOneTickAndOneBlock)

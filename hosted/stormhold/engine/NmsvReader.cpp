@@ -501,7 +501,10 @@ bool readNmsvSound (const Bytes& file, Patch& sound, std::string* error, std::in
     {
         std::string text;
         for (std::uint32_t u = 0; u < name.units; ++u)
-            appendUnit (text, readU32 (file, name.countOffset + 4 + 2 * u) & 0xFFFFu);
+        {
+            const auto at = name.countOffset + 4 + 2 * (std::int64_t) u;
+            appendUnit (text, (std::uint32_t) readU8 (file, at) | ((std::uint32_t) readU8 (file, at + 1) << 8));
+        }
         p.name = text;
     }
 
