@@ -237,8 +237,9 @@ TEST (TesselwaveStages, GlideOnlyWithOneVoiceAndNotOnTheFirstNote)
 TEST (TesselwaveStages, PitchInAddsItsSemitonesHoweverFarTheyGo)
 {
     // Link Out's left value is the read phase: after n samples of A 440 it
-    // has moved n steps of 440 x 2^(semitones / 12) / 48000.
-    const float semitones[] = { -120.0f, -100.0f, -24.0f, 0.0f, 7.0f, 24.0f };
+    // has moved n steps of 440 x 2^(semitones / 12) / 48000, also when a step
+    // is longer than a whole cycle (96 semitones up: 112640 Hz).
+    const float semitones[] = { -120.0f, -100.0f, -24.0f, 0.0f, 7.0f, 24.0f, 84.0f, 96.0f };
     for (float st : semitones)
     {
         auto m = make ("osc");

@@ -193,15 +193,16 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
         v.knobRatio = std::exp2 (octaves);
     }
     const double ratio = semitones != 0.0 ? v.knobRatio * std::exp2 (semitones / 12.0) : v.knobRatio;
-    // Above the sample rate a phase would only alias; it is held there. A
-    // pitch far below hearing gives a step of 0 (and 0 x infinity none).
+    // A pitch far below hearing gives a step of 0 (and 0 x infinity none).
     const double step = f * ratio * sampleSeconds;
-    const double increment = step >= 0.0 ? std::min (step, 1.0) : 0.0;
+    const double increment = step >= 0.0 ? step : 0.0;
 
     const double p = finiteOrZero (in[posIn].left);
     v.phase += increment;
     if (v.phase >= 1.0)
     {
+        // Wrapped whole, not by one turn: a step past a whole cycle (a pitch
+        // above the sample rate) would otherwise leave the phase growing.
         v.phase = unitOf (v.phase);
         const float jump = getParamValue (pJump);
         if (isA && jump > 0.0f && jump * 0.5f > jumps.next())
