@@ -38,14 +38,16 @@ inline std::function<float (const juce::String&)> finiteTextOrCurrent (std::func
 
 // A parameter's text-to-value conversion as JUCE's float parameter has it
 // (String::getFloatValue: the leading number, "440 Hz" is 440, and 0 for a
-// text without one, "" or "abc"), except that a text that reads as no finite
-// float ("nan", "inf", "1e39") gives what `current` gives (the value the
-// parameter holds): such a number passes every range clamp into the raw value.
+// text without one, "" or "abc"), except that a text that reads as not a
+// number ("nan") gives what `current` gives (the value the parameter holds):
+// a NaN passes every range clamp into the raw value. An infinity ("inf",
+// "1e39") is a number past the range, which the range clamps to its end.
 inline std::function<float (const juce::String&)> leadingNumberOrCurrent (std::function<float()> current)
 {
     return [current = std::move (current)] (const juce::String& text) {
-        if (isFiniteParameterText (text))
-            return text.getFloatValue();
+        const float v = text.getFloatValue();
+        if (! std::isnan (v))
+            return v;
         return current != nullptr ? current() : 0.0f;
     };
 }

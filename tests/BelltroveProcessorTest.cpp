@@ -201,7 +201,8 @@ TEST (BelltroveBells, OneNanSampleLeavesTheCardAudibleWithinABlock)
 }
 
 // Typed into a value box, a text reads as its leading number, as JUCE reads
-// it; only a text that reads as no finite number keeps the value.
+// it (an infinity is held to the range's end); only a text that reads as not
+// a number keeps the value.
 TEST (BelltroveBells, TypedValuesReadAsTheirLeadingNumber)
 {
     struct Case
@@ -212,8 +213,8 @@ TEST (BelltroveBells, TypedValuesReadAsTheirLeadingNumber)
     };
     for (const auto& c : { Case { "root", "440 Hz", 440.0f }, Case { "glide", "1.5s", 1.5f },
                            Case { "level", "-6 dB", -6.0f }, Case { "root", "abc", 20.0f },
-                           Case { "level", "nan", NAN }, Case { "level", "inf", NAN },
-                           Case { "root", "1e999", NAN }, Case { "glide", "-1e40", NAN } })
+                           Case { "level", "nan", NAN }, Case { "level", "inf", 48.0f },
+                           Case { "root", "1e999", 2000.0f }, Case { "glide", "-1e40", 0.0f } })
     {
         SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
         auto p = makeBelltrove();

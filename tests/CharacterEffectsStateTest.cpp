@@ -96,14 +96,19 @@ TEST (CharacterEffectsStates, RoundTripIsBitExactAndHostileStatesChangeNothing)
         }
 
         // Typed text that is not a finite number keeps the value; a unit after
-        // a number is fine. Humtape reads an empty text as JUCE does, as 0.
+        // a number is fine. Humtape reads text as JUCE does: an empty text as
+        // 0, an infinity as its range's end; only a NaN keeps the value.
         auto* parameter = findParameter (*q, changed[k].first);
+        const bool humtape = juce::String (processorIds[k]) == "humtape";
         for (const char* typed : { "nan", "inf", "-nan", "1e999", "" })
         {
-            const bool juceReading = juce::String (typed).isEmpty() && juce::String (processorIds[k]) == "humtape";
-            EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValueForText (typed)),
-                             juceReading ? 0.0f : changed[k].second)
-                << typed;
+            const juce::String text (typed);
+            float expected = changed[k].second;
+            if (humtape && text.isEmpty())
+                expected = 0.0f;
+            else if (humtape && (text == "inf" || text == "1e999"))
+                expected = parameter->getNormalisableRange().end;
+            EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValueForText (typed)), expected) << typed;
         }
         EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValueForText ("2 x")), 2.0f);
     }

@@ -45,7 +45,7 @@ TEST (Humtape, TypedValuesReadAsTheirLeadingNumber)
         float expected;
     };
     for (const auto& t : { Typed { "0.75 x", 0.75f }, Typed { "loud", 0.0f }, Typed { "", 0.0f },
-                           Typed { "nan", 1.5f }, Typed { "inf", 1.5f }, Typed { "1e999", 1.5f } })
+                           Typed { "nan", 1.5f }, Typed { "inf", 2.0f }, Typed { "1e999", 2.0f }, Typed { "-inf", 0.0f } })
         EXPECT_NEAR (humVol->convertFrom0to1 (humVol->getValueForText (t.text)), t.expected, 1e-3f) << t.text;
 }
 

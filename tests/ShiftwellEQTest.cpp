@@ -335,8 +335,8 @@ TEST (ShiftwellEQ, StateRoundTripsAndHostileStatesChangeNothing)
 }
 
 // Typed into a value box, a text reads as its leading number, as JUCE reads
-// it (none reads 0, which the range lifts to its start); only a text that
-// reads as no finite number keeps the value.
+// it (none reads 0, which the range lifts to its start; an infinity is held
+// to the range's end); only a text that reads as not a number keeps the value.
 TEST (ShiftwellEQ, TypedValuesReadAsTheirLeadingNumber)
 {
     struct Case
@@ -347,8 +347,8 @@ TEST (ShiftwellEQ, TypedValuesReadAsTheirLeadingNumber)
     };
     for (const auto& c : { Case { "start_freq_2", "440 Hz", 440.0f }, Case { "q_2", "12.5 wide", 12.5f },
                            Case { "start_freq_2", "abc", 20.0f }, Case { "pos_2", "", 0.0f },
-                           Case { "start_freq_2", "nan", NAN }, Case { "q_2", "inf", NAN },
-                           Case { "pos_2", "1e39", NAN } })
+                           Case { "start_freq_2", "nan", NAN }, Case { "q_2", "inf", 100.0f },
+                           Case { "pos_2", "1e39", 100.0f }, Case { "start_freq_2", "-inf", 20.0f } })
     {
         SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
         ShiftwellEQAudioProcessor p;

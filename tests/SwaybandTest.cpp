@@ -430,7 +430,8 @@ TEST (SwaybandProcessor, ValueTextsAndTypedValues)
     setParam (p, "volDry", 0.5f);
     setParam (p, "lowLimit", 300.0f);
     const Case typed[] = {
-        { "volDry", 0.5f, "nan" }, { "volDry", 0.5f, "1e39" },    { "lowLimit", 300.0f, "inf kHz" },
+        { "volDry", 0.5f, "nan" }, { "volDry", 1.5f, "1e39" },    { "lowLimit", 20000.0f, "inf kHz" },
+        { "volDry", 0.0f, "-inf" },
         { "volDry", 0.0f, "loud" }, { "volDry", 0.0f, "" },       { "lowLimit", 20.0f, "low" },
         { "volDry", 0.75f, " 75 % wet" }, { "lowLimit", 2500.0f, "2.5k" },
     };

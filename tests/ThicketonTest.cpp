@@ -322,8 +322,8 @@ TEST (Thicketon, StateRoundTripsAndHostileStatesChangeNothing)
 }
 
 // A text given to a parameter reads as its leading number, as JUCE reads it
-// (none reads 0, which the range lifts to its start); only a text that reads
-// as no finite number keeps the value.
+// (none reads 0, which the range lifts to its start; an infinity is held to
+// the range's end); only a text that reads as not a number keeps the value.
 TEST (Thicketon, TypedValuesReadAsTheirLeadingNumber)
 {
     struct Case
@@ -334,8 +334,8 @@ TEST (Thicketon, TypedValuesReadAsTheirLeadingNumber)
     };
     for (const auto& c : { Case { "sweepFreq", "2.5 Hz", 2.5f }, Case { "outGain", "-12 dB", -12.0f },
                            Case { "sweepFreq", "fast", 0.01f }, Case { "outGain", "", 0.0f },
-                           Case { "dryWet", "nan", NAN }, Case { "outGain", "-inf", NAN },
-                           Case { "sweepFreq", "1e39", NAN } })
+                           Case { "dryWet", "nan", NAN }, Case { "outGain", "-inf", -24.0f },
+                           Case { "sweepFreq", "1e39", 100.0f } })
     {
         SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
         ThicketonAudioProcessor p;

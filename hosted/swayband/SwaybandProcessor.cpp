@@ -26,19 +26,17 @@ juce::String hertzText (float v, int) { return juce::String (v, 2) + " Hz"; }
 
 // A typed value as JUCE reads it (its leading number, 0 for none), taken in
 // the unit its text shows ("35 %" is 0.35, "4.00 kHz" 4000), so that what a
-// parameter writes reads back as its value; a text that reads as no finite
-// number keeps the value the parameter holds.
+// parameter writes reads back as its value; a text that reads as not a
+// number keeps the value the parameter holds (a NaN passes every clamp),
+// while an infinity is clamped by the range like any number past it.
 std::function<float (const juce::String&)> typedValue (std::function<float()> current, float scale, bool kilo)
 {
     return [current = std::move (current), scale, kilo] (const juce::String& text) {
-        if (brimvale::plugins::isFiniteParameterText (text))
-        {
-            float v = text.getFloatValue() * scale;
-            if (kilo && text.containsIgnoreCase ("k"))
-                v *= 1000.0f;
-            if (std::isfinite (v))
-                return v;
-        }
+        float v = text.getFloatValue() * scale;
+        if (kilo && text.containsIgnoreCase ("k"))
+            v *= 1000.0f;
+        if (! std::isnan (v))
+            return v;
         return current != nullptr ? current() : 0.0f;
     };
 }

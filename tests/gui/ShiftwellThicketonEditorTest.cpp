@@ -87,8 +87,9 @@ TEST (ShiftwellEQEditor, PositionFollowsSpeedAndTypedNanKeepsTheValue)
     // number reads 0, which the range lifts to 20 Hz.
     row.sliders[0].setValue (500.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainOf (p.apvts, "start_freq_2"), 500.0f);
-    for (const char* text : { "nan", "inf", "-nan" })
+    for (const char* text : { "nan", "-nan" })
         EXPECT_DOUBLE_EQ (row.sliders[0].getValueFromText (text), 500.0) << text;
+    EXPECT_DOUBLE_EQ (row.sliders[0].getValueFromText ("inf"), 20000.0);
     EXPECT_DOUBLE_EQ (row.sliders[0].getValueFromText ("750 Hz"), 750.0);
     EXPECT_DOUBLE_EQ (row.sliders[0].getValueFromText (""), 20.0);
 
