@@ -79,15 +79,26 @@ TEST (PomerillLive, PartMidiPlaysAtSampleZeroAfterTheBlocksOwnEventsThere)
     EXPECT_EQ (feed->eventCount, 0) << "no key was left held in slot 1";
 }
 
-TEST (PomerillLive, RecordingAcrossTheWrapLandsOnTheGrid)
+namespace
 {
-    PomerillRig rig (120.0, 24000); // one beat per block
-    auto& p = *rig.processor;
-    ASSERT_TRUE (p.loadSynth (1, "util.thru"));
+// Track 1 plays a thru synth, and pattern 1 (four beats) plays recording.
+bool startRecordingIntoAFourBeatPattern (brvl_pomerill::PomerillProcessor& p)
+{
+    if (! p.loadSynth (1, "util.thru"))
+        return false;
     p.song.patterns[1].length = 4.0;
     p.publishSong();
     p.recordEnabled = true;
     p.playPattern (1);
+    return true;
+}
+} // namespace
+
+TEST (PomerillLive, RecordingAcrossTheWrapLandsOnTheGrid)
+{
+    PomerillRig rig (120.0, 24000); // one beat per block
+    auto& p = *rig.processor;
+    ASSERT_TRUE (startRecordingIntoAFourBeatPattern (p));
     rig.playBlock(); // starts at beat 0; the block covers beats 0..1
     for (int b = 1; b < 3; ++b)
         rig.playBlock(); // now at beat 3
@@ -111,11 +122,7 @@ TEST (PomerillLive, ANoteRecordedAgainAtItsGridPlaceReplacesTheFirst)
 {
     PomerillRig rig (120.0, 24000); // one beat per block
     auto& p = *rig.processor;
-    ASSERT_TRUE (p.loadSynth (1, "util.thru"));
-    p.song.patterns[1].length = 4.0;
-    p.publishSong();
-    p.recordEnabled = true;
-    p.playPattern (1);
+    ASSERT_TRUE (startRecordingIntoAFourBeatPattern (p));
     const auto playKey = [&rig] (int key, int pressAt, int releaseAt) {
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), pressAt);

@@ -61,10 +61,7 @@ void PopupList::select (int index)
 {
     if (index < 0 || index >= selections.size())
         return;
-    selected = index;
-    for (auto& item : selections.items)
-        item.selected = false;
-    selections.items[(size_t) index].selected = true;
+    setSelectedIndex (index);
     const int id = selections.items[(size_t) index].id;
     for (auto* listener : listeners)
         listener->itemChosen (this, id, index);
