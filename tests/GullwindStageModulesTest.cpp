@@ -1,7 +1,7 @@
-// Gullwind on the canvas: the nine stage modules (descriptors from the
-// registry, the effects run on blocks of 32 one block late, the output
+// Gullwind on the canvas: the nine stage modules (descriptors and ports from
+// the registry, the effects run on blocks of 32 one block late, the output
 // stage's gain and EQ, envelope and LFO timing, filter and amp laws, the wave
-// module's velocity split, delay and missing waves, legato carry, the
+// module's velocity split, delay and missing waves, glide, legato carry, the
 // arpeggiator), the exploded layouts and values, and a factory program
 // rendered as a card against its exploded patch.
 

@@ -1,6 +1,7 @@
 // Harmonara's processor: the harmonic model, its saved state (bit-exact
 // round trips, damaged and hostile states that change nothing or load
-// bounded and finite), the parameter push, the gain ramp and long blocks.
+// bounded and finite), the parameter push, the gain ramp, long blocks and a
+// voice taken for a note past the sixteenth.
 
 #include <gtest/gtest.h>
 
