@@ -917,3 +917,47 @@ TEST (Glint12Sound, TheAmplitudeLfoReachesTheOperatorsOfItsTarget)
                        5.0);
     }
 }
+
+// Twelve held notes take every voice; a thirteenth takes over the oldest
+// voice that holds neither the lowest nor the highest note. The stop without
+// a tail that comes first does not fade the new note out: it sounds at once
+// and goes on, in Opaltone mode from the level the voice had reached (here
+// held at full level, with an attack of 2 s that would take a fresh start
+// well over a second).
+TEST (Glint12Sound, AStolenVoicePlaysItsNewNoteAtOnceFromTheLevelItReached)
+{
+    Glint12SynthAudioProcessor p;
+    setPlain (p, "opaltoneMode", 1.0f);
+    setPlain (p, "chorusAmount", 0.0f);
+    setPlain (p, brvl_glint12::makeOperatorParamId (0, "sustain"), 1.0f);
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    std::vector<float> out;
+    const auto run = [&] (int samples, juce::MidiBuffer midi) {
+        for (int done = 0; done < samples; done += 32)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            midi.clear();
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 32);
+        }
+    };
+    const auto hz = [] (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); };
+    juce::MidiBuffer chord;
+    for (int note = 36; note <= 80; note += 4)
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, 0.25f), 0);
+    run (24000, chord);
+    setPlain (p, brvl_glint12::makeOperatorParamId (0, "attack"), 2.0f);
+
+    juce::MidiBuffer key;
+    key.addEvent (juce::MidiMessage::noteOn (1, 96, 0.25f), 0);
+    const size_t steal = out.size();
+    run (9600 + 256, key);
+    // Past the 128 samples a fade would take, 0.2 s under a Hann window.
+    const brimvale::test::WindowedSpectrum after (out, 48000.0, steal + 256, out.size());
+    const double held = after.level (hz (44));
+    EXPECT_NEAR (after.level (hz (96)), held, 1.5) << "the new note at the held notes' level";
+    EXPECT_LT (after.level (hz (40)), held - 40.0) << "the second oldest note was taken";
+    for (const int kept : { 36, 48, 80 })
+        EXPECT_NEAR (after.level (hz (kept)), held, 1.5) << kept;
+}

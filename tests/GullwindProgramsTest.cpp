@@ -477,32 +477,40 @@ TEST (GullwindPrograms, SuperRandomIsDeterministicAndStaysInItsRanges)
     }
 }
 
+namespace
+{
+// The Super Random generator as described: the state from the seed, two steps
+// of warm-up; a draw is one xorshift step and the top 24 bits of the new state.
+struct Source
+{
+    std::uint64_t x;
+    explicit Source (std::uint32_t seed)
+        : x (0x632be59bd9b4e019ull + (std::uint64_t) (std::uint32_t) (0x5eedu - seed * 0x3d4d51c3u) * 0x9e3779b97f4a7c15ull)
+    {
+        next();
+        next();
+    }
+    void next() { x ^= x << 13; x ^= x >> 7; x ^= x << 17; }
+    float u()
+    {
+        next();
+        return (float) ((double) (x >> 40) * (1.0 / 16777216.0));
+    }
+    // int(v x n): v x n x 0.99999 in single precision, truncated.
+    static int of (float v, int n)
+    {
+        const float scaled = v * (float) n;
+        return (int) (scaled * 0.99999f);
+    }
+    int pick (int n) { return of (u(), n); }
+};
+} // namespace
+
 // The first draws of a Super Random program from its seed, worked out here
 // step by step: the state from the seed, two steps of warm-up, then layers,
 // voice, glide and bend.
 TEST (GullwindPrograms, SuperRandomStartsFromItsSeedAsDescribed)
 {
-    struct Source
-    {
-        std::uint64_t x;
-        explicit Source (std::uint32_t seed)
-            : x (0x632be59bd9b4e019ull + (std::uint64_t) (std::uint32_t) (0x5eedu - seed * 0x3d4d51c3u) * 0x9e3779b97f4a7c15ull)
-        {
-            next();
-            next();
-        }
-        void next() { x ^= x << 13; x ^= x >> 7; x ^= x << 17; }
-        float u()
-        {
-            next();
-            return (float) ((double) (x >> 40) * (1.0 / 16777216.0));
-        }
-        int pick (int n)
-        {
-            const float scaled = u() * (float) n;
-            return (int) (scaled * 0.99999f);
-        }
-    };
     int mono = 0, glides = 0, plain = 0;
     for (std::uint32_t seed = 1; seed < 400; seed += 2)
     {
@@ -542,6 +550,323 @@ TEST (GullwindPrograms, SuperRandomStartsFromItsSeedAsDescribed)
     EXPECT_GT (mono, 0);
     EXPECT_GT (glides, 0);
     EXPECT_GT (plain, 0);
+}
+
+namespace
+{
+// A whole Super Random program written out draw by draw as described, from
+// the layers to the name, into a recorder. The shared routines (filter
+// motion, insert effect, effect type and parameters) and the setters are the
+// program's own: they draw from the same state where they are called.
+struct SuperRandomByHand
+{
+    Source s;
+    RecordingTarget out;
+    const int catalogue = (int) getWaveCatalogue().size();
+    bool twoLayers = false, clickOnLayerB = false, motion = false, highPass = false, lfoSynced = false,
+         pitchEnvelope = false, arpeggio = false, equaliser = false;
+    int sends = 0;
+    juce::String name;
+
+    explicit SuperRandomByHand (std::uint32_t seed) : s (seed) { build(); }
+
+    void set (const juce::String& id, int v) { out.target.setParam (id, (float) v); }
+    void layer (int l, const juce::String& id, int v) { set ("o" + juce::String (l + 1) + "_" + id, v); }
+
+    // A shared routine run on this state: it takes the state and hands it back.
+    template <typename Routine>
+    auto shared (Routine&& routine)
+    {
+        ProgramRandom r;
+        r.state = s.x;
+        auto result = routine (r);
+        s.x = r.state;
+        return result;
+    }
+
+    int wave()
+    {
+        if (s.u() < 0.45f)
+        {
+            s.next();
+            const auto seed = (std::uint32_t) s.x;
+            const int archetype = s.pick (14);
+            return out.target.makeUserWave (archetype, seed);
+        }
+        return s.pick (catalogue);
+    }
+
+    void build()
+    {
+        static const int transposes[12] = { 0, 0, 0, 7, 12, -12, 5, -5, 3, 4, 10, -7 };
+        static const char* const words[16] = { "Riptide", "Maelstrom", "Rogue Swell", "Squall", "Whirlpool", "Sea Fret",
+                                                "Breaker", "Storm Surge", "Spindrift", "Brackish", "Flotsam", "Jetsam",
+                                                "Kraken", "Waterspout", "Crosscurrent", "Deep Trench" };
+        static const juce::StringArray clicks { "Sonar Clicks", "Dolphin Clicks", "Swish", "Reef Sparkle", "Stream Flow" };
+
+        twoLayers = s.u() < 0.85f;
+        set ("mode", twoLayers ? 1 : 0);
+        const float m = s.u(), p = s.u();
+        if (m < 0.15f)
+        {
+            const int porta = p < 0.5f ? 10 + s.pick (36) : 0;
+            const bool legato = s.u() < 0.6f;
+            set ("voiceMode", 1);
+            set ("legato", legato ? 1 : 0);
+            set ("porta", porta);
+        }
+        else if (p < 0.15f)
+            set ("porta", 5 + s.pick (31));
+        set ("bend", 1 + s.pick (12));
+
+        for (int l = 0; l < (twoLayers ? 2 : 1); ++l)
+        {
+            const int w = wave();
+            layer (l, "hiWave", w);
+            layer (l, "loWave", w);
+            if (s.u() < 0.3f)
+            {
+                layer (l, "loWave", wave());
+                layer (l, "velSw", 40 + s.pick (66));
+            }
+            const bool click = w < catalogue && clicks.contains (getWaveCatalogue()[(size_t) w].name);
+            int tune = 0;
+            if (s.u() >= 0.6f)
+            {
+                const float k = s.u(), v = s.u();
+                tune = k < 0.85f ? -30 + Source::of (v, 61) : (v < 0.5f ? 1200 : -1200);
+            }
+            int transpose = 0;
+            if (l == 1 || s.u() >= 0.6f)
+                transpose = transposes[s.pick (12)];
+            layer (l, "octave", 1 + s.pick (3));
+            layer (l, "transpose", transpose);
+            layer (l, "tune", tune);
+            if (s.u() < 0.15f)
+                layer (l, "delay", 40 + s.pick (1461));
+            if (s.u() < 0.1f)
+                layer (l, "pSlope", s.pick (9));
+            if (s.u() < 0.15f)
+            {
+                layer (l, "hiRev", 1);
+                layer (l, "loRev", 1);
+            }
+            if (s.u() < 0.3f)
+            {
+                layer (l, "hiOfs", 1);
+                layer (l, "loOfs", 1);
+            }
+            if (s.u() < 0.15f)
+                layer (l, "pegInt", -5 + s.pick (11));
+
+            const bool hp = s.u() < 0.35f;
+            highPass = highPass || hp;
+            int c = 40 + s.pick (56);
+            const float r = s.u();
+            const int E = -60 + s.pick (131), S = -60 + s.pick (121), keytrack = -10 + s.pick (91);
+            const int B = hp ? s.pick (41) : 0;
+            const int R = c < 50 ? 56 : 81;
+            const int K = S * E / 99;
+            if (c + K < 56)
+                c = K < -42 ? 99 : 56 - K;
+            layer (l, "fType", hp ? 1 : 0);
+            layer (l, "fA", c);
+            layer (l, "fRes", Source::of (r, R));
+            layer (l, "fKt", keytrack);
+            layer (l, "fB", B);
+            const int egB = hp ? -30 + s.pick (61) : 0;
+            layer (l, "fEgA", E);
+            layer (l, "fVelA", s.pick (51));
+            layer (l, "fEgB", egB);
+
+            layer (l, "fegReleaseT", 20 + s.pick (61));
+            layer (l, "fegSlopeT", 20 + s.pick (69));
+            layer (l, "fegDecayT", 20 + s.pick (66));
+            layer (l, "fegAttackT", s.pick (86));
+            layer (l, "fegRelease", -50 + s.pick (101));
+            layer (l, "fegBreak", -99 + s.pick (199));
+            layer (l, "fegAttack", -99 + s.pick (199));
+            layer (l, "fegStart", -99 + s.pick (199));
+            layer (l, "fegSustain", S);
+
+            const bool moves = s.u() < 0.5f;
+            motion = motion || moves;
+            if (moves)
+                c = shared ([&] (ProgramRandom& random) {
+                    int cutoff = c;
+                    rollFilterMotion (LayerWriter { out.target, l }, random, cutoff);
+                    return cutoff;
+                });
+            layer (l, "fA", c);
+
+            layer (l, "aVel", s.pick (61));
+            layer (l, "aPan", -55 + s.pick (111));
+            layer (l, "aLvl", l == 0 ? 98 + s.pick (19) : (click ? 50 + s.pick (27) : 70 + s.pick (39)));
+            clickOnLayerB = clickOnLayerB || (l == 1 && click);
+
+            layer (l, "aegReleaseT", 30 + s.pick (47));
+            layer (l, "aegSlopeT", 40 + s.pick (45));
+            layer (l, "aegDecayT", 30 + s.pick (51));
+            layer (l, "aegAttackT", s.pick (79));
+            layer (l, "aegSustain", 52 + s.pick (48));
+            layer (l, "aegBreak", 50 + s.pick (50));
+            layer (l, "aegAttack", 75 + s.pick (25));
+            layer (l, "aegStart", s.pick (51));
+
+            for (int n = 1; n <= (moves ? 1 : 2); ++n)
+            {
+                if (s.u() >= 0.6f)
+                    continue;
+                const juce::String lfo = "l" + juce::String (n);
+                int pitch = 0;
+                if (s.u() >= 0.7f)
+                {
+                    const float k = s.u(), v = s.u();
+                    pitch = k < 0.7f ? -5 + Source::of (v, 11) : -60 + Source::of (v, 121);
+                }
+                layer (l, lfo + "Pitch", pitch);
+                layer (l, lfo + "Key", s.u() < 0.6f ? 1 : 0);
+                layer (l, lfo + "Fade", s.pick (71));
+                int amp = 0;
+                if (s.u() < 0.3f)
+                    amp = -40 + s.pick (81);
+                layer (l, "aL" + juce::String (n), amp);
+                layer (l, "fL" + juce::String (n) + "A", -60 + s.pick (121));
+                layer (l, lfo + "Freq", 5 + s.pick (71));
+                layer (l, lfo + "Wave", s.pick (18));
+                if (s.u() < 0.25f)
+                {
+                    layer (l, lfo + "Sync", 1);
+                    layer (l, lfo + "Div", s.pick (12));
+                    lfoSynced = true;
+                }
+                if (s.u() < 0.3f)
+                    layer (l, lfo + "Delay", 20 + s.pick (51));
+            }
+        }
+
+        pitchEnvelope = s.u() < 0.25f;
+        if (pitchEnvelope)
+        {
+            set ("pegReleaseT", 20 + s.pick (41));
+            set ("pegDecayT", 20 + s.pick (51));
+            set ("pegAttackT", s.pick (61));
+            set ("pegRelease", -10 + s.pick (21));
+            set ("pegAttack", -40 + s.pick (81));
+            set ("pegStart", -40 + s.pick (81));
+        }
+
+        const ProgramWriter program { out.target };
+        for (int slot = 1; slot <= 3; ++slot)
+        {
+            if (s.u() >= (slot == 1 ? 0.85f : 0.65f))
+                continue;
+            const bool flag = s.u() < 0.5f;
+            const int type = 1 + s.pick (17);
+            shared ([&] (ProgramRandom& random) {
+                rollInsertEffect (program, random, slot, type, flag, true, 15, 70);
+                return 0;
+            });
+        }
+        const std::vector<int> sendLists[2] = { { 2, 3, 4, 5, 6, 7, 8, 1, 10 }, { 13, 14, 15 } };
+        for (int slot = 1; slot <= 2; ++slot)
+        {
+            if (s.u() >= (slot == 1 ? 0.85f : 0.9f))
+                continue;
+            ++sends;
+            const auto [type, params] = shared ([&] (ProgramRandom& random) {
+                const int t = pickFromList (random, sendLists[slot - 1]);
+                return std::pair { t, rollEffectParams (random, t, false, true) };
+            });
+            program.masterFx (slot, type, params, slot == 1 ? 10 + s.pick (71) : 20 + s.pick (81));
+        }
+
+        arpeggio = s.u() < 0.2f;
+        if (arpeggio)
+        {
+            int velocity = 0;
+            if (s.u() < 0.3f)
+                velocity = 60 + s.pick (68);
+            set ("arpOn", 1);
+            set ("arpGate", 20 + s.pick (81));
+            set ("arpOct", 1 + s.pick (4));
+            set ("arpRes", s.pick (7));
+            set ("arpPat", s.pick (12));
+            set ("arpVel", velocity);
+        }
+        equaliser = s.u() < 0.4f;
+        if (equaliser)
+        {
+            set ("eqHi", -5 + s.pick (11));
+            set ("eqMidHz", 300 + s.pick (4701));
+            set ("eqMid", -4 + s.pick (9));
+            set ("eqLo", -5 + s.pick (11));
+        }
+        set ("volume", 108 + s.pick (11));
+        const int number = 100 + s.pick (900);
+        name = juce::String (words[s.pick (16)]) + " " + juce::String (number);
+    }
+};
+
+// Each id's last written value.
+std::map<juce::String, float> finalValues (const RecordingTarget& r)
+{
+    std::map<juce::String, float> values;
+    for (const auto& [id, value] : r.writes)
+        values[id] = value;
+    return values;
+}
+} // namespace
+
+// After the layer count, voice and bend: both layers' waves, pitch, filter,
+// envelopes, level and LFOs, the pitch envelope, the effects, arpeggiator,
+// EQ, volume and name, each value drawn in its place; a second layer playing
+// a click wave sits at 50 to 76.
+TEST (GullwindPrograms, SuperRandomDrawsTheWholeProgramInItsOrder)
+{
+    int two = 0, clicks = 0, motion = 0, highPass = 0, synced = 0, pitchEnvelopes = 0, arps = 0, eqs = 0, sends = 0;
+    for (std::uint32_t seed = 1; seed < 800; seed += 2)
+    {
+        SCOPED_TRACE (seed);
+        const SuperRandomByHand expected (seed);
+        RecordingTarget actual;
+        EXPECT_EQ (buildSuperRandomProgram (actual.target, seed), expected.name);
+        EXPECT_EQ (actual.userWaves, expected.out.userWaves);
+        const auto want = finalValues (expected.out), got = finalValues (actual);
+        for (const auto& [id, value] : want)
+        {
+            const auto found = got.find (id);
+            if (found == got.end())
+                ADD_FAILURE() << id << " not written, expected " << value;
+            else if (found->second != value)
+                ADD_FAILURE() << id << " is " << found->second << ", expected " << value;
+        }
+        for (const auto& [id, value] : got)
+            if (want.count (id) == 0)
+                ADD_FAILURE() << id << " written (" << value << ") but not drawn";
+        if (::testing::Test::HasFailure())
+            break;
+        if (expected.clickOnLayerB)
+        {
+            const float level = actual.last ("o2_aLvl");
+            EXPECT_TRUE (level >= 50.0f && level <= 76.0f) << level;
+        }
+        two += expected.twoLayers ? 1 : 0;
+        clicks += expected.clickOnLayerB ? 1 : 0;
+        motion += expected.motion ? 1 : 0;
+        highPass += expected.highPass ? 1 : 0;
+        synced += expected.lfoSynced ? 1 : 0;
+        pitchEnvelopes += expected.pitchEnvelope ? 1 : 0;
+        arps += expected.arpeggio ? 1 : 0;
+        eqs += expected.equaliser ? 1 : 0;
+        sends += expected.sends;
+    }
+    // Every branch was taken somewhere among the seeds.
+    if (::testing::Test::HasFailure())
+        return;
+    for (const int count : { two, clicks, motion, highPass, synced, pitchEnvelopes, arps, eqs, sends })
+        EXPECT_GT (count, 0);
+    EXPECT_LT (two, 400);
 }
 
 TEST (GullwindPrograms, FactoryListMatchesItsCategoriesAndWritesOnlyKnownIds)

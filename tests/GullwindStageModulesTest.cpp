@@ -1,7 +1,7 @@
-// Gullwind on the canvas: the nine stage modules (descriptors from the
-// registry, the effects run on blocks of 32 one block late, the output
+// Gullwind on the canvas: the nine stage modules (descriptors and ports from
+// the registry, the effects run on blocks of 32 one block late, the output
 // stage's gain and EQ, envelope and LFO timing, filter and amp laws, the wave
-// module's velocity split, delay and missing waves, legato carry, the
+// module's velocity split, delay and missing waves, glide, legato carry, the
 // arpeggiator), the exploded layouts and values, and a factory program
 // rendered as a card against its exploded patch.
 
@@ -91,12 +91,33 @@ TEST (GullwindStage, TheNineTypesAreRegisteredWithTheirFrames)
         const char* part;
         const char* name;
         int category, order, voiceMode, params, inputs, outputs;
+        // Each port in order: id, kind (a audio, c control, m MIDI), direction (> in, < out), name.
+        const char* ports;
     };
-    const Row rows[] = { { "wave", "Wave", soundGeneration, 400, 1, 26, 5, 1 },   { "env", "Envelope", utilities, 401, 1, 13, 0, 1 },
-                         { "lfo", "LFO", utilities, 402, 1, 9, 0, 1 },            { "filter", "Filter", filters, 403, 2, 12, 4, 1 },
-                         { "amp", "Amp", utilities, 404, 2, 6, 4, 1 },            { "arp", "Arp", utilities, 405, 0, 8, 1, 1 },
-                         { "insert", "Insert FX", effects, 406, 0, 8, 1, 1 },     { "send", "Send FX", effects, 407, 0, 9, 1, 1 },
-                         { "output", "Output", utilities, 408, 0, 5, 1, 1 } };
+    const Row rows[] = {
+        { "wave", "Wave", soundGeneration, 400, 1, 26, 5, 1,
+          "midiIn m> Midi In|pitchIn c> Pitch In|pegIn c> Pitch Env|lfo1In c> LFO 1|lfo2In c> LFO 2|audioOut a< Audio Out" },
+        { "env", "Envelope", utilities, 401, 1, 13, 0, 1, "envOut c< Env Out" },
+        { "lfo", "LFO", utilities, 402, 1, 9, 0, 1, "lfoOut c< LFO Out" },
+        { "filter", "Filter", filters, 403, 2, 12, 4, 1,
+          "audioIn a> Audio In|envIn c> Env In|lfo1In c> LFO 1|lfo2In c> LFO 2|audioOut a< Audio Out" },
+        { "amp", "Amp", utilities, 404, 2, 6, 4, 1,
+          "audioIn a> Audio In|envIn c> Env In|lfo1In c> LFO 1|lfo2In c> LFO 2|audioOut a< Audio Out" },
+        { "arp", "Arp", utilities, 405, 0, 8, 1, 1, "midiIn m> Midi In|midiOut m< Midi Out" },
+        { "insert", "Insert FX", effects, 406, 0, 8, 1, 1, "audioIn a> Audio In|audioOut a< Audio Out" },
+        { "send", "Send FX", effects, 407, 0, 9, 1, 1, "audioIn a> Audio In|audioOut a< Audio Out" },
+        { "output", "Output", utilities, 408, 0, 5, 1, 1, "audioIn a> Audio In|audioOut a< Audio Out" },
+    };
+    const auto portsOf = [] (const ModuleInfo& info) {
+        juce::StringArray out;
+        for (const auto& port : info.ports)
+        {
+            const char kind = port.kind == PortInfo::audio ? 'a' : port.kind == PortInfo::control ? 'c' : 'm';
+            out.add (port.id + " " + juce::String::charToString (kind) + (port.direction == PortInfo::input ? ">" : "<")
+                     + " " + port.name + (port.unipolar ? " (unipolar)" : "") + (port.hidden ? " (hidden)" : ""));
+        }
+        return out.joinIntoString ("|");
+    };
     int found = 0;
     for (const auto& entry : getModuleRegistry())
         found += entry.info.id.startsWith ("plugin.gullwind.") ? 1 : 0;
@@ -114,6 +135,7 @@ TEST (GullwindStage, TheNineTypesAreRegisteredWithTheirFrames)
         EXPECT_EQ ((int) info.params.size(), r.params) << id;
         EXPECT_EQ (info.getNumInputs(), r.inputs) << id;
         EXPECT_EQ (info.getNumOutputs(), r.outputs) << id;
+        EXPECT_EQ (portsOf (info), juce::String (r.ports)) << id;
         // The effect stages play a block late and say so; the output plays at once.
         const bool effect = juce::String (r.part) == "insert" || juce::String (r.part) == "send";
         EXPECT_EQ (d->getLatencySamples(), effect ? 32 : 0) << id;
@@ -732,6 +754,55 @@ TEST (GullwindStage, WaveModuleCarriesALegatoLineWithoutRestarting)
     d->noteOn (2, 69, false);
     d->setVelocity (2, 0.3f);
     EXPECT_EQ (brimvale::test::peakOf (d.runVoice (2, 2400)), 0.0f);
+}
+
+// Glide moves the pitch towards the new note with a time constant of
+// exp(0.1041308 x Glide) x 0.35 ms (about 0.18 s at 60, 10.5 s at 99): after
+// one time constant a twelfth up lies 12 / e short. A carried legato note and
+// a fresh note on one voice both start from the previous note's last pitch.
+TEST (GullwindStage, WaveModuleGlidesInItsOwnTime)
+{
+    struct Case
+    {
+        const char* what;
+        bool legato;
+        float glide;
+        double at; // seconds after the second key
+    };
+    const Case cases[] = {
+        { "no glide jumps", true, 0.0f, 0.02 },
+        { "legato glide 60, one time constant", true, 60.0f, -1.0 },
+        { "legato glide 60, four time constants", true, 60.0f, -4.0 },
+        { "fresh note glide 60, one time constant", false, 60.0f, -1.0 },
+        { "glide 99 after a second", true, 99.0f, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("plugin.gullwind.wave", rate);
+        auto& wave = as<GullwindWaveModule> (d);
+        d.set ("hiWave", (float) gwnd::findWaveIndex ("Sine"));
+        d.set ("voices", 0);
+        d.set ("legato", c.legato ? 1.0f : 0.0f);
+        d.set ("porta", c.glide);
+        ASSERT_TRUE (wave.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs));
+        d->noteOn (0, 57, false);
+        d->setVelocity (0, 0.8f);
+        d.runVoice (0, 24000);
+        if (! c.legato)
+            d->noteOff (0);
+        d->noteOn (1, 69, false);
+        d->setVelocity (1, 0.8f);
+
+        const double timeConstant = std::exp (0.1041308 * c.glide) * 0.00035;
+        const double at = c.at < 0.0 ? -c.at * timeConstant : c.at;
+        const double expected = c.glide < 0.5f ? 69.0 : 69.0 - 12.0 * std::exp (-at / timeConstant);
+        // The pitch over 20 ms centred on the moment.
+        const auto y = d.runVoice (1, (int) ((at + 0.01) * rate));
+        const auto from = (size_t) ((at - 0.01) * rate);
+        EXPECT_GT (brimvale::test::rmsOf (y, from, y.size()), 0.05) << c.what;
+        const double frequency = brimvale::test::zeroCrossingFrequency (std::vector<float> (y.begin() + (long) from, y.end()), rate);
+        EXPECT_NEAR (69.0 + 12.0 * std::log2 (frequency / 440.0), expected, 0.2) << c.what;
+    }
 }
 
 TEST (GullwindStage, ArpStepsItsHeldKeysAndFlushesOffs)

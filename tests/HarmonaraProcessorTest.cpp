@@ -1,6 +1,7 @@
 // Harmonara's processor: the harmonic model, its saved state (bit-exact
 // round trips, damaged and hostile states that change nothing or load
-// bounded and finite), the parameter push, the gain ramp and long blocks.
+// bounded and finite), the parameter push, the gain ramp, long blocks and a
+// voice taken for a note past the sixteenth.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 using namespace HarmonaraTest;
 using namespace brvl_harmonara;
@@ -345,4 +347,56 @@ TEST (HarmonaraProcessor, LongBlocksRenderLikeShortOnes)
     ASSERT_EQ (halves[0].size(), halves[1].size());
     EXPECT_GT (*std::max_element (halves[0].begin(), halves[0].end()), 0.01f);
     EXPECT_EQ (halves[0], halves[1]);
+}
+
+// Sixteen held notes take every voice; a seventeenth takes over the oldest
+// voice that holds neither the lowest nor the highest note, stopped without
+// a tail: its new note starts from silence, and the others play on.
+TEST (HarmonaraProcessor, ASeventeenthNoteTakesAVoiceThatStartsFromSilence)
+{
+    HarmonaraProcessor p;
+    for (const auto* id : { "s1_ampA", "s2_ampA" })
+        set (p, id, 1.0f); // a second's attack: one sample of it from silence stays near 0
+    constexpr int block = 512;
+    p.prepareToPlay (48000.0, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    const auto run = [&] (juce::MidiBuffer midi) {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    };
+    juce::MidiBuffer chord;
+    for (int note = 40; note < 56; ++note)
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    run (chord);
+    for (int b = 0; b < 140; ++b) // 1.5 s: every voice past its attack
+        run ({});
+
+    const auto voiceOf = [&p] (int note) -> HarmonaraVoice* {
+        for (int i = 0; i < numVoices; ++i)
+            if (auto* v = p.getHarmonaraVoice (i); v != nullptr && v->getCurrentlyPlayingNote() == note)
+                return v;
+        return nullptr;
+    };
+    auto* taken = voiceOf (41);
+    ASSERT_NE (taken, nullptr);
+    for (const auto& e : taken->engines)
+        ASSERT_GT (e.ampEnvelope.value, 0.5f) << "held at its sustain";
+
+    // The new key at the block's last sample: one sample of the new note.
+    juce::MidiBuffer key;
+    key.addEvent (juce::MidiMessage::noteOn (1, 84, 0.8f), block - 1);
+    run (key);
+    EXPECT_EQ (voiceOf (84), taken);
+    std::multiset<int> notes;
+    for (int i = 0; i < numVoices; ++i)
+        notes.insert (p.getHarmonaraVoice (i)->getCurrentlyPlayingNote());
+    std::multiset<int> expected { 40, 84 };
+    for (int note = 42; note < 56; ++note)
+        expected.insert (note);
+    EXPECT_EQ (notes, expected);
+    for (const auto& e : taken->engines)
+    {
+        EXPECT_LT (e.ampEnvelope.value, 0.001f) << "the new note starts from amplitude 0";
+        EXPECT_NEAR (e.noteFrequency, 1046.5f, 0.1f);
+    }
 }

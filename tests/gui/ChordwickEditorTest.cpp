@@ -1131,6 +1131,16 @@ TEST (ChordwickEditor, PresetChoosersOpenInTheDocumentsOrTheChoosersOwnPlace)
     home.deleteRecursively();
 }
 
+// SAVE asks for one file to write and, before an existing one is replaced,
+// whether to replace it; LOAD asks for one file to read. Neither takes a
+// folder or several files.
+TEST (ChordwickEditor, PresetChoosersSaveOrOpenOneFile)
+{
+    using Browser = juce::FileBrowserComponent;
+    EXPECT_EQ (chooserFlags (true), Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting);
+    EXPECT_EQ (chooserFlags (false), Browser::openMode | Browser::canSelectFiles);
+}
+
 namespace
 {
 // A software renderer that keeps every font a paint sets.

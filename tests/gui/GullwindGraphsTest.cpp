@@ -356,6 +356,46 @@ TEST (GullwindWavesPage, ActionsAssignClearAndAudition)
     late(); // must not touch the freed processor
 }
 
+// A file that loads fills the slot it was asked for, becomes the selected
+// wave, and the page built again afterwards shows that slot: its load button,
+// CLEAR SLOT enabled and the sample strip.
+TEST (GullwindWavesPage, ALoadedFileFillsItsSlotAndThePageComesBackOnIt)
+{
+    GullwindAudioProcessor p;
+    GullwindAudioProcessorEditor editor (p);
+    editor.showPage (4);
+    editor.selectWave (3);
+    ASSERT_NE (buttonOf (*editor.getPage(), "LOAD FILE"), nullptr);
+
+    TemporaryFolder folder;
+    const auto file = folder.folder.getChildFile ("Tin Whistle.wav");
+    {
+        juce::AudioBuffer<float> audio (1, 44100);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, 0.5f * std::sin (0.0627f * (float) i));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    const int builds = editor.getPageBuilds();
+    EXPECT_EQ (editor.loadWaveFile (file, 5), "");
+    EXPECT_EQ (editor.getSelectedWave(), catalogueSize + 5);
+    const auto slot = p.waveBank.getSlot (5);
+    EXPECT_EQ (slot.kind, gwnd::sampleWave);
+    EXPECT_EQ (slot.name, "Tin Whistle");
+    drainMessages();
+    EXPECT_GT (editor.getPageBuilds(), builds) << "the page is built again";
+    auto* page = editor.getPage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_NE (buttonOf (*page, "LOAD FILE > U6"), nullptr);
+    ASSERT_NE (buttonOf (*page, "CLEAR SLOT"), nullptr);
+    EXPECT_TRUE (buttonOf (*page, "CLEAR SLOT")->isEnabled());
+    EXPECT_EQ (childrenOf<gwndui::SampleControls> (*page).size(), 1u);
+}
+
 TEST (GullwindWavesPage, SampleStripWritesWhatItsFourControlsShow)
 {
     GullwindAudioProcessor p;

@@ -504,3 +504,59 @@ TEST (QuillonEditor, TheRealtimeLetteringLiesClearOfTheKnobs)
         EXPECT_EQ (letters, 7) << "Qu I LL O N";
     }
 }
+
+// The Random Preset menu's items 9500 to 9508 roll a preset of their kind
+// with a fresh seed, make Sound 1 the edited one (its slots on the displays,
+// its lamp) and show the rolled name; other ids change nothing.
+TEST (QuillonEditor, ARandomPresetChoiceRollsItsKindAndEditsSoundOne)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    const juce::StringArray kinds { "Pad", "Bass", "Lead", "Pluck", "Keys", "Bell", "Evolving Texture", "Arpeggio" };
+    // "Random <kind> <seed's low 16 bits>", the roller's note after it when it has one.
+    const auto kindOf = [&kinds] (const juce::String& name) -> juce::String {
+        for (const auto& kind : kinds)
+        {
+            const auto head = "Random " + kind + " ";
+            if (! name.startsWith (head))
+                continue;
+            const auto number = name.substring (head.length()).upToFirstOccurrenceOf (" ", false, false);
+            if (number.containsOnly ("0123456789") && number.getIntValue() <= 65535)
+                return kind;
+        }
+        return {};
+    };
+
+    e.selectSound (2);
+    e.statusText = "before";
+    const auto name = p.getPresetName();
+    for (const int outside : { 9499, 9509, 0 })
+    {
+        e.handleRandomPresetResult (outside);
+        EXPECT_EQ (e.statusText, "before") << outside;
+        EXPECT_EQ (p.getEditSound(), 2) << outside;
+        EXPECT_EQ (p.getPresetName(), name) << outside;
+    }
+
+    for (int k = 0; k <= 8; ++k)
+    {
+        SCOPED_TRACE (k);
+        e.selectSound (2);
+        setRaw (p, "arpOn", 0.0f);
+        e.handleRandomPresetResult (9500 + k);
+        const auto kind = kindOf (e.statusText);
+        if (k < 8)
+            EXPECT_EQ (kind, kinds[k]) << e.statusText;
+        else
+            EXPECT_TRUE (kind.isNotEmpty()) << "Surprise Me rolls one of the eight: " << e.statusText;
+        EXPECT_TRUE (e.statusText.startsWith (p.getPresetName())) << e.statusText;
+        EXPECT_EQ (raw (p, "arpOn") >= 0.5f, kind == "Arpeggio");
+        EXPECT_EQ (p.getEditSound(), 0);
+        EXPECT_EQ (e.displays[0]->slotIndex, 0);
+        EXPECT_EQ (e.displays[1]->slotIndex, 1);
+        EXPECT_TRUE (e.soundSelect[0]->lampLit);
+        EXPECT_FALSE (e.soundSelect[2]->lampLit);
+    }
+}

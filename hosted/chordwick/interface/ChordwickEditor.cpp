@@ -35,6 +35,13 @@ juce::File presetChooserFolder()
     return documents.isDirectory() ? documents : juce::File();
 }
 
+int chooserFlags (bool save)
+{
+    return (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                 : juce::FileBrowserComponent::openMode)
+           | juce::FileBrowserComponent::canSelectFiles;
+}
+
 namespace
 {
 const char* const scaleInfoNames[scaleCount] = { "major",         "minor",           "penta major",    "penta minor",
@@ -704,11 +711,8 @@ void ChordwickEditor::launchChooser (const juce::String& title, const juce::Stri
                                      std::function<void (const juce::File&)> done, const juce::File& proposed)
 {
     chooser = std::make_shared<juce::FileChooser> (title, proposed == juce::File() ? presetChooserFolder() : proposed, pattern);
-    const int flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                            : juce::FileBrowserComponent::openMode)
-                      | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<ChordwickEditor> self (this);
-    chooser->launchAsync (flags, [self, done] (const juce::FileChooser& c) {
+    chooser->launchAsync (chooserFlags (save), [self, done] (const juce::FileChooser& c) {
         // The editor may have been closed while the dialog was open.
         if (self != nullptr)
             done (c.getResult());

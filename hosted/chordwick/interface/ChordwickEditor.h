@@ -19,6 +19,9 @@ class ChordwickEditor;
 // The folder the preset choosers open in: the user's documents, or none
 // (the chooser's own default place) when there is no such folder.
 juce::File presetChooserFolder();
+// The dialog modes of the editor's choosers: a file to save (asking before an
+// existing one is replaced) or a file to open.
+int chooserFlags (bool save);
 
 // The colour selector of one pitch class, in a call-out box on the desktop.
 // It reaches its editor (and through it the processor) only while the
