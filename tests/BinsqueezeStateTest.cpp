@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace BinsqueezeTest;
 
@@ -84,6 +85,62 @@ TEST (BinsqueezeParameters, LayoutAndTexts)
     EXPECT_FLOAT_EQ (clarity->convertFrom0to1 (1.0f), 0.01f);
     EXPECT_EQ (p.getName(), "Binsqueeze");
     EXPECT_EQ (p.getLatencySamples(), 2048);
+}
+
+// The buses: a stereo "Input" and "Output", enabled, and a stereo
+// "Sidechain", off. A layout is taken when the main output is mono or stereo,
+// the main input the same, and a side bus, if any, off, mono or stereo.
+TEST (BinsqueezeBuses, DeclaresItsThreeBusesAndTakesMatchingLayouts)
+{
+    BinsqueezeAudioProcessor p;
+    ASSERT_EQ (p.getBusCount (true), 2);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    const struct
+    {
+        bool input;
+        int index;
+        const char* name;
+        bool enabled;
+    } buses[] = { { true, 0, "Input", true }, { false, 0, "Output", true }, { true, 1, "Sidechain", false } };
+    for (const auto& b : buses)
+    {
+        const auto* bus = p.getBus (b.input, b.index);
+        EXPECT_EQ (bus->getName(), b.name);
+        EXPECT_EQ (bus->getDefaultLayout(), juce::AudioChannelSet::stereo()) << b.name;
+        EXPECT_EQ (bus->isEnabled(), b.enabled) << b.name;
+    }
+
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        Set in, out;
+        std::optional<Set> side; // absent: a layout of the main buses alone
+        bool accepted;
+    } cases[] = {
+        { Set::stereo(), Set::stereo(), Set::disabled(), true },
+        { Set::mono(), Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), std::nullopt, true },
+        { Set::stereo(), Set::mono(), Set::disabled(), false },
+        { Set::mono(), Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::stereo(), Set::disabled(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), Set::disabled(), false },
+        { Set::stereo(), Set::stereo(), Set::createLCR(), false },
+        { Set::stereo(), Set::stereo(), Set::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        if (c.side)
+            layout.inputBuses.add (*c.side);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " / " << c.out.getDescription() << " / "
+            << (c.side ? c.side->getDescription() : juce::String ("no side bus"));
+        if (c.side)
+            EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted);
+    }
 }
 
 TEST (BinsqueezeCurve, RampsTiltAndShift)

@@ -95,19 +95,21 @@ TEST (CharacterEffectsStates, RoundTripIsBitExactAndHostileStatesChangeNothing)
             EXPECT_FLOAT_EQ (plainValue (*q, changed[k].first), changed[k].second);
         }
 
-        // Typed text that is not a finite number keeps the value; a unit after
-        // a number is fine. Humtape reads text as JUCE does: an empty text as
-        // 0, an infinity as its range's end; only a NaN keeps the value.
+        // A unit after a number is fine. Truegain and Humtape read text as
+        // JUCE does: an empty text or a word as 0, an infinity as the range's
+        // end; only a NaN keeps the value. Coilhall keeps the value for any
+        // text that is not a finite number.
         auto* parameter = findParameter (*q, changed[k].first);
-        const bool humtape = juce::String (processorIds[k]) == "humtape";
-        for (const char* typed : { "nan", "inf", "-nan", "1e999", "" })
+        const bool asJuce = juce::String (processorIds[k]) != "coilhall";
+        const auto& range = parameter->getNormalisableRange();
+        for (const char* typed : { "nan", "inf", "-nan", "1e999", "", "abc" })
         {
             const juce::String text (typed);
             float expected = changed[k].second;
-            if (humtape && text.isEmpty())
-                expected = 0.0f;
-            else if (humtape && (text == "inf" || text == "1e999"))
-                expected = parameter->getNormalisableRange().end;
+            if (asJuce && (text.isEmpty() || text == "abc"))
+                expected = range.snapToLegalValue (0.0f);
+            else if (asJuce && (text == "inf" || text == "1e999"))
+                expected = range.end;
             EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValueForText (typed)), expected) << typed;
         }
         EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValueForText ("2 x")), 2.0f);

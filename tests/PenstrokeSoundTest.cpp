@@ -278,6 +278,38 @@ TEST (PenstrokeSound, OverlappingGrainsNeverPass09AndAClearSilencesARunningRende
     EXPECT_EQ (brimvale::test::peakOf (play (p, 48000)), 0.0f);
 }
 
+// A clear during a full render leaves nothing behind: the stroke after it
+// sounds alone, and none of the grains the stopped pass had summed comes back
+// where the stroke's image is shaped anew.
+TEST (PenstrokeSound, AStrokeAfterAClearDuringAFullRenderSoundsAlone)
+{
+    PenstrokeAudioProcessor p;
+    p.prepareToPlay (48000.0, 32);
+    ASSERT_TRUE (waitForRender (p));
+    DrawingState many;
+    for (int i = 0; i < 4000; ++i)
+        many.events.push_back (DrawnEvent { 1.0 + i * 0.007, 1000.0, 0.5, false, 0.0f });
+    const auto before = p.getRenderWork();
+    // The full pass is held at its first check, grains summed but not all.
+    p.holdPassesForTests (true);
+    restore (p, stateOf (many));
+    ASSERT_TRUE (brimvale::test::waitUntil ([&] { return p.isPassHeldForTests(); }));
+    ASSERT_GT (p.getRenderWork().grains, before.grains);
+    p.clearDrawing();
+    p.holdPassesForTests (false);
+    ASSERT_TRUE (waitForRender (p));
+
+    p.addEvents ({ { 1.0, 440.0, 0.25, false, 0.0f } });
+    p.requestIncrementalRender();
+    ASSERT_TRUE (waitForRender (p));
+    p.setPlaying (true);
+    const auto left = play (p, 57600);
+    EXPECT_EQ (brimvale::test::peakOf (left, 0, 48001), 0.0f) << "silent before the new grain";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (std::vector<float> (left.begin() + 48000, left.begin() + 52800), 48000.0), 440.0, 1.0);
+    const double crest = 0.25 * std::exp (-5.0 * (48000.0 / 440.0 / 4.0) / (0.04 * 48000.0));
+    EXPECT_NEAR (brimvale::test::peakOf (left), std::tanh (0.6 * crest) * 0.9, 0.001) << "the cleared grains are back";
+}
+
 TEST (PenstrokeExport, WritesThirtySecondsOfStereo24BitFlacAndKeepsTheOldFileOnFailure)
 {
     brimvale::test::TemporaryFolder temp;

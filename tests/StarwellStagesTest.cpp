@@ -834,6 +834,43 @@ TEST (StarwellStages, LatchedChordPlaysOnUntilANewKeyReplacesIt)
     EXPECT_EQ (playedNotes (1.0), (std::set<int> { 67 }));
 }
 
+// Each vocoder draws its own noise: two stages fed alike hiss differently
+// with noise sibilance, and agree to the bit with the modulator's own highs.
+TEST (StarwellStages, EveryVocoderHissesWithNoiseOfItsOwn)
+{
+    auto render = [] (float sibType) {
+        auto vocoder = makeStage<StarwellVocoderModule> ("plugin.starwell.vocoder");
+        std::vector<float> out;
+        if (vocoder == nullptr)
+            return out;
+        vocoder->setParameter ("balance", 127.0f);
+        vocoder->setParameter ("sibLevel", 15.0f);
+        vocoder->setParameter ("sibType", sibType);
+        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
+        for (int i = 0; i < 4800; ++i)
+        {
+            const float carrier = (float) std::sin (twoPi * 220.0 * i / rate);
+            // Highs above the sibilance low-pass, so the sibilance sounds.
+            const float m = 0.5f * (float) std::sin (twoPi * 9000.0 * i / rate);
+            StereoFrame in[3] = { { carrier, carrier }, { m, m }, { m, m } }, o[1];
+            vocoder->process (in, o);
+            out.push_back (o[0].left);
+        }
+        return out;
+    };
+    const auto first = render (1.0f), second = render (1.0f);
+    ASSERT_EQ (first.size(), 4800u);
+    double energy = 0.0, difference = 0.0;
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        energy += (double) first[i] * first[i];
+        difference += ((double) first[i] - second[i]) * ((double) first[i] - second[i]);
+    }
+    EXPECT_GT (energy, 1e-3) << "the noise sibilance sounds";
+    EXPECT_GT (difference, 0.1 * energy) << "a second vocoder plays the same noise";
+    EXPECT_EQ (render (0.0f), render (0.0f)) << "without noise two vocoders agree";
+}
+
 TEST (StarwellStages, VocoderTakesItsModulatorFromTheChosenInput)
 {
     struct Setting { float source, audioInput; };

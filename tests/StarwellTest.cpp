@@ -1226,7 +1226,7 @@ TEST (StarwellState, PatchFilesNameThePatchAfterTheFile)
     EXPECT_EQ (q.getPatchName(), "Other Name");
 }
 
-TEST (StarwellProcessor, FirstBlockSendsTheWheelAndTransportStopCutsVoices)
+TEST (StarwellProcessor, FirstBlockSendsTheWheelAndOneChannelPlaysNothing)
 {
     StarwellProcessor p;
     EXPECT_EQ (p.getProgramName (0), "Init");
@@ -1267,6 +1267,82 @@ TEST (StarwellProcessor, FirstBlockSendsTheWheelAndTransportStopCutsVoices)
     p.processBlock (one, midi);
     EXPECT_TRUE (midi.isEmpty());
     EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
+}
+
+namespace
+{
+struct HostHead : juce::AudioPlayHead
+{
+    bool hasPosition = true, playing = true;
+    double bpm = 90.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setBpm (bpm);
+        return info;
+    }
+};
+
+// One block whose every input sample is 0.5; the peak of both output channels.
+float peakOfBlockOverInput (StarwellProcessor& p, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+    p.processBlock (buffer, midi);
+    return std::max (buffer.getMagnitude (0, 0, 512), buffer.getMagnitude (1, 0, 512));
+}
+} // namespace
+
+// The host's transport: its tempo is taken, and a stop cuts every voice and
+// the block's audio at once, once per stop; a start, a host without a play
+// head or a play head without a position reset nothing.
+TEST (StarwellProcessor, TransportStopCutsVoicesAndTheBlockOncePerStop)
+{
+    StarwellProcessor p;
+    HostHead head;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_GT (peakOfBlockOverInput (p, noteOnBuffer (60)), 0.0f);
+    EXPECT_EQ (p.getEngine().tempo, 90.0);
+    renderLeft (p, {}, 4);
+    ASSERT_GT (p.getEngine().activeVoiceCount(), 0);
+
+    head.playing = false;
+    EXPECT_EQ (peakOfBlockOverInput (p), 0.0f) << "the stop block holds nothing, not even its input";
+    EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
+    // Stopped, a note plays: the reset came once, at the stop.
+    renderLeft (p, noteOnBuffer (64), 4);
+    EXPECT_GT (p.getEngine().activeVoiceCount(), 0);
+    EXPECT_GT (peakOf (renderLeft (p, {}, 1)), 0.0f);
+    // Starting the transport keeps what sounds.
+    head.playing = true;
+    head.bpm = 140.0;
+    EXPECT_GT (peakOf (renderLeft (p, {}, 1)), 0.0f);
+    EXPECT_EQ (p.getEngine().tempo, 140.0);
+    EXPECT_GT (p.getEngine().activeVoiceCount(), 0);
+
+    // Without a position, or without a play head, nothing changes, so a
+    // stop seen afterwards is no transition from playing either.
+    for (const bool withHead : { true, false })
+    {
+        SCOPED_TRACE (withHead ? "a play head without a position" : "no play head");
+        StarwellProcessor q;
+        HostHead quiet;
+        quiet.hasPosition = false;
+        quiet.bpm = 60.0;
+        q.setPlayHead (withHead ? &quiet : nullptr);
+        q.prepareToPlay (48000.0, 512);
+        renderLeft (q, noteOnBuffer (60), 4);
+        ASSERT_GT (q.getEngine().activeVoiceCount(), 0);
+        quiet.playing = false;
+        EXPECT_GT (peakOf (renderLeft (q, {}, 1)), 0.0f);
+        EXPECT_GT (q.getEngine().activeVoiceCount(), 0);
+        EXPECT_EQ (q.getEngine().tempo, 120.0);
+    }
 }
 
 //==============================================================================

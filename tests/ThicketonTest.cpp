@@ -209,13 +209,12 @@ TEST (Thicketon, DeepFeedbackStaysBoundedAndNonFiniteInputRecovers)
 TEST (Thicketon, DisplayIsComputedOnTheMessageThreadFromWhatTheBlocksPublish)
 {
     ThicketonAudioProcessor p;
-    // Before any block the first copy shows the response of the starting
-    // settings (Stages 20, feedback 0.9): notches, not a flat line at the top.
+    // Before any block every point is 1.0 (the flat line at +6 dB), and
+    // nothing needs computing.
     auto before = p.copyDisplayData();
-    EXPECT_EQ (p.getDisplayComputations(), 1);
-    EXPECT_LT (*std::min_element (before.magnitudes.begin(), before.magnitudes.end()), 0.5f);
-    p.copyDisplayData();
-    EXPECT_EQ (p.getDisplayComputations(), 1);
+    for (float m : before.magnitudes)
+        ASSERT_EQ (m, 1.0f);
+    EXPECT_EQ (p.getDisplayComputations(), 0);
     EXPECT_NEAR (before.frequencies[0], 20.0f, 1e-4f);
     EXPECT_NEAR (before.frequencies[511], 20000.0f, 0.01f);
 
@@ -228,11 +227,11 @@ TEST (Thicketon, DisplayIsComputedOnTheMessageThreadFromWhatTheBlocksPublish)
         p.processBlock (buffer, midi);
     }
     // The blocks computed none of it.
-    EXPECT_EQ (p.getDisplayComputations(), 1);
+    EXPECT_EQ (p.getDisplayComputations(), 0);
     const auto shown = p.copyDisplayData();
-    EXPECT_EQ (p.getDisplayComputations(), 2);
+    EXPECT_EQ (p.getDisplayComputations(), 1);
     p.copyDisplayData(); // nothing new published: nothing computed
-    EXPECT_EQ (p.getDisplayComputations(), 2);
+    EXPECT_EQ (p.getDisplayComputations(), 1);
 
     // What is shown is |1 + H| of the published setting, (dB + 18) / 24.
     float lo = 10.0f, hi = -10.0f;

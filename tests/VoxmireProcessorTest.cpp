@@ -32,10 +32,15 @@ TEST (VoxmireProcessor, ParametersBusesAndLayouts)
         EXPECT_FLOAT_EQ (param->getNormalisableRange().end, cases[i].hi) << cases[i].id;
         EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), cases[i].def) << cases[i].id;
     }
-    // A typed "nan" keeps the value it had.
+    // Typed text reads as JUCE reads it: the leading number ("10 ms" is 10),
+    // 0 for "" or a word (the range's start), an infinity as the range's end;
+    // only a typed "nan" keeps the value it had.
     auto* attack = p.apvts.getParameter ("attack");
     setParam (p, "attack", 42.0f);
-    EXPECT_NEAR (attack->convertFrom0to1 (attack->getValueForText ("nan")), 42.0f, 0.05f);
+    const std::pair<const char*, float> typed[] = { { "nan", 42.0f }, { "10 ms", 10.0f }, { "250", 250.0f },
+                                                    { "", 1.0f },     { "abc", 1.0f },     { "inf", 500.0f } };
+    for (const auto& [text, expected] : typed)
+        EXPECT_NEAR (attack->convertFrom0to1 (attack->getValueForText (text)), expected, 0.05f) << text;
 
     EXPECT_EQ (p.getBusCount (true), 2);
     EXPECT_FALSE (p.getBus (true, 1)->isEnabled());

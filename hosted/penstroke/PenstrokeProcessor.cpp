@@ -427,6 +427,10 @@ bool PenstrokeAudioProcessor::renderPass()
         }
         rendering = true;
         accumulator.clear();
+        // Taken after the clear: the buffer counts as clear until a write
+        // pointer is taken, and a reset's clear would skip it while the
+        // grains summed through the old pointer stayed in it.
+        passTarget.samples = accumulator.getWritePointer (0);
         passTarget.minIndex = 0;
         passTarget.maxIndex = length;
     }

@@ -2,6 +2,8 @@
 
 #include "modules/fx/DelayLine.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -384,6 +386,8 @@ void StarwellPanner::process (float& left, float& right, float position, int typ
 }
 
 //==============================================================================
+StarwellVocoder::StarwellVocoder() : random ((std::uint64_t) juce::Random::getSystemRandom().nextInt64()) {}
+
 void StarwellVocoder::prepare (double rate)
 {
     sampleRate = rate;

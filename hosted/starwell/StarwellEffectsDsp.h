@@ -148,6 +148,9 @@ struct StarwellVocoder
     float sibilanceState = 0.0f;
     brimvale::Lcg48 random;
 
+    // Seeds the noise generator at random, so no two vocoders (nor two
+    // sessions) hiss alike. Construct off the audio thread.
+    StarwellVocoder();
     void prepare (double sampleRate);
     void designBands() noexcept;
     void process (float& carrierLeft, float& carrierRight, float modulator, float mix, float attackRelease,

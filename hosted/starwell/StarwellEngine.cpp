@@ -297,7 +297,6 @@ StarwellEngine::StarwellEngine()
         v.p = reader();
         v.seed ((std::uint64_t) system.nextInt64());
     }
-    vocoder.random = brimvale::Lcg48 ((std::uint64_t) system.nextInt64());
 }
 
 void StarwellEngine::prepare (double rate, int maxBlockSize)

@@ -69,10 +69,9 @@ private:
     // The message thread's side.
     juce::CriticalSection displayLock;
     DisplayData display;
-    // Odd, so it never matches a finished generation: the first copy draws
-    // the response of the settings above before any block has run, not a
-    // flat line at the top of the scale.
-    unsigned computedGeneration = ~0u;
+    // Nothing is computed until a block publishes: until then every point
+    // stays at 1.0.
+    unsigned computedGeneration = 0;
     int displayComputations = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThicketonAudioProcessor)

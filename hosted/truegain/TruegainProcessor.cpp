@@ -15,7 +15,7 @@ createParameterLayout (std::function<float (const juce::String&)> currentValue)
                           const char* label) {
         const juce::String key (id);
         auto attributes = juce::AudioParameterFloatAttributes().withLabel (label).withValueFromStringFunction (
-            brimvale::plugins::finiteTextOrCurrent ([currentValue, key] { return currentValue (key); }));
+            brimvale::plugins::leadingNumberOrCurrent ([currentValue, key] { return currentValue (key); }));
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (lo, hi, interval), def, attributes));
     };

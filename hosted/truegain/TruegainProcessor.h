@@ -18,8 +18,8 @@
 
 namespace brvl_truegain
 {
-// `currentValue` gives a parameter's value by id: typed text that is not a
-// finite number keeps it.
+// `currentValue` gives a parameter's value by id: typed text is read by its
+// leading number, and only a text that reads as not a number keeps it.
 juce::AudioProcessorValueTreeState::ParameterLayout
 createParameterLayout (std::function<float (const juce::String&)> currentValue);
 

@@ -2,6 +2,7 @@
 #include "engine/DecimalText.h"
 
 #include "engine/PatchFiles.h"
+#include "hosting/FiniteParameterValues.h"
 #include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
@@ -52,15 +53,12 @@ VoxmireAudioProcessor::VoxmireAudioProcessor()
           for (const auto& s : floatSpecs)
           {
               const juce::String id (s.id);
-              // Text that is not a finite number (a typed "nan") keeps the value.
+              // Typed text reads as JUCE reads it, except that a "nan" keeps the value.
               auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction (
-                  [this, id] (const juce::String& text) {
-                      const float v = text.getFloatValue();
-                      if (brimvale::plugins::isFiniteDecimalText (text) && std::isfinite (v))
-                          return v;
+                  brimvale::plugins::leadingNumberOrCurrent ([this, id] {
                       auto* raw = apvts.getRawParameterValue (id);
                       return raw != nullptr ? raw->load() : 0.0f;
-                  });
+                  }));
               layout.add (std::make_unique<juce::AudioParameterFloat> (
                   juce::ParameterID { id, 0 }, s.name, juce::NormalisableRange<float> (s.lo, s.hi, s.interval, s.skew),
                   s.def,

@@ -342,6 +342,108 @@ TEST (PomerillPlaylist, FarClipsPaintOnlyWhatIsOnScreen)
     EXPECT_GT (lit, 0);
 }
 
+// An audio clip draws, per pixel column, the span of its sample's 256-frame
+// minimum and maximum at that beat: beats counted at the sample's own tempo
+// when it is synced, else at the host's, from the clip's offset on; past the
+// sample's end nothing.
+TEST (PomerillPlaylist, AnAudioClipDrawsItsSamplesSpanAtEachBeat)
+{
+    // Two beats at 120 BPM: a loud first beat (-0.4 .. 0.8), a quiet second
+    // (-0.2 .. 0.2).
+    auto audio = std::make_shared<juce::AudioBuffer<float>> (1, 48000);
+    for (int i = 0; i < 48000; ++i)
+        audio->setSample (0, i, i < 24000 ? (i % 2 == 0 ? 0.8f : -0.4f) : (i % 2 == 0 ? 0.2f : -0.2f));
+    enum Shown { loud, quiet, none };
+    const struct
+    {
+        bool synced;
+        double bpm, offset;
+        Shown at[4]; // at clip beats 0.25, 0.75, 1.25, 1.75
+        const char* what;
+    } cases[] = {
+        { false, 0.0, 0.0, { loud, loud, quiet, quiet }, "at the host's 120 BPM" },
+        { false, 60.0, 0.0, { loud, loud, quiet, quiet }, "a tempo that is not synced counts nothing" },
+        { true, 60.0, 0.0, { loud, quiet, none, none }, "synced at 60 BPM the sample lasts one beat" },
+        { false, 0.0, 1.0, { quiet, quiet, none, none }, "an offset of a beat starts in the quiet beat" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WorkspaceView v;
+        ASSERT_EQ (v.processor.addSample (audio, 48000.0, "two beats"), 1);
+        auto& song = v.processor.song;
+        song.samples[0].synced = c.synced;
+        song.samples[0].bpm = c.bpm;
+        v.processor.selectedSample = 0;
+        Clip clip;
+        clip.sample = 1;
+        clip.length = 2.0;
+        clip.offset = c.offset;
+        song.clips = { clip };
+        auto& grid = v.editor.playlist->grid;
+        grid.pixelsPerBeat = 48.0f;
+        juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            grid.paint (g);
+        }
+        const float hh = (grid.trackHeight - 17.0f) / 2.0f, cy = grid.trackTop (1) + 1.0f + 14.0f + hh;
+        // A row only the loud beat reaches (0.6 up), and the centre row.
+        const int high = (int) std::floor (cy - 0.6f * hh), centre = (int) std::floor (cy);
+        const juce::uint32 wave = 0xff9fe6f2;
+        const double beats[] = { 0.25, 0.75, 1.25, 1.75 };
+        for (int k = 0; k < 4; ++k)
+        {
+            const int x = (int) grid.xOf (beats[k]);
+            EXPECT_EQ (image.getPixelAt (x, high).getARGB() == wave, c.at[k] == loud) << "beat " << beats[k];
+            EXPECT_EQ (image.getPixelAt (x, centre).getARGB() == wave, c.at[k] != none) << "beat " << beats[k];
+        }
+    }
+}
+
+// An automation clip's curve runs through evaluateCurve across the clip,
+// 0 at the curve area's bottom and 1 at its top, with a dot on every point
+// while the clip has at most 40.
+TEST (PomerillPlaylist, AnAutomationClipDrawsItsCurveAndItsPoints)
+{
+    for (const int count : { 2, 40, 41 })
+    {
+        SCOPED_TRACE (juce::String (count) + " points");
+        WorkspaceView v;
+        AutoClip a;
+        a.track = 2;
+        a.length = 8.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = (float) i / (float) (count - 1);
+            a.points.push_back ({ x, 0.1f + 0.8f * x });
+        }
+        v.processor.song.autos = { a };
+        auto& grid = v.editor.playlist->grid;
+        grid.pixelsPerBeat = 40.0f;
+        juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            grid.paint (g);
+        }
+        const auto box = grid.clipBounds (2, 0.0, 8.0);
+        ASSERT_LT (box.getRight() + 3.0f, (float) grid.getWidth()) << "the whole clip on screen";
+        const float cx = box.getX() + 1.0f, cw = box.getWidth() - 2.0f;
+        const float cy = box.getY() + 15.0f, ch = box.getHeight() - 17.0f;
+        const auto bright = [&] (float x, float y) { return image.getPixelAt ((int) x, (int) std::floor (y)).getBrightness() > 0.7f; };
+        for (const float at : { 0.25f, 0.75f })
+        {
+            const float x = cx + std::round (cw * at / 2.0f) * 2.0f; // on a sampled point of the path
+            const float value = evaluateCurve (a.points, (x - cx) / cw);
+            EXPECT_TRUE (bright (x, cy + ch - value * ch)) << at;
+            EXPECT_FALSE (bright (x, cy + value * ch)) << at << ": the curve upside down";
+        }
+        // A dot is 5 pixels across: 2 above its centre lies off the curve's line.
+        const float px = cx + cw * a.points[1].x, py = cy + ch - ch * a.points[1].y;
+        EXPECT_EQ (bright (px, py - 2.0f), count <= 40);
+    }
+}
+
 // A pattern whose notes share one key draws them on the bottom line of the
 // preview band, whatever that key is.
 TEST (PomerillPlaylist, NotesOfOneKeyLieOnTheBottomOfThePreview)

@@ -232,14 +232,14 @@ TEST (ThicketonEditor, CurveDrawsWhatTheProcessorPublished)
     EXPECT_FLOAT_EQ (plot.yOf (-18.0f), 170.0f);
     EXPECT_FLOAT_EQ (brvl_thicketon::EQCurveComponent::plotFor (48, 100).width, 0.0f);
     EXPECT_GT (coloursIn (curve), 3u);
-    EXPECT_EQ (p.getDisplayComputations(), 1) << "the starting settings' response";
+    EXPECT_EQ (p.getDisplayComputations(), 0) << "nothing to compute before a block";
     p.prepareToPlay (48000.0, 32);
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
     buffer.clear();
     p.processBlock (buffer, midi);
     coloursIn (curve); // a paint copies the display, computing it once
-    EXPECT_EQ (p.getDisplayComputations(), 2);
+    EXPECT_EQ (p.getDisplayComputations(), 1);
 }
 
 namespace
@@ -373,10 +373,8 @@ TEST (ThicketonEditor, CurveLiesAtTheResponseOfTheSettingsOnTheLogAndDecibelAxes
         for (int i : { 0, 60, 137, 200, 255, 301, 380, 450, 511 })
         {
             const double f = 20.0 * std::pow (1000.0, i / 511.0);
-            // A fresh processor shows its starting settings: position 0,
-            // 20 stages, feedback 0.9, detune 0.5, range 1500 at 44.1 kHz.
-            const double db = c.computed ? phaserDb (f, position, 8, 0.5, 0.3, 4000.0, rate)
-                                         : phaserDb (f, 0.0, 20, 0.9, 0.5, 1500.0, 44100.0);
+            // A fresh processor shows the flat line at +6 dB.
+            const double db = c.computed ? phaserDb (f, position, 8, 0.5, 0.3, 4000.0, rate) : 6.0;
             const float x = 40.0f + pw * (float) (std::log (f / 20.0) / std::log (1000.0));
             const float y = b - ph * (float) ((db + 18.0) / 24.0);
             SCOPED_TRACE ("point " + juce::String (i) + " at " + juce::String (f, 1) + " Hz, " + juce::String (db, 2) + " dB");

@@ -100,7 +100,7 @@ void NumberBox::mouseDown (const juce::MouseEvent&)
 
 void NumberBox::dragBy (int dy)
 {
-    if (! dragged && std::abs (dy) < 4)
+    if (! dragged && std::abs (dy) <= 4)
         return;
     dragged = true;
     store (dragStartValue + dy / -6);
