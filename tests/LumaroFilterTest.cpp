@@ -375,42 +375,82 @@ TEST (LumaroFilters, RandomControlsStayFiniteAndEveryModelRecovers)
     }
 }
 
-// Resonance reaches the models unclamped (a modulated control can pass 1):
-// the ladder's drive term takes it as it is. In the analog model the same
-// term would let the zero-delay loop's denominator (g^2 - g) k + 1 cross
-// zero (at resonance 2 and full drive, k = 4.35 / 1.06 near g = 0.5), so
-// there it takes the resonance at most 1 and the denominator stays above 0.18.
-TEST (LumaroFilters, ResonanceReachesTheLadderUnclampedAndTheAnalogLoopStaysFinite)
+// Resonance reaches the models unclamped (a modulated control can pass 1,
+// or fall below 0): the ladder's and the analog model's drive terms take it
+// as it is, 5 x drive amount x resonance and 1.1 x drive amount x resonance,
+// while their other terms read it clamped to 0..1.
+TEST (LumaroFilters, TheLadderAndAnalogDriveTermsTakeTheResonanceUnclamped)
 {
-    LadderFilter ladder;
-    FilterRig ladderRig (ladder);
-    ladderRig.set (kFilterResonance, 1.5f);
-    ladderRig.set (kFilterDrive, 36.0f);
-    ladderRig.run (std::vector<float> (64));
-    EXPECT_NEAR (ladder.target (LadderFilter::kResonanceCoefficient)[0], 4.099f + 0.001f + 5.0f * 1.5f, 1e-5f);
-    EXPECT_FLOAT_EQ (ladder.getControls().resonance[0], 1.5f);
+    const struct
+    {
+        float resonance, driveDb, ladder, analog;
+    } cases[] = {
+        { 1.5f, 36.0f, 4.099f + 0.001f + 5.0f * 1.5f, 2.15f + 1.1f * 1.5f },
+        { 2.0f, 36.0f, 4.1f + 10.0f, 2.15f + 2.2f },
+        { 1.5f, 18.0f, 4.1f + 2.5f * 1.5f, 2.15f + 0.55f * 1.5f },
+        { 0.25f, 36.0f, 4.099f * 0.25f + 0.001f + 1.25f, 2.15f * 0.5f + 0.275f },
+        { -0.5f, 36.0f, 0.001f - 2.5f, -0.55f },
+        { 3.0f, 0.0f, 4.1f, 2.15f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "resonance " << c.resonance << " at " << c.driveDb << " dB");
+        LadderFilter ladder;
+        SallenKeyFilter analog;
+        FilterRig ladderRig (ladder), analogRig (analog);
+        for (FilterRig* rig : { &ladderRig, &analogRig })
+        {
+            rig->set (kFilterResonance, c.resonance);
+            rig->set (kFilterDrive, c.driveDb);
+            rig->run (std::vector<float> (64));
+        }
+        EXPECT_FLOAT_EQ (ladder.getControls().resonance[0], c.resonance);
+        EXPECT_NEAR (ladder.target (LadderFilter::kResonanceCoefficient)[0], c.ladder, 1e-5f);
+        EXPECT_NEAR (analog.target (SallenKeyFilter::kResonanceCoefficient)[0], c.analog, 1e-5f);
+    }
+}
 
-    SallenKeyFilter analog;
-    FilterRig rig (analog);
-    rig.set (kFilterResonance, 2.0f);
-    rig.set (kFilterDrive, 36.0f);
-    rig.run (std::vector<float> (64));
-    const float res = analog.target (SallenKeyFilter::kResonanceCoefficient)[0];
-    EXPECT_NEAR (res, 2.15f + 1.1f, 1e-5f);
-    for (float g = 0.01f; g < 1.0f; g += 0.01f)
+// The analog loop divides by (g^2 - g) k + 1, which is 0 where k = 4 at
+// g = 0.5: a resonance of 1.9 at full drive (k = (2.15 + 1.1 x 1.9) / 1.06).
+// Swept through that point, consecutive resonances one step apart, every
+// block of a held level sounds and stays finite; none is lost to a
+// quotient that is no number.
+TEST (LumaroFilters, TheAnalogLoopSoundsOnThroughTheResonanceWhereItsDenominatorIsZero)
+{
+    // Cutoffs whose stage coefficient lies near 0.5 (12.1 kHz at 44.1 kHz).
+    int blocks = 0;
+    for (const float note : { 126.40f, 126.43f, 126.46f })
     {
-        const float k = res / std::max (1.0f, 0.18f * g + 0.97f);
-        ASSERT_GT ((g * g - g) * k + 1.0f, 0.18f) << g;
-        const float unclamped = (2.15f + 1.1f * 2.0f) / std::max (1.0f, 0.18f * g + 0.97f);
-        if (std::abs (g - 0.5f) < 0.005f)
-            EXPECT_LT ((g * g - g) * unclamped + 1.0f, 0.0f) << "the term as written crosses zero";
-    }
-    for (float note : { 40.0f, 100.0f, 124.0f, 140.0f })
-    {
+        const float f = 8.175799f * std::pow (2.0f, note / 12.0f) / (float) kRate;
+        const double g = ladderTangentTable().lookup (f);
+        ASSERT_NEAR (g, 0.5, 0.005);
+        // The resonance where the denominator is 0 for this g.
+        const double k = 1.0 / (g - g * g);
+        const float singular = (float) ((k * std::max (1.0, 0.18 * g + 0.97) - 2.15) / 1.1);
+        ASSERT_NEAR (singular, 1.9f, 0.01f);
+        SallenKeyFilter analog;
+        FilterRig rig (analog);
         rig.set (kFilterCutoff, note);
-        for (float v : rig.run (FilterRig::noise (8192, 5, 1.0f)))
-            ASSERT_TRUE (std::isfinite (v));
+        rig.set (kFilterDrive, 36.0f);
+        float resonance = singular;
+        for (int i = 0; i < 400; ++i)
+            resonance = std::nextafter (resonance, 0.0f);
+        for (int step = 0; step < 800; ++step, resonance = std::nextafter (resonance, 4.0f))
+        {
+            rig.set (kFilterResonance, resonance);
+            const auto out = rig.run (std::vector<float> (16, 0.5f), 16);
+            bool sounds = false;
+            for (float v : out)
+            {
+                ASSERT_TRUE (std::isfinite (v)) << "resonance " << resonance;
+                sounds = sounds || v != 0.0f;
+            }
+            ASSERT_TRUE (sounds) << "note " << note << ", resonance " << resonance << " (" << step - 400
+                                 << " steps from " << singular << ")";
+            ++blocks;
+        }
     }
+    EXPECT_EQ (blocks, 3 * 800);
 }
 
 // A voice start clears the comb's stages and zeroes its pass amounts and
