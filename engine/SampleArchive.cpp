@@ -697,7 +697,8 @@ std::unique_ptr<juce::InputStream> withoutStatedFlacLength (std::unique_ptr<juce
 
 namespace
 {
-std::unique_ptr<juce::AudioFormatReader> openSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort)
+std::unique_ptr<juce::AudioFormatReader> openSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort,
+                                                              juce::AudioFormatManager& formats)
 {
     cutShort = false;
     if (stream == nullptr)
@@ -710,7 +711,7 @@ std::unique_ptr<juce::AudioFormatReader> openSoundFileReader (std::unique_ptr<ju
     if (cutShort)
         stream = std::make_unique<juce::SubregionStream> (stream.release(), start, readable, true);
     std::unique_ptr<juce::AudioFormatReader> reader (
-        soundFileFormats().createReaderFor (withoutStatedFlacLength (std::move (stream))));
+        formats.createReaderFor (withoutStatedFlacLength (std::move (stream))));
     if (cutShort && reader != nullptr && reader->lengthInSamples > 0)
         noteWaveCutShort();
     return reader;
@@ -718,18 +719,24 @@ std::unique_ptr<juce::AudioFormatReader> openSoundFileReader (std::unique_ptr<ju
 
 } // namespace
 
-std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort)
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort,
+                                                                juce::AudioFormatManager& formats)
 {
-    auto reader = openSoundFileReader (std::move (stream), cutShort);
+    auto reader = openSoundFileReader (std::move (stream), cutShort, formats);
     if (cutShort && reader != nullptr && reader->lengthInSamples <= 0)
         reader.reset(); // the lying chunk lies before the sound: nothing is readable
     return reader;
 }
 
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort)
+{
+    return createSoundFileReader (std::move (stream), cutShort, soundFileFormats());
+}
+
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream)
 {
     bool cutShort = false;
-    return openSoundFileReader (std::move (stream), cutShort);
+    return openSoundFileReader (std::move (stream), cutShort, soundFileFormats());
 }
 
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (const void* data, size_t size)

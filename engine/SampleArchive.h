@@ -263,6 +263,9 @@ std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<
 // WAVE file was read up to such a chunk (the scope is told as well). A cut
 // that leaves no sound before it gives no reader, with `cutShort` true.
 std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort);
+// The same through a reader's own set of formats in place of the shared one.
+std::unique_ptr<juce::AudioFormatReader> createSoundFileReader (std::unique_ptr<juce::InputStream> stream, bool& cutShort,
+                                                                juce::AudioFormatManager& formats);
 // What a loader tells its user of such a file.
 extern const char* const waveCutShortMessage;
 

@@ -1,5 +1,6 @@
 // Lumaro's voice filter models: slopes on white noise, the comb's period,
-// hostile controls and the shared block protocol.
+// hostile controls, the shared block protocol, and the mode mixes, drive
+// blends and pre-filter measured at chosen frequencies.
 
 #include "LumaroFilterRig.h"
 #include "engine/RealFft.h"
@@ -375,42 +376,82 @@ TEST (LumaroFilters, RandomControlsStayFiniteAndEveryModelRecovers)
     }
 }
 
-// Resonance reaches the models unclamped (a modulated control can pass 1):
-// the ladder's drive term takes it as it is. In the analog model the same
-// term would let the zero-delay loop's denominator (g^2 - g) k + 1 cross
-// zero (at resonance 2 and full drive, k = 4.35 / 1.06 near g = 0.5), so
-// there it takes the resonance at most 1 and the denominator stays above 0.18.
-TEST (LumaroFilters, ResonanceReachesTheLadderUnclampedAndTheAnalogLoopStaysFinite)
+// Resonance reaches the models unclamped (a modulated control can pass 1,
+// or fall below 0): the ladder's and the analog model's drive terms take it
+// as it is, 5 x drive amount x resonance and 1.1 x drive amount x resonance,
+// while their other terms read it clamped to 0..1.
+TEST (LumaroFilters, TheLadderAndAnalogDriveTermsTakeTheResonanceUnclamped)
 {
-    LadderFilter ladder;
-    FilterRig ladderRig (ladder);
-    ladderRig.set (kFilterResonance, 1.5f);
-    ladderRig.set (kFilterDrive, 36.0f);
-    ladderRig.run (std::vector<float> (64));
-    EXPECT_NEAR (ladder.target (LadderFilter::kResonanceCoefficient)[0], 4.099f + 0.001f + 5.0f * 1.5f, 1e-5f);
-    EXPECT_FLOAT_EQ (ladder.getControls().resonance[0], 1.5f);
+    const struct
+    {
+        float resonance, driveDb, ladder, analog;
+    } cases[] = {
+        { 1.5f, 36.0f, 4.099f + 0.001f + 5.0f * 1.5f, 2.15f + 1.1f * 1.5f },
+        { 2.0f, 36.0f, 4.1f + 10.0f, 2.15f + 2.2f },
+        { 1.5f, 18.0f, 4.1f + 2.5f * 1.5f, 2.15f + 0.55f * 1.5f },
+        { 0.25f, 36.0f, 4.099f * 0.25f + 0.001f + 1.25f, 2.15f * 0.5f + 0.275f },
+        { -0.5f, 36.0f, 0.001f - 2.5f, -0.55f },
+        { 3.0f, 0.0f, 4.1f, 2.15f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "resonance " << c.resonance << " at " << c.driveDb << " dB");
+        LadderFilter ladder;
+        SallenKeyFilter analog;
+        FilterRig ladderRig (ladder), analogRig (analog);
+        for (FilterRig* rig : { &ladderRig, &analogRig })
+        {
+            rig->set (kFilterResonance, c.resonance);
+            rig->set (kFilterDrive, c.driveDb);
+            rig->run (std::vector<float> (64));
+        }
+        EXPECT_FLOAT_EQ (ladder.getControls().resonance[0], c.resonance);
+        EXPECT_NEAR (ladder.target (LadderFilter::kResonanceCoefficient)[0], c.ladder, 1e-5f);
+        EXPECT_NEAR (analog.target (SallenKeyFilter::kResonanceCoefficient)[0], c.analog, 1e-5f);
+    }
+}
 
-    SallenKeyFilter analog;
-    FilterRig rig (analog);
-    rig.set (kFilterResonance, 2.0f);
-    rig.set (kFilterDrive, 36.0f);
-    rig.run (std::vector<float> (64));
-    const float res = analog.target (SallenKeyFilter::kResonanceCoefficient)[0];
-    EXPECT_NEAR (res, 2.15f + 1.1f, 1e-5f);
-    for (float g = 0.01f; g < 1.0f; g += 0.01f)
+// The analog loop divides by (g^2 - g) k + 1, which is 0 where k = 4 at
+// g = 0.5: a resonance of 1.9 at full drive (k = (2.15 + 1.1 x 1.9) / 1.06).
+// Swept through that point, consecutive resonances one step apart, every
+// block of a held level sounds and stays finite; none is lost to a
+// quotient that is no number.
+TEST (LumaroFilters, TheAnalogLoopSoundsOnThroughTheResonanceWhereItsDenominatorIsZero)
+{
+    // Cutoffs whose stage coefficient lies near 0.5 (12.1 kHz at 44.1 kHz).
+    int blocks = 0;
+    for (const float note : { 126.40f, 126.43f, 126.46f })
     {
-        const float k = res / std::max (1.0f, 0.18f * g + 0.97f);
-        ASSERT_GT ((g * g - g) * k + 1.0f, 0.18f) << g;
-        const float unclamped = (2.15f + 1.1f * 2.0f) / std::max (1.0f, 0.18f * g + 0.97f);
-        if (std::abs (g - 0.5f) < 0.005f)
-            EXPECT_LT ((g * g - g) * unclamped + 1.0f, 0.0f) << "the term as written crosses zero";
-    }
-    for (float note : { 40.0f, 100.0f, 124.0f, 140.0f })
-    {
+        const float f = 8.175799f * std::pow (2.0f, note / 12.0f) / (float) kRate;
+        const double g = ladderTangentTable().lookup (f);
+        ASSERT_NEAR (g, 0.5, 0.005);
+        // The resonance where the denominator is 0 for this g.
+        const double k = 1.0 / (g - g * g);
+        const float singular = (float) ((k * std::max (1.0, 0.18 * g + 0.97) - 2.15) / 1.1);
+        ASSERT_NEAR (singular, 1.9f, 0.01f);
+        SallenKeyFilter analog;
+        FilterRig rig (analog);
         rig.set (kFilterCutoff, note);
-        for (float v : rig.run (FilterRig::noise (8192, 5, 1.0f)))
-            ASSERT_TRUE (std::isfinite (v));
+        rig.set (kFilterDrive, 36.0f);
+        float resonance = singular;
+        for (int i = 0; i < 400; ++i)
+            resonance = std::nextafter (resonance, 0.0f);
+        for (int step = 0; step < 800; ++step, resonance = std::nextafter (resonance, 4.0f))
+        {
+            rig.set (kFilterResonance, resonance);
+            const auto out = rig.run (std::vector<float> (16, 0.5f), 16);
+            bool sounds = false;
+            for (float v : out)
+            {
+                ASSERT_TRUE (std::isfinite (v)) << "resonance " << resonance;
+                sounds = sounds || v != 0.0f;
+            }
+            ASSERT_TRUE (sounds) << "note " << note << ", resonance " << resonance << " (" << step - 400
+                                 << " steps from " << singular << ")";
+            ++blocks;
+        }
     }
+    EXPECT_EQ (blocks, 3 * 800);
 }
 
 // A voice start clears the comb's stages and zeroes its pass amounts and
@@ -788,4 +829,213 @@ TEST (LumaroFilters, DigitalLowPassPeaksAtItsResonanceQ)
             EXPECT_NEAR (gainAt (cutoffHz), 20.0 * std::log10 (q / compensation), 0.3);
             EXPECT_NEAR (gainAt (cutoffHz / 16.0), -20.0 * std::log10 (compensation), 0.3);
         }
+}
+
+namespace
+{
+// A model's level at one frequency against a 0.01 sine's, in dB: the second
+// of two seconds, correlated with the sine and the cosine of the frequency
+// over whole periods.
+double sineGainDb (Processor& filter, const std::function<void (FilterRig&)>& setUp, double hz)
+{
+    FilterRig rig (filter);
+    setUp (rig);
+    const double amplitude = 0.01;
+    std::vector<float> in ((size_t) (2 * kRate));
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) i / kRate));
+    const auto out = rig.run (in);
+    const size_t start = (size_t) kRate;
+    const size_t count = (size_t) (std::floor ((double) start * hz / kRate) * kRate / hz);
+    double c = 0.0, s = 0.0;
+    for (size_t i = start; i < start + count; ++i)
+    {
+        const double phase = 2.0 * M_PI * hz * (double) i / kRate;
+        c += out[i] * std::cos (phase);
+        s += out[i] * std::sin (phase);
+    }
+    return 20.0 * std::log10 (2.0 * std::hypot (c, s) / (double) count / amplitude + 1e-30);
+}
+
+// A one-pole stage of coefficient g (the tangent table's value) is the
+// analog 1 / (1 + s) with its corner where tan (pi f / rate) = g / (1 - g):
+// the frequency at which a stage of that coefficient sees w (in corners).
+double frequencyAtCorners (double g, double w) { return kRate / M_PI * std::atan (w * g / (1.0 - g)); }
+} // namespace
+
+// The ladder mixes its input sum and four stage outputs by five weights per
+// style (the notch, notch-spread and band/pass/notch rows here, the weights
+// worked out from each style's formulas at its blend), so that at resonance
+// 0 its answer is sum w_k L^k with L = 1 / (1 + j w): the notch blend's
+// (1 - 2 L + 2 L^2)^2 cuts its cutoff, the notch spread cuts 0.414 and
+// 2.414 times it, the band/pass/notch style goes from a band pass through a
+// flat -3 dB to a notch. Where that sum is 0 the model lies 40 dB down.
+TEST (LumaroFilters, TheLadderNotchAndBandPassNotchStylesMixTheirStagesByTheirWeights)
+{
+    const float cutoff = 83.0f; // 987.8 Hz
+    const double g = ladderTangentTable().lookup ((float) (frequencyOfNote (cutoff) / kRate));
+    const double spreadLow = std::sqrt (2.0) - 1.0, spreadHigh = std::sqrt (2.0) + 1.0;
+    const struct
+    {
+        int style;
+        float blend;
+        double w[5];
+        std::vector<double> corners;
+    } cases[] = {
+        { 2, 1.0f, { 1, -4, 8, -8, 4 }, { 0.125, 0.5, 1, 2, 8 } },
+        { 2, 0.0f, { 0, 0, 0, 0, 1 }, { 0.125, 1, 8 } },
+        { 2, 2.0f, { 1, -4, 6, -4, 1 }, { 0.125, 1, 8 } },
+        { 2, 0.5f, { 0.25, -1, 2.5, -3, 2.25 }, { 0.125, 1, 8 } },
+        { 3, 1.0f, { 1, -4, 12, -16, 8 }, { 0.125, spreadLow, 1, spreadHigh, 8 } },
+        { 3, 0.0f, { 0, 0, 4, -8, 4 }, { 0.125, 1, 8 } },
+        { 3, 2.0f, { 1, -4, 8, -8, 4 }, { 0.5, 1, 2 } },
+        { 4, 0.0f, { 0, 1.4142136, -1.4142136, 0, 0 }, { 0.125, 1, 8 } },
+        { 4, 0.5f, { 0.35355339, 0.70710678, -0.70710678, 0, 0 }, { 0.125, 1, 8 } },
+        { 4, 1.0f, { 0.70710678, 0, 0, 0, 0 }, { 0.125, 1, 8 } },
+        { 4, 2.0f, { 1, -2, 2, 0, 0 }, { 0.125, 1, 8 } },
+    };
+    for (const auto& c : cases)
+        for (const double w : c.corners)
+        {
+            SCOPED_TRACE (testing::Message() << "style " << c.style << " at blend " << c.blend << ", " << w << " corners");
+            const std::complex<double> stage = 1.0 / std::complex<double> (1.0, w);
+            std::complex<double> sum = 0.0, power = 1.0;
+            for (const double weight : c.w)
+                sum += weight * power, power *= stage;
+            LadderFilter ladder;
+            const double got = sineGainDb (ladder, [&] (FilterRig& rig) {
+                rig.set (kFilterCutoff, cutoff);
+                rig.set (kFilterStyle, (float) c.style);
+                rig.set (kFilterBlend, c.blend);
+            }, frequencyAtCorners (g, w));
+            if (std::abs (sum) < 1e-3)
+                EXPECT_LT (got, -40.0);
+            else
+                EXPECT_NEAR (got, 20.0 * std::log10 (std::abs (sum)), 0.25);
+        }
+}
+
+// The ladder's input gain at resonance 1 and 0 dB: the boost rb = 1 + sin 1
+// (1 + 1 in the 12 dB style) is blended out towards the high pass; the
+// notch spread takes the drive alone, and the band/pass/notch style blends
+// from the boosted gain (blend 1 and below) to the drive alone (blend 2).
+TEST (LumaroFilters, TheLadderDriveGainFollowsEachStyle)
+{
+    const double rb = 1.0 + std::sin (1.0);
+    const struct
+    {
+        int style;
+        float blend;
+        double driveGain;
+    } cases[] = {
+        { 0, 1.5f, 2.0 + 0.5 * (1.0 - 2.0) },  { 1, 0.0f, rb },     { 2, 1.5f, rb + 0.5 * (1.0 - rb) },
+        { 3, 0.0f, 1.0 },                       { 3, 2.0f, 1.0 },    { 4, 0.0f, rb },
+        { 4, 1.5f, 1.0 + 0.5 * (rb + 0.5 * (1.0 - rb) - 1.0) }, { 4, 2.0f, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "style " << c.style << " at blend " << c.blend);
+        LadderFilter ladder;
+        FilterRig rig (ladder);
+        rig.set (kFilterResonance, 1.0f);
+        rig.set (kFilterStyle, (float) c.style);
+        rig.set (kFilterBlend, c.blend);
+        rig.run (std::vector<float> (64));
+        EXPECT_NEAR (ladder.target (LadderFilter::kDriveGain)[0], c.driveGain, 1e-5);
+    }
+}
+
+// The dirty filter replaces its drive by the drive over 1 + k^2 / 2 (times
+// the notch spread's scale) as far as its drive blend says: fully in the
+// plain styles, by |d| in the notch blend, by min(1 - d, 1) in the notch
+// spread and band/pass/notch styles (d = blend - 1).
+TEST (LumaroFilters, TheDirtyFiltersDriveBlendFollowsItsStyleAndBlend)
+{
+    const struct
+    {
+        int style;
+        float blend, driveBlend, notchScale;
+    } cases[] = {
+        { 0, 0.5f, 1, 1 },  { 1, 1.5f, 1, 1 },   { 2, 0.0f, 1, 1 },    { 2, 1.0f, 0, 1 },    { 2, 1.5f, 0.5f, 1 },
+        { 3, 0.0f, 1, 2 },  { 3, 1.0f, 1, 1.5f }, { 3, 1.5f, 0.5f, 1.25f }, { 3, 2.0f, 0, 1 }, { 4, 0.0f, 1, 1 },
+        { 4, 1.5f, 0.5f, 1 }, { 4, 2.0f, 0, 1 }, { 7, 2.0f, 1, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "style " << c.style << " at blend " << c.blend);
+        DirtyFilter dirty;
+        FilterRig rig (dirty);
+        rig.set (kFilterStyle, (float) c.style);
+        rig.set (kFilterBlend, c.blend);
+        rig.run (std::vector<float> (64));
+        EXPECT_NEAR (dirty.target (DirtyFilter::kDriveBlend)[0], c.driveBlend, 1e-6f);
+        EXPECT_NEAR (dirty.target (DirtyFilter::kNotchDriveScale)[0], c.notchScale, 1e-6f);
+    }
+
+    // In the notch blend, blends 0 and 1 both pass a held level through the
+    // low pass alone (pre = 1.4 in / ((1 + k^2)(g^2 - g + 1)) at DC), and
+    // differ only in the drive blend: 1 at blend 0, so the loop's input is
+    // pre / (1 + k^2 / 2), 0 at blend 1, so it is pre itself. With the loop's
+    // own feedback K = k / (1 - k (g - g^2)) the settled levels stand in the
+    // ratio (1 + K) / (1 / (1 + k^2 / 2) + K), here about 1.27 (at
+    // resonance 0.5: at 1 this loop rings on by itself).
+    const float cutoff = 48.0f;
+    const double g = ladderTangentTable().lookup ((float) (frequencyOfNote (cutoff) / kRate));
+    const double k = 2.0500002 * std::sqrt (0.5) + 0.1; // resonance 0.5, a coefficient below 0.06
+    const double K = k / (1.0 - k * (g - g * g));
+    const double expected = (1.0 + K) / (1.0 / (1.0 + 0.5 * k * k) + K);
+    ASSERT_GT (expected, 1.25);
+    auto settled = [&] (float blend) {
+        DirtyFilter dirty;
+        FilterRig rig (dirty);
+        rig.set (kFilterCutoff, cutoff);
+        rig.set (kFilterResonance, 0.5f);
+        rig.set (kFilterStyle, 2.0f);
+        rig.set (kFilterBlend, blend);
+        return (double) rig.run (std::vector<float> ((size_t) kRate, 0.01f)).back();
+    };
+    EXPECT_NEAR (settled (1.0f) / settled (0.0f), expected, 0.002);
+}
+
+// The diode filter's two-pole pre-filter, HP = s^2 / (s^2 + s + 1) at a
+// corner of the cutoff times its ratio, takes the input's place as far as
+// its amount says (m = x + (HP x - x) amount): the low shelf (style 0) at
+// half the cutoff by (blend / 2)^2, the low cut (other styles) fully, its
+// corner from 2^-9 to 2^-1 of the cutoff as the blend goes from 0 to 2.
+// Against the input passed unchanged (style 0, blend 0), the model's level
+// is the pre-filter's.
+TEST (LumaroFilters, TheDiodePreFilterShelvesOrCutsTheLowEndByStyleAndBlend)
+{
+    const float cutoff = 93.0f; // 1760 Hz
+    const double g = ladderTangentTable().lookup ((float) (frequencyOfNote (cutoff) / kRate));
+    const struct
+    {
+        int style;
+        float blend;
+        double ratio, amount;
+    } cases[] = {
+        { 1, 2.0f, 0.5, 1.0 },       { 1, 1.5f, 0.125, 1.0 },       { 1, 1.0f, 1.0 / 32.0, 1.0 },
+        { 1, 0.0f, 1.0 / 512.0, 1.0 }, { 5, 2.0f, 0.5, 1.0 },         { 0, 2.0f, 0.5, 1.0 },
+        { 0, 1.0f, 0.5, 0.25 },      { 0, 0.5f, 0.5, 0.0625 },
+    };
+    for (const double hz : { 55.0, 110.0, 440.0 })
+    {
+        DiodeFilter plain;
+        const double reference = sineGainDb (plain, [&] (FilterRig& rig) { rig.set (kFilterCutoff, cutoff); }, hz);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "style " << c.style << " at blend " << c.blend << ", " << hz << " Hz");
+            const double h = g * c.ratio;
+            const std::complex<double> s (0.0, std::tan (M_PI * hz / kRate) / (h / (1.0 - h)));
+            const std::complex<double> highPass = s * s / (s * s + s + 1.0);
+            const double expected = 20.0 * std::log10 (std::abs (1.0 + (highPass - 1.0) * c.amount));
+            DiodeFilter diode;
+            const double got = sineGainDb (diode, [&] (FilterRig& rig) {
+                rig.set (kFilterCutoff, cutoff);
+                rig.set (kFilterStyle, (float) c.style);
+                rig.set (kFilterBlend, c.blend);
+            }, hz);
+            EXPECT_NEAR (got - reference, expected, 0.3);
+        }
+    }
 }

@@ -354,35 +354,52 @@ TEST (LumaroResynthesis, TheNoteIsNormalisedAndANullRequestFillsNothing)
     }
 }
 
-// The render switches the voices off before and after the note, and
-// leaves the effects as they are: a delay that rings on from what was played
-// before still rings once the render is done.
-TEST (LumaroResynthesis, TheRenderStopsTheVoicesAndLeavesTheEffectsRinging)
+// The render switches every sound off before and after the note: the
+// voices, the effects and the decimator behind them. A delay that rings on from
+// what was played before runs neither into the note nor past the render:
+// the note is the one a synth at rest renders, and the synth is silent after.
+TEST (LumaroResynthesis, TheRenderSilencesTheVoicesAndTheEffectsBeforeAndAfterTheNote)
 {
-    SynthPlugin plugin;
-    plugin.prepareToPlay (44100.0, 128);
-    for (const auto& [name, value] : { std::pair<const char*, float> { "delay_on", 1.0f }, { "delay_feedback", 1.0f },
-                                       { "delay_dry_wet", 1.0f } })
-        plugin.valueChanged (name, value);
-    auto play = [&plugin] (const juce::MidiBuffer& midi) {
+    auto ringingDelay = [] (SynthPlugin& plugin) {
+        plugin.prepareToPlay (44100.0, 128);
+        for (const auto& [name, value] : { std::pair<const char*, float> { "delay_on", 1.0f },
+                                           { "delay_feedback", 1.0f }, { "delay_dry_wet", 1.0f } })
+            plugin.valueChanged (name, value);
+    };
+    auto play = [] (SynthPlugin& plugin, const juce::MidiBuffer& midi) {
         juce::AudioBuffer<float> buffer (2, 128);
         buffer.clear();
         juce::MidiBuffer copy (midi);
         plugin.processBlock (buffer, copy);
-        return buffer.getMagnitude (0, 0, 128);
+        return std::max (buffer.getMagnitude (0, 0, 128), buffer.getMagnitude (1, 0, 128));
     };
+    constexpr int n = 8192;
+
+    SynthPlugin atRest;
+    ringingDelay (atRest);
+    std::vector<float> expected (n);
+    atRest.renderNoteForResynthesis (expected.data(), n);
+
+    SynthPlugin played;
+    ringingDelay (played);
     juce::MidiBuffer noteOn;
     noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    play (noteOn);
+    play (played, noteOn);
     for (int i = 0; i < 100; ++i)
-        play ({});
-    ASSERT_GT (play ({}), 0.01f);
-    plugin.renderNoteForResynthesis (nullptr, 0);
+        play (played, {});
+    ASSERT_GT (play (played, {}), 0.01f) << "the delay rings";
+    std::vector<float> rendered (n);
+    played.renderNoteForResynthesis (rendered.data(), n);
+    float largest = 0.0f;
+    for (int i = 0; i < n; ++i)
+        largest = std::max (largest, std::abs (rendered[(size_t) i] - expected[(size_t) i]));
+    EXPECT_LT (largest, 1e-4f) << "the note is rendered as from rest";
+
     float after = 0.0f;
     for (int i = 0; i < 40; ++i)
-        after = std::max (after, play ({}));
-    EXPECT_GT (after, 0.01f) << "the delay still rings after the render";
-    EXPECT_TRUE (plugin.getEngine().getVoiceHandler().getActiveVoices().size() == 0) << "no voice plays";
+        after = std::max (after, play (played, {}));
+    EXPECT_EQ (after, 0.0f) << "nothing rings after the render";
+    EXPECT_TRUE (played.getEngine().getVoiceHandler().getActiveVoices().size() == 0) << "no voice plays";
 }
 
 TEST (LumaroResynthesis, TheRenderRunsBesideThePlayingSynthAndFillsTheTable)

@@ -31,6 +31,12 @@ SampleDecodeLimits sampleLimitsFor (const SynthModule& module)
 
 DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits)
 {
+    return decodeSample (std::move (stream), limits, soundFileFormats());
+}
+
+DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits,
+                            juce::AudioFormatManager& formats)
+{
     DecodedSample result;
     if (stream == nullptr)
     {
@@ -45,7 +51,7 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
     }
 
     bool cutShort = false;
-    auto reader = createSoundFileReader (std::move (stream), cutShort);
+    auto reader = createSoundFileReader (std::move (stream), cutShort, formats);
     if (reader == nullptr)
     {
         result.error = cutShort ? "The file is damaged: a part of it claims more bytes than the file holds."

@@ -72,6 +72,10 @@ struct DecodedSample
 // gives one silent frame and says so in heldNoSamples); NaN and infinite
 // samples become 0.
 DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits);
+// The same through a loader's own set of formats: a file none of them reads
+// gives no sound.
+DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const SampleDecodeLimits& limits,
+                            juce::AudioFormatManager& formats);
 
 // Decodes a whole file, only when it is a regular file (never a pipe or a
 // device, which could block the reader for good); `error` says why not.

@@ -4,7 +4,9 @@
 #include "GuiTestSupport.h"
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/ModulationConnection.h"
+#include "hosted/lumaro/engine/Value.h"
 #include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
+#include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/LineGenerator.h"
@@ -237,4 +239,45 @@ TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
     // Without a name nothing is written and the curve keeps its own.
     EXPECT_FALSE (pane.exportToFile (juce::File()));
     EXPECT_EQ (bench.curve (4).getName(), "curve");
+}
+
+// A flip from the remap editor's menu reaches the connection's sound at
+// once, at both rates: on a fresh curve (the plain rising line, which the
+// connection skips) either flip gives the falling line from (0, 1) to (1, 0)
+// as drawn, so a held source of 0.25 comes out as 0.75.
+TEST (LumaroRemapPane, AFlipFromTheMenuChangesTheConnectionsOutputAtOnce)
+{
+    using namespace rozoz;
+    for (const int flip : { LineEditor::kFlipVertical, LineEditor::kFlipHorizontal })
+        for (const bool audioRate : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << (flip == LineEditor::kFlipVertical ? "vertical" : "horizontal")
+                                             << (audioRate ? ", audio rate" : ", control rate"));
+            ModulationConnectionProcessor connection (0);
+            Output audioSource, reset;
+            cr::Output controlSource;
+            cr::Value amount (1.0f), power (0.0f);
+            connection.init();
+            connection.plug (amount.output(), ModulationConnectionProcessor::kModulationAmount);
+            connection.plug (power.output(), ModulationConnectionProcessor::kModulationPower);
+            connection.plug (&reset, ModulationConnectionProcessor::kReset);
+            connection.setDestinationScale (1.0f);
+            connection.markControlRate (! audioRate);
+            Output& source = audioRate ? audioSource : controlSource;
+            connection.plug (&source, ModulationConnectionProcessor::kModulationInput);
+            for (int i = 0; i < source.bufferSize; ++i)
+                source.buffer[i] = 0.25f;
+            auto held = [&] {
+                for (int b = 0; b < 3; ++b)
+                    connection.process (64);
+                return connection.outputBuffer()[audioRate ? 63 : 0][0];
+            };
+            ASSERT_FLOAT_EQ (held(), 0.25f);
+
+            LineMapEditor editor ("modulation_source_1", connection.getLineMap());
+            editor.setSize (200, 100);
+            editor.respondToMenuCallback (-1, -1, flip);
+            EXPECT_FALSE (connection.getLineMap()->isLinear());
+            EXPECT_NEAR (held(), 0.75f, 1e-3f);
+        }
 }

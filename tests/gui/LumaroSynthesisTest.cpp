@@ -1371,6 +1371,99 @@ TEST (LumaroSampleSection, LoadingNeverWaitsForAnAudioThreadThatIsNotRunning)
     EXPECT_EQ (sample.numRetiredBlocks(), 0);
 }
 
+namespace
+{
+// `frames` mono 16-bit frames of a falling ramp in the given format.
+juce::MemoryBlock encodedRamp (juce::AudioFormat& format, int frames)
+{
+    juce::MemoryBlock bytes;
+    {
+        auto* out = new juce::MemoryOutputStream (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out, 44100.0, 1, 16, {}, 0));
+        if (writer == nullptr)
+        {
+            delete out;
+            return {};
+        }
+        juce::AudioBuffer<float> audio (1, frames);
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (0, i, 0.8f - 1.6f * (float) i / (float) frames);
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+    return bytes;
+}
+} // namespace
+
+// The sampler reads its files through the waveform's WAV and FLAC readers:
+// only those kinds are taken from a drag, and a file of any other kind (an
+// AIFF or Ogg Vorbis file, whatever it is named) loads from no way in,
+// file, drop or library entry, and leaves the sound and its name as they
+// were.
+TEST (LumaroSampleSection, OnlyWavAndFlacFilesLoadAndAnyOtherLeavesTheSound)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    ASSERT_NE (section.getSample(), nullptr);
+    SampleViewer& viewer = section.getViewer();
+    brimvale::test::TemporaryFolder temp;
+
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    juce::AiffAudioFormat aiff;
+    juce::OggVorbisAudioFormat ogg;
+    const struct
+    {
+        juce::AudioFormat& format;
+        const char* file;
+        bool loads;
+    } cases[] = {
+        { wav, "Ramp.wav", true },       { flac, "Ramp.flac", true },     { aiff, "Ramp.aiff", false },
+        { aiff, "Ramp.aif", false },     { ogg, "Ramp.ogg", false },      { aiff, "Aiff inside.wav", false },
+        { ogg, "Ogg inside.flac", false },
+    };
+    const int frames = 4000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto bytes = encodedRamp (c.format, frames);
+        ASSERT_GT (bytes.getSize(), 0u);
+        const juce::File file = temp.folder.getChildFile (c.file);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const bool plainName = ! juce::String (c.file).contains ("inside");
+        if (plainName)
+            EXPECT_EQ (viewer.isInterestedInFileDrag ({ file.getFullPathName() }), c.loads);
+
+        // A known sound to start from.
+        const auto known = wavBytes (64, 1, [] (int) { return 0.25f; });
+        const juce::File knownFile = temp.folder.getChildFile ("Known.wav");
+        ASSERT_TRUE (knownFile.replaceWithData (known.getData(), known.getSize()));
+        ASSERT_TRUE (section.loadFromFile (knownFile).isEmpty());
+        ASSERT_EQ (section.getSample()->getLength(), 64);
+
+        viewer.filesDropped ({ file.getFullPathName() }, 10, 10);
+        if (c.loads)
+        {
+            EXPECT_EQ (section.getSample()->getName(), file.getFileNameWithoutExtension().toStdString());
+            EXPECT_EQ (section.getSample()->getLength(), frames);
+            EXPECT_NEAR (section.getSample()->getChannel (0)[0], 0.8f, 1e-3f);
+        }
+        else
+        {
+            EXPECT_EQ (section.getSample()->getName(), "Known") << "dropped";
+            EXPECT_EQ (section.getSample()->getLength(), 64) << "dropped";
+            EXPECT_EQ (section.getSelector().getText(), "Known") << "dropped";
+            EXPECT_FALSE (section.loadFromFile (file).isEmpty());
+            EXPECT_EQ (section.getSample()->getLength(), 64) << "loaded from the file";
+            LumaroLibrary::Entry entry;
+            entry.name = "Entry";
+            entry.audio = bytes;
+            EXPECT_FALSE (section.loadLibraryEntry (entry).isEmpty());
+            EXPECT_EQ (section.getSample()->getName(), "Known") << "from the library";
+            EXPECT_EQ (section.getSample()->getLength(), 64) << "from the library";
+        }
+    }
+}
+
 //==============================================================================
 namespace
 {

@@ -19,6 +19,16 @@ poly_float blendOffset (const FilterControls& c) { return poly_float::clamp (c.b
 
 enum Loop { k12dB, k24dB, kNotchSpread };
 Loop loopOf (int style) { return style == 0 ? k12dB : style == 3 ? kNotchSpread : k24dB; }
+
+// The analog loop's (g^2 - g) k + 1. A resonance driven past 1 (about 1.9 at
+// full drive, near g = 0.5) can make it exactly 0, where the loop's gain is
+// infinite and the quotient would be no number: there it takes the smallest
+// step a sum near 1 can have, so the saturator sits at its limit instead.
+poly_float loopDenominator (poly_float g2MinusG, poly_float k)
+{
+    const poly_float d = g2MinusG * k + 1.0f;
+    return select (poly_lane_mask::equal (d, 0.0f), poly_float (5.9604645e-8f), d);
+}
 } // namespace
 
 // ---------------------------------------------------------------- ladder
@@ -131,9 +141,7 @@ void SallenKeyFilter::reset (poly_lane_mask mask)
 void SallenKeyFilter::applyControls (const FilterControls& c)
 {
     const poly_float r = poly_float::clamp (c.resonance, 0.0f, 1.0f);
-    // The drive term takes the resonance at most 1: above that the zero-delay
-    // loop's denominator can reach zero.
-    targets[kResonanceCoefficient] = 2.15f * poly_float::sqrt (r) + 1.1f * c.driveAmount * r;
+    targets[kResonanceCoefficient] = 2.15f * poly_float::sqrt (r) + 1.1f * c.driveAmount * c.resonance;
     const poly_float comp = 1.0f + 2.0f * r;
     const poly_float plain = c.drive / comp;
     const poly_float d = blendOffset (c);
@@ -184,8 +192,7 @@ void SallenKeyFilter::processInput (const poly_float* audio, int n)
             const poly_float hp = x - 2.0f * a1 + a2, bp = a1 - a2, lp = a2;
             u = loop == k24dB ? ramp[kDriveGain] * (high * hp + band * bp + low * lp) : ramp[kDriveGain] * (high * hp + low * lp);
         }
-        // With the drive term's resonance at most 1 the denominator stays above 0.18.
-        const poly_float v = (u - (s4.state * (1.0f - g) + s3.state * (2.0f * g - g2 - 1.0f)) * k) / ((g2 - g) * k + 1.0f);
+        const poly_float v = (u - (s4.state * (1.0f - g) + s3.state * (2.0f * g - g2 - 1.0f)) * k) / loopDenominator (g2 - g, k);
         const poly_float y = futils::rationalTanh (v);
         const poly_float a3 = s3.tick (y, g);
         const poly_float a4 = s4.tick (a3, g);

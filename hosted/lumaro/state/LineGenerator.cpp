@@ -3,6 +3,7 @@
 #include "hosted/lumaro/engine/Operators.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace brvl_lumaro
@@ -222,8 +223,11 @@ void LineGenerator::flipVertical()
 
 void LineGenerator::flipHorizontal()
 {
-    std::vector<Point> oldPoints (points.begin(), points.begin() + numPoints);
-    std::vector<float> oldPowers (powers.begin(), powers.begin() + numPoints);
+    // Copies on the stack: an edit never takes from the heap.
+    std::array<Point, kMaxPoints> oldPoints;
+    std::array<float, kMaxPoints> oldPowers;
+    std::copy (points.begin(), points.begin() + numPoints, oldPoints.begin());
+    std::copy (powers.begin(), powers.begin() + numPoints, oldPowers.begin());
     for (int i = 0; i < numPoints; ++i)
     {
         const Point p = oldPoints[(size_t) (numPoints - 1 - i)];

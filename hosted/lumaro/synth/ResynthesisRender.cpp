@@ -20,8 +20,9 @@ bool renderNote (LumaroEngine& engine, float* buffer, int numSamples, const std:
 {
     const double dt = 1.0 / std::max (1, engine.getSampleRate());
     double t = -44100.0 * dt;
-    // The voices stop; the effects keep what they hold.
-    engine.getVoiceHandler().allSoundsOff();
+    // The voices stop and the effects and the decimator start afresh, so
+    // nothing played before rings into the note.
+    engine.allSoundsOff();
     auto stopped = [cancelled] { return cancelled != nullptr && cancelled->load (std::memory_order_relaxed); };
 
     bool finished = true;
@@ -56,7 +57,7 @@ bool renderNote (LumaroEngine& engine, float* buffer, int numSamples, const std:
     const float scale = 1.0f / peak;
     for (int i = 0; i < numSamples && finished; ++i)
         buffer[i] *= scale;
-    engine.getVoiceHandler().allSoundsOff();
+    engine.allSoundsOff();
     return finished;
 }
 

@@ -214,7 +214,8 @@ juce::String SampleSection::loadFromStream (std::unique_ptr<juce::InputStream> s
                                   || reader->lengthInSamples < 1))
             return "The file's header describes no sound this sampler can hold.";
     }
-    const brimvale::DecodedSample decoded = brimvale::decodeSample (std::move (stream), sampleLimits());
+    const brimvale::DecodedSample decoded =
+        brimvale::decodeSample (std::move (stream), sampleLimits(), viewer.getFormatManager());
     if (decoded.buffer == nullptr)
         return decoded.error.isNotEmpty() ? decoded.error : juce::String ("The file holds no sound.");
     const juce::AudioBuffer<float>& audio = *decoded.buffer;

@@ -24,6 +24,12 @@ SampleViewer::SampleViewer() : top (kResolution), bottom (kResolution), dragQuad
     top.setLineWidth (2.0f);
     bottom.setLineWidth (2.0f);
     addBottomRoundedCorners();
+    // The sampler reads WAV and FLAC files only: a drag of any other kind
+    // is not taken, and the section loads through these readers.
+    juce::AudioFormatManager& formats = getFormatManager();
+    formats.clearFormats();
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
 }
 
 SampleViewer::~SampleViewer() = default;
