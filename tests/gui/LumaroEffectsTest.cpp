@@ -1821,17 +1821,37 @@ TEST (LumaroEffectsDisplays, DistortionFilterCurveHas256PointsAcrossTheDisplay)
         EXPECT_NEAR (response->getXAt (i), (float) i * w / 255.0f, 1.0e-3f) << i;
 }
 
-// The type knob is narrow: it shows the short name of each shape, while its
-// list offers the full names.
-TEST (LumaroEffectsDisplays, DistortionTypeShowsShortNamesAndListsTheFullOnes)
+// The distortion's type knob and the compressor's mode are narrow: each
+// shows the short name of its choice, while its list offers the full names.
+TEST (LumaroEffectsDisplays, NarrowSelectorsShowShortNamesAndListTheFullOnes)
 {
     EffectsRig rig;
-    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
-    ASSERT_NE (section, nullptr);
-    auto* type = dynamic_cast<TextSelector*> (section->getKnob ("distortion_type"));
-    ASSERT_NE (type, nullptr);
-    brimvale::test::expectShownAndListedNames (*type, { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" },
-                                               { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" });
+    rig.setAllEnabled (true);
+    struct Case
+    {
+        int effect;
+        const char* control;
+        std::vector<const char*> shown, listed;
+    };
+    const Case cases[] = {
+        { Chain::kDistortion,
+          "distortion_type",
+          { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" },
+          { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" } },
+        { Chain::kCompressor,
+          "compressor_enabled_bands",
+          { "Multiband", "Low Band", "High Band", "Single" },
+          { "Multiband", "Low Band", "High Band", "Single Band" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.control);
+        SynthSection* section = rig.page().getEffectSection (c.effect);
+        ASSERT_NE (section, nullptr);
+        auto* selector = dynamic_cast<TextSelector*> (section->getAllSliders().at (c.control));
+        ASSERT_NE (selector, nullptr);
+        brimvale::test::expectShownAndListedNames (*selector, c.shown, c.listed);
+    }
 }
 
 // The distortion's filter is in the chain only with an order: at "None" its
