@@ -1854,6 +1854,58 @@ TEST (LumaroEffectsDisplays, NarrowSelectorsShowShortNamesAndListTheFullOnes)
     }
 }
 
+// A rate's mode shows the value popup when a wheel step or a double click
+// changes it, as every knob does; only the text selectors, which show their
+// value themselves, keep it closed.
+TEST (LumaroEffectsDisplays, TheRateModeShowsItsValuePopupAndTextSelectorsDoNot)
+{
+    EffectsRig rig;
+    // Two panels only, so the column fits and the wheel reaches the controls.
+    rig.showOnly<SynthSection> (Chain::kDelay);
+    rig.order().getEffect (rig.positionOf (Chain::kCompressor))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    drainMessages();
+    auto& delay = *rig.page().getEffectSection (Chain::kDelay);
+    auto& compressor = *rig.page().getEffectSection (Chain::kCompressor);
+    SynthSlider* mode = delay.getAllSliders().at ("delay_sync");
+    SynthSlider* bands = compressor.getAllSliders().at ("compressor_enabled_bands");
+    ASSERT_NE (dynamic_cast<TempoSelector*> (mode), nullptr);
+    ASSERT_NE (dynamic_cast<TextSelector*> (bands), nullptr);
+    ASSERT_TRUE (mode->isScrollWheelEnabled());
+    ASSERT_TRUE (bands->isScrollWheelEnabled());
+    PopupDisplay* popup = rig.frame().getPopupDisplay (true);
+    const juce::MouseWheelDetails up { 0.0f, 1.0f, false, false, false };
+    const juce::Point<float> at (4.0f, 4.0f);
+
+    struct Case
+    {
+        SynthSlider* slider;
+        bool wheel;
+        double from, to;
+        const char* shown; // null: no popup
+    };
+    const Case cases[] = {
+        { mode, true, 1.0, 2.0, "Tempo Dotted" },
+        { mode, false, 3.0, 1.0, "Tempo" },
+        { bands, true, 1.0, 2.0, nullptr },
+        { bands, false, 3.0, 0.0, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.slider->getName() + (c.wheel ? " wheel" : " double click"));
+        c.slider->setValue (c.from, juce::sendNotificationSync);
+        popup->setVisible (false);
+        if (c.wheel)
+            c.slider->mouseWheelMove (mouseEvent (*c.slider, at, at, {}), up);
+        else
+            c.slider->mouseDoubleClick (mouseEvent (*c.slider, at, at));
+        EXPECT_DOUBLE_EQ (c.slider->getValue(), c.to);
+        EXPECT_EQ (popup->isVisible(), c.shown != nullptr);
+        if (c.shown != nullptr)
+            EXPECT_EQ (popup->getText(), juce::String (c.shown));
+        drainMessages();
+    }
+}
+
 // The distortion's filter is in the chain only with an order: at "None" its
 // knobs and its response are grey, and they light again with "Pre" or
 // "Post" only while the effect is on, however the order arrives.
