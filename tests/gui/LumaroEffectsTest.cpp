@@ -21,6 +21,7 @@
 #include "hosted/lumaro/interface/widgets/PresetMenus.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/interface/widgets/TabSelector.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/FileKinds.h"
@@ -2426,6 +2427,59 @@ TEST (LumaroEffectsPage, ThePhasersBlendBarLiesOverItsResponse)
     // It hugs the top of the response by the bars' overlap, less a margin.
     EXPECT_EQ (blend.getBottom() - display.getY(), phaser->getSliderOverlap() - M);
     EXPECT_EQ (display.getBottom(), phaser->getHeight() - M);
+}
+
+// The reverb's "LOW" and "HIGH" tabs, and a click on a shelf's handle in
+// its display, show that shelf's cutoff and gain knobs in one place and
+// pick its band on the display; the shown shelf is no synth control.
+TEST (LumaroEffectsPage, TheReverbsShelfTabsShowTheChosenShelfsKnobs)
+{
+    EffectsRig rig;
+    auto* reverb = rig.showOnly<ReverbSection> (Chain::kReverb);
+    ASSERT_NE (reverb, nullptr);
+    rig.render();
+    auto* tabs = brimvale::test::findChild<TabSelector> (*reverb);
+    ASSERT_NE (tabs, nullptr);
+    EXPECT_EQ (tabs->getName(), "selected_band");
+    EXPECT_EQ (tabs->getNames(), (std::vector<std::string> { "LOW", "HIGH" }));
+    EXPECT_DOUBLE_EQ (tabs->getValue(), 0.0);
+    const auto& knobs = reverb->getAllSliders();
+    SynthSlider* lowCutoff = knobs.at ("reverb_low_shelf_cutoff");
+    SynthSlider* lowGain = knobs.at ("reverb_low_shelf_gain");
+    SynthSlider* highCutoff = knobs.at ("reverb_high_shelf_cutoff");
+    SynthSlider* highGain = knobs.at ("reverb_high_shelf_gain");
+    EXPECT_EQ (highCutoff->getBounds(), lowCutoff->getBounds());
+    EXPECT_EQ (highGain->getBounds(), lowGain->getBounds());
+    EqualizerResponse* response = reverb->getResponse();
+    std::map<std::string, float> before;
+    for (const auto& [name, value] : rig.plugin.getControls())
+        before[name] = value->getValue()[0];
+
+    auto expectShelf = [&] (bool high) {
+        EXPECT_DOUBLE_EQ (tabs->getValue(), high ? 1.0 : 0.0);
+        EXPECT_EQ (lowCutoff->isVisible(), ! high);
+        EXPECT_EQ (lowGain->isVisible(), ! high);
+        EXPECT_EQ (highCutoff->isVisible(), high);
+        EXPECT_EQ (highGain->isVisible(), high);
+        EXPECT_EQ (response->getSelectedBand(), high ? 2 : 0);
+    };
+    expectShelf (false);
+    for (const bool high : { true, false })
+    {
+        SCOPED_TRACE (high ? "the HIGH tab" : "the LOW tab");
+        tabs->setValue (high ? 1.0 : 0.0, juce::sendNotificationSync);
+        expectShelf (high);
+    }
+    for (const int band : { 2, 0 })
+    {
+        SCOPED_TRACE (band == 2 ? "the high shelf's handle" : "the low shelf's handle");
+        const auto at = response->handlePosition (band);
+        response->mouseDown (mouseEvent (*response, at, at));
+        response->mouseUp (mouseEvent (*response, at, at));
+        expectShelf (band == 2);
+    }
+    for (const auto& [name, value] : rig.plugin.getControls())
+        EXPECT_EQ (value->getValue()[0], before[name]) << name;
 }
 
 TEST (LumaroEffectsPage, TheReverbsLabelsKeepTheirOwnHeight)

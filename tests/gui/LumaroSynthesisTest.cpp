@@ -1486,6 +1486,32 @@ TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
     drainMessages();
 }
 
+// The MPE switch writes its control and sets the MIDI manager's MPE flag
+// when clicked, and a loaded state reaches the flag through the panel.
+TEST (LumaroAdvancedPage, TheMpeSwitchSetsTheMidiManagersFlagWhenClickedAndLoaded)
+{
+    SynthesisRig rig;
+    VoiceSettings& voice = rig.editor->getFullInterface()->getMasterControls()->getVoiceSettings();
+    juce::Button* mpe = voice.getAllButtons().at ("mpe_enabled");
+    ASSERT_EQ (mpe->getButtonText(), "MPE ENABLED");
+    auto& midi = rig.plugin.getMidiManager();
+    ASSERT_FALSE (midi.isMpeEnabled());
+    for (const bool on : { true, false })
+    {
+        rig.click (mpe);
+        EXPECT_EQ (mpe->getToggleState(), on);
+        EXPECT_EQ (midi.isMpeEnabled(), on);
+        EXPECT_EQ (rig.control ("mpe_enabled"), on ? 1.0f : 0.0f);
+    }
+    for (const float stored : { 1.0f, 0.0f })
+    {
+        rig.plugin.getControls().at ("mpe_enabled")->set (stored);
+        voice.setAllValues (rig.plugin.getControls());
+        EXPECT_EQ (mpe->getToggleState(), stored != 0.0f);
+        EXPECT_EQ (midi.isMpeEnabled(), stored != 0.0f);
+    }
+}
+
 TEST (LumaroAdvancedPage, TheHertzSwitchIsStoredAndShowsOnFrequencyKnobsAtOnce)
 {
     LoadSave::setConfigValue ("hz_frequency", false);
