@@ -47,6 +47,56 @@ TEST (LumaroPaths, MarksSpanTheUnitBoxExceptWhereLeftOut)
     EXPECT_FALSE (Paths::lowPass (0.05f).isEmpty());
 }
 
+// The drag-drop arrows in their drawing's 640-unit box: a disc of radius 80
+// at the centre and four heads 160 wide, each with its base 148 and its tip
+// 40 from the edge it points to; lines of no width hold the box.
+TEST (LumaroPaths, TheDragArrowsAreFourHeadsRoundADisc)
+{
+    juce::Path arrows = Paths::dragArrows();
+    arrows.applyTransform (juce::AffineTransform::scale (640.0f / arrows.getBounds().getWidth()));
+    EXPECT_NEAR (arrows.getBounds().getX(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (arrows.getBounds().getY(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (arrows.getBounds().getBottom(), 641.0f, 1.0e-3f);
+
+    // The outline's extremes inside a window round each part.
+    auto extent = [&arrows] (juce::Rectangle<float> window) {
+        float left = 1.0e9f, top = 1.0e9f, right = -1.0e9f, bottom = -1.0e9f;
+        for (juce::PathFlatteningIterator i (arrows, {}, 0.01f); i.next();)
+            for (const juce::Point<float> p : { juce::Point<float> (i.x1, i.y1), juce::Point<float> (i.x2, i.y2) })
+                if (window.contains (p))
+                {
+                    left = std::min (left, p.x), right = std::max (right, p.x);
+                    top = std::min (top, p.y), bottom = std::max (bottom, p.y);
+                }
+        return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+    };
+    using R = juce::Rectangle<float>;
+    const struct
+    {
+        const char* part;
+        R window, expected;
+    } parts[] = {
+        { "disc", { 200, 200, 240, 240 }, R::leftTopRightBottom (240, 240, 400, 400) },
+        { "up", { 200, 20, 240, 180 }, R::leftTopRightBottom (240, 40, 400, 148) },
+        { "right", { 460, 200, 170, 240 }, R::leftTopRightBottom (492, 240, 600, 400) },
+        { "down", { 200, 460, 240, 170 }, R::leftTopRightBottom (240, 492, 400, 600) },
+        { "left", { 20, 200, 160, 240 }, R::leftTopRightBottom (40, 240, 148, 400) },
+    };
+    for (const auto& p : parts)
+    {
+        const R found = extent (p.window);
+        EXPECT_NEAR (found.getX(), p.expected.getX(), 0.5f) << p.part;
+        EXPECT_NEAR (found.getY(), p.expected.getY(), 0.5f) << p.part;
+        EXPECT_NEAR (found.getRight(), p.expected.getRight(), 0.5f) << p.part;
+        EXPECT_NEAR (found.getBottom(), p.expected.getBottom(), 0.5f) << p.part;
+    }
+    // Filled inside a head and the disc, open between them.
+    EXPECT_TRUE (arrows.contains (320.0f, 100.0f));
+    EXPECT_TRUE (arrows.contains (320.0f, 320.0f));
+    EXPECT_FALSE (arrows.contains (320.0f, 160.0f));
+    EXPECT_FALSE (arrows.contains (480.0f, 320.0f));
+}
+
 TEST (LumaroImageHandover, SharesThePixelsAndTheDrawTakesThemOver)
 {
     OpenGlImage drawn;

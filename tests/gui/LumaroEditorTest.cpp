@@ -638,6 +638,52 @@ TEST (LumaroFrame, LogoAndPresetSelectorLayout)
     EXPECT_EQ (rig.plugin.getLibrary().currentPresetIndex, -1);
 }
 
+// The header's preset bar has no panel of its own: only the inner selector's
+// rounded box is painted, and the gap beside it and the menu and save
+// buttons lie on the header's body, with no outline round the bar.
+TEST (LumaroFrame, ThePresetBarPaintsOnlyItsSelectorsBox)
+{
+    EditorRig rig;
+    HeaderSection& header = *rig.frame().getHeader();
+    SynthPresetSelector& bar = *header.getPresetSelector();
+    const juce::Colour outline = juce::Colours::red, body = juce::Colours::blue, heading = juce::Colours::lime;
+    bar.setColour (Skin::kBorder, outline);
+    bar.setColour (Skin::kBody, body);
+    bar.setColour (Skin::kBodyHeading, heading);
+    const juce::Colour box = bar.getPresetSelector()->findColour (Skin::kPopupSelectorBackground, true);
+
+    juce::Image image (juce::Image::ARGB, header.getWidth(), header.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        header.paintBackground (g);
+    }
+    const auto area = bar.getBounds();
+    int foreign = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt (x, y);
+            foreign += c.getAlpha() > 0 && (sameColour (c, outline, 40) || sameColour (c, body, 40) || sameColour (c, heading, 40))
+                           ? 1
+                           : 0;
+        }
+    EXPECT_EQ (foreign, 0) << "pixels of the bar's own body, heading or outline";
+
+    // What the header paints just right of the bar, where nothing of it lies.
+    const auto inner = bar.getPresetSelector()->getBounds() + area.getPosition();
+    const auto centre = inner.getCentre();
+    const juce::Colour headerOwn = image.getPixelAt (area.getRight() + 3, centre.y);
+    ASSERT_NE (headerOwn, image.getPixelAt (centre.x, centre.y));
+    EXPECT_TRUE (sameColour (image.getPixelAt (centre.x, centre.y), box));
+    const int save = bar.getSaveButton()->getX() + area.getX();
+    ASSERT_GT (save - inner.getRight(), 1);
+    const int gap = (inner.getRight() + save) / 2;
+    EXPECT_EQ (image.getPixelAt (gap, centre.y), headerOwn) << "the gap before the save button";
+    const auto menu = bar.getMenuButton()->getBounds().getCentre() + area.getPosition();
+    EXPECT_EQ (image.getPixelAt (menu.x, menu.y), headerOwn) << "under the menu button";
+    EXPECT_EQ (image.getPixelAt (area.getRight() - 1, centre.y), headerOwn) << "the bar's right edge";
+}
+
 TEST (LumaroFrame, ClearLibraryAnswers)
 {
     EditorRig rig;

@@ -21,6 +21,7 @@
 #include "hosted/lumaro/interface/widgets/PresetMenus.h"
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/SynthSlider.h"
+#include "hosted/lumaro/interface/widgets/TabSelector.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/FileKinds.h"
@@ -1821,17 +1822,89 @@ TEST (LumaroEffectsDisplays, DistortionFilterCurveHas256PointsAcrossTheDisplay)
         EXPECT_NEAR (response->getXAt (i), (float) i * w / 255.0f, 1.0e-3f) << i;
 }
 
-// The type knob is narrow: it shows the short name of each shape, while its
-// list offers the full names.
-TEST (LumaroEffectsDisplays, DistortionTypeShowsShortNamesAndListsTheFullOnes)
+// The distortion's type knob and the compressor's mode are narrow: each
+// shows the short name of its choice, while its list offers the full names.
+TEST (LumaroEffectsDisplays, NarrowSelectorsShowShortNamesAndListTheFullOnes)
 {
     EffectsRig rig;
-    auto* section = rig.showOnly<DistortionSection> (Chain::kDistortion);
-    ASSERT_NE (section, nullptr);
-    auto* type = dynamic_cast<TextSelector*> (section->getKnob ("distortion_type"));
-    ASSERT_NE (type, nullptr);
-    brimvale::test::expectShownAndListedNames (*type, { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" },
-                                               { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" });
+    rig.setAllEnabled (true);
+    struct Case
+    {
+        int effect;
+        const char* control;
+        std::vector<const char*> shown, listed;
+    };
+    const Case cases[] = {
+        { Chain::kDistortion,
+          "distortion_type",
+          { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" },
+          { "Soft Clip", "Hard Clip", "Linear Fold", "Sine Fold", "Bit Crush", "Down Sample" } },
+        { Chain::kCompressor,
+          "compressor_enabled_bands",
+          { "Multiband", "Low Band", "High Band", "Single" },
+          { "Multiband", "Low Band", "High Band", "Single Band" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.control);
+        SynthSection* section = rig.page().getEffectSection (c.effect);
+        ASSERT_NE (section, nullptr);
+        auto* selector = dynamic_cast<TextSelector*> (section->getAllSliders().at (c.control));
+        ASSERT_NE (selector, nullptr);
+        brimvale::test::expectShownAndListedNames (*selector, c.shown, c.listed);
+    }
+}
+
+// A rate's mode shows the value popup when a wheel step or a double click
+// changes it, as every knob does; only the text selectors, which show their
+// value themselves, keep it closed.
+TEST (LumaroEffectsDisplays, TheRateModeShowsItsValuePopupAndTextSelectorsDoNot)
+{
+    EffectsRig rig;
+    // Two panels only, so the column fits and the wheel reaches the controls.
+    rig.showOnly<SynthSection> (Chain::kDelay);
+    rig.order().getEffect (rig.positionOf (Chain::kCompressor))->getPowerButton()->setToggleState (true, juce::sendNotificationSync);
+    drainMessages();
+    auto& delay = *rig.page().getEffectSection (Chain::kDelay);
+    auto& compressor = *rig.page().getEffectSection (Chain::kCompressor);
+    SynthSlider* mode = delay.getAllSliders().at ("delay_sync");
+    SynthSlider* bands = compressor.getAllSliders().at ("compressor_enabled_bands");
+    ASSERT_NE (dynamic_cast<TempoSelector*> (mode), nullptr);
+    ASSERT_NE (dynamic_cast<TextSelector*> (bands), nullptr);
+    ASSERT_TRUE (mode->isScrollWheelEnabled());
+    ASSERT_TRUE (bands->isScrollWheelEnabled());
+    PopupDisplay* popup = rig.frame().getPopupDisplay (true);
+    const juce::MouseWheelDetails up { 0.0f, 1.0f, false, false, false };
+    const juce::Point<float> at (4.0f, 4.0f);
+
+    struct Case
+    {
+        SynthSlider* slider;
+        bool wheel;
+        double from, to;
+        const char* shown; // null: no popup
+    };
+    const Case cases[] = {
+        { mode, true, 1.0, 2.0, "Tempo Dotted" },
+        { mode, false, 3.0, 1.0, "Tempo" },
+        { bands, true, 1.0, 2.0, nullptr },
+        { bands, false, 3.0, 0.0, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.slider->getName() + (c.wheel ? " wheel" : " double click"));
+        c.slider->setValue (c.from, juce::sendNotificationSync);
+        popup->setVisible (false);
+        if (c.wheel)
+            c.slider->mouseWheelMove (mouseEvent (*c.slider, at, at, {}), up);
+        else
+            c.slider->mouseDoubleClick (mouseEvent (*c.slider, at, at));
+        EXPECT_DOUBLE_EQ (c.slider->getValue(), c.to);
+        EXPECT_EQ (popup->isVisible(), c.shown != nullptr);
+        if (c.shown != nullptr)
+            EXPECT_EQ (popup->getText(), juce::String (c.shown));
+        drainMessages();
+    }
 }
 
 // The distortion's filter is in the chain only with an order: at "None" its
@@ -2354,6 +2427,59 @@ TEST (LumaroEffectsPage, ThePhasersBlendBarLiesOverItsResponse)
     // It hugs the top of the response by the bars' overlap, less a margin.
     EXPECT_EQ (blend.getBottom() - display.getY(), phaser->getSliderOverlap() - M);
     EXPECT_EQ (display.getBottom(), phaser->getHeight() - M);
+}
+
+// The reverb's "LOW" and "HIGH" tabs, and a click on a shelf's handle in
+// its display, show that shelf's cutoff and gain knobs in one place and
+// pick its band on the display; the shown shelf is no synth control.
+TEST (LumaroEffectsPage, TheReverbsShelfTabsShowTheChosenShelfsKnobs)
+{
+    EffectsRig rig;
+    auto* reverb = rig.showOnly<ReverbSection> (Chain::kReverb);
+    ASSERT_NE (reverb, nullptr);
+    rig.render();
+    auto* tabs = brimvale::test::findChild<TabSelector> (*reverb);
+    ASSERT_NE (tabs, nullptr);
+    EXPECT_EQ (tabs->getName(), "selected_band");
+    EXPECT_EQ (tabs->getNames(), (std::vector<std::string> { "LOW", "HIGH" }));
+    EXPECT_DOUBLE_EQ (tabs->getValue(), 0.0);
+    const auto& knobs = reverb->getAllSliders();
+    SynthSlider* lowCutoff = knobs.at ("reverb_low_shelf_cutoff");
+    SynthSlider* lowGain = knobs.at ("reverb_low_shelf_gain");
+    SynthSlider* highCutoff = knobs.at ("reverb_high_shelf_cutoff");
+    SynthSlider* highGain = knobs.at ("reverb_high_shelf_gain");
+    EXPECT_EQ (highCutoff->getBounds(), lowCutoff->getBounds());
+    EXPECT_EQ (highGain->getBounds(), lowGain->getBounds());
+    EqualizerResponse* response = reverb->getResponse();
+    std::map<std::string, float> before;
+    for (const auto& [name, value] : rig.plugin.getControls())
+        before[name] = value->getValue()[0];
+
+    auto expectShelf = [&] (bool high) {
+        EXPECT_DOUBLE_EQ (tabs->getValue(), high ? 1.0 : 0.0);
+        EXPECT_EQ (lowCutoff->isVisible(), ! high);
+        EXPECT_EQ (lowGain->isVisible(), ! high);
+        EXPECT_EQ (highCutoff->isVisible(), high);
+        EXPECT_EQ (highGain->isVisible(), high);
+        EXPECT_EQ (response->getSelectedBand(), high ? 2 : 0);
+    };
+    expectShelf (false);
+    for (const bool high : { true, false })
+    {
+        SCOPED_TRACE (high ? "the HIGH tab" : "the LOW tab");
+        tabs->setValue (high ? 1.0 : 0.0, juce::sendNotificationSync);
+        expectShelf (high);
+    }
+    for (const int band : { 2, 0 })
+    {
+        SCOPED_TRACE (band == 2 ? "the high shelf's handle" : "the low shelf's handle");
+        const auto at = response->handlePosition (band);
+        response->mouseDown (mouseEvent (*response, at, at));
+        response->mouseUp (mouseEvent (*response, at, at));
+        expectShelf (band == 2);
+    }
+    for (const auto& [name, value] : rig.plugin.getControls())
+        EXPECT_EQ (value->getValue()[0], before[name]) << name;
 }
 
 TEST (LumaroEffectsPage, TheReverbsLabelsKeepTheirOwnHeight)

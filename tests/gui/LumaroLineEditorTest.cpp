@@ -823,6 +823,63 @@ TEST (LumaroMacros, RenameEscapeAndEmptyNames)
     EXPECT_EQ (bench.panel.getMacro (2)->getLabelText(), "MACRO 3");
 }
 
+// The four macros stack from the top, each two knob rows less a margin
+// high with a padding between them; the last takes what is left.
+TEST (LumaroMacros, TheFourMacrosStackAndTheLastTakesTheRest)
+{
+    PanelBench<MacroKnobSection> bench (brimvale::test::PanelSize { 110, 700 }, "MACRO");
+    MacroKnobSection& panel = bench.panel;
+    for (const float padding : { -1.0f, 0.0f })
+    {
+        if (padding >= 0.0f)
+        {
+            panel.setSkinValue (Skin::kPadding, padding);
+            panel.resized();
+        }
+        const int P = (int) panel.findValue (Skin::kPadding), K = (int) panel.findValue (Skin::kKnobSectionHeight),
+                  M = (int) panel.findValue (Skin::kWidgetMargin);
+        SCOPED_TRACE ("padding " + std::to_string (P));
+        const int tall = 2 * K - M;
+        ASSERT_GT (tall, 0);
+        ASSERT_LT (4 * (tall + P), 700);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (panel.getMacro (i)->getName(), "MACRO" + juce::String (i));
+            EXPECT_EQ (panel.getMacro (i)->getBounds(), juce::Rectangle<int> (0, i * (tall + P), 110, tall)) << i;
+        }
+        EXPECT_EQ (panel.getMacro (3)->getBounds(), juce::Rectangle<int> (0, 3 * (tall + P), 110, 700 - 3 * (tall + P)));
+    }
+}
+
+// The pencil opens the name field over the label with the shown name; a
+// second press while it is open stores what was typed and opens it again.
+TEST (LumaroMacros, ThePencilOpensTheNameFieldOverTheLabel)
+{
+    PanelBench<MacroKnobSection> bench ("MACRO");
+    SingleMacroSection& macro = *bench.panel.getMacro (1);
+    OpenGlShapeButton& pencil = macro.getEditButton();
+    EXPECT_EQ (pencil.getName(), "Edit 2");
+    auto press = [&pencil] {
+        pencil.triggerClick();
+        drainMessages();
+    };
+    ASSERT_FALSE (macro.getNameEditor().isVisible());
+    press();
+    ASSERT_TRUE (macro.getNameEditor().isVisible());
+    EXPECT_EQ (macro.getNameEditor().getText(), "MACRO 2");
+    EXPECT_EQ (macro.getNameEditor().getBounds(), macro.getLabel().getBounds().translated (0, -1));
+    macro.getNameEditor().setText (" lead ", false);
+    press();
+    EXPECT_EQ (bench.plugin.getMacroName (1), "LEAD");
+    EXPECT_EQ (macro.getLabelText(), "LEAD");
+    ASSERT_TRUE (macro.getNameEditor().isVisible());
+    EXPECT_EQ (macro.getNameEditor().getText(), "LEAD");
+    macro.getNameEditor().setText ("bass", false);
+    macro.textEditorReturnKeyPressed (macro.getNameEditor());
+    EXPECT_FALSE (macro.getNameEditor().isVisible());
+    EXPECT_EQ (bench.plugin.getMacroName (1), "BASS");
+}
+
 TEST (LumaroMacros, TheNameIsDrawnInBodyText)
 {
     PanelBench<MacroKnobSection> bench ("MACRO");

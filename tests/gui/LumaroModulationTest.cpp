@@ -322,6 +322,34 @@ TEST (LumaroModulation, KnobMenuFlagsKeepTheAmountAndGreyWhileBypassed)
     EXPECT_EQ (synth.getNumActiveConnections(), 0);
 }
 
+// A middle press on an amount knob flips the connection's bypass and then
+// goes on as an ordinary press: the drag that follows moves the amount.
+TEST (LumaroModulation, AMiddlePressFlipsTheBypassAndStillDragsTheAmount)
+{
+    ModulationBench bench;
+    bench.place (0, "lfo_1", "filter_1_cutoff");
+    bench.plugin.getControls().at ("modulation_1_amount")->set (0.2f);
+    bench.manager->reset();
+    ModulationAmountKnob* knob = bench.manager->getAmountKnob (0);
+    ASSERT_NE (knob, nullptr);
+    knob->setSize (std::max (knob->getWidth(), 20), std::max (knob->getHeight(), 20));
+    const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
+    const juce::Point<float> at (10.0f, 10.0f);
+    for (const bool bypassed : { true, false })
+    {
+        SCOPED_TRACE (bypassed ? "first press" : "second press");
+        const float before = bench.control ("modulation_1_amount");
+        knob->mouseDown (mouseEvent (*knob, at, at, middle));
+        EXPECT_EQ (bench.control ("modulation_1_bypass"), bypassed ? 1.0f : 0.0f);
+        EXPECT_EQ (knob->colourForSelected().getSaturation() == 0.0f, bypassed);
+        knob->mouseDrag (mouseEvent (*knob, at.translated (0.0f, -30.0f), at, middle,
+                                     juce::MouseInputSource::defaultPressure, true));
+        knob->mouseUp (mouseEvent (*knob, at.translated (0.0f, -30.0f), at, {}));
+        brimvale::test::drainMessages();
+        EXPECT_GT (bench.control ("modulation_1_amount"), before) << "the drag moved the amount";
+    }
+}
+
 TEST (LumaroModulation, MatrixRowsMayRepeatAPairButNeverModulateTheirOwnAmount)
 {
     ModulationBench bench;

@@ -5,6 +5,8 @@
 #include "LumaroTestHost.h"
 #include "hosted/lumaro/engine/ModulationConnection.h"
 #include "hosted/lumaro/engine/Value.h"
+#include "hosted/lumaro/interface/frame/FullInterface.h"
+#include "hosted/lumaro/interface/frame/SynthEditor.h"
 #include "hosted/lumaro/interface/modulation/ModulationMatrix.h"
 #include "hosted/lumaro/interface/widgets/LineEditor.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
@@ -91,6 +93,33 @@ TEST (LumaroRemapPane, ChoosingARowShowsItsEditorWithTheSharedTools)
     // No tool is a synth control.
     for (const char* name : { "grid_size_x", "grid_size_y", "paint_pattern", "paint", "smooth" })
         EXPECT_EQ (bench.plugin.getControls().count (name), 0u) << name;
+}
+
+// The title sits in the middle of the bar left of the paint tools, whole,
+// as the editor lays the pane out.
+TEST (LumaroRemapPane, TheTitleIsCentredInItsPlace)
+{
+    SynthPlugin plugin;
+    plugin.prepareToPlay (48000.0, 32);
+    std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (plugin.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (1400, 820);
+    ModulationMatrix& matrix = *editor->getFullInterface()->getModulationMatrix();
+    ModulationRemapPane& pane = matrix.getRemapPane();
+    for (int row : { 0, 63 })
+    {
+        matrix.rowChosen (matrix.getRow (row));
+        const PlainTextComponent& title = pane.getTitleText();
+        ASSERT_GT (title.getHeight(), 0);
+        const juce::Rectangle<float> ink = title.getTextBounds();
+        ASSERT_FALSE (ink.isEmpty()) << pane.getTitle();
+        EXPECT_NEAR (ink.getCentreX(), (float) title.getWidth() * 0.5f, 1.5f) << pane.getTitle();
+        EXPECT_GE (ink.getX(), 0.0f);
+        EXPECT_LE (ink.getRight(), (float) title.getWidth());
+        EXPECT_LE (title.getRight(), pane.getPaintButton().getX());
+    }
+    editor.reset();
+    brimvale::test::drainMessages();
 }
 
 // The paint patterns by number, as (x, y) points with y = 1 at the top;

@@ -25,6 +25,7 @@
 #include "hosted/lumaro/interface/widgets/PresetSelector.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
 #include "hosted/lumaro/interface/modulation/ModulationManager.h"
+#include "hosted/lumaro/interface/widgets/ModulationAmountKnob.h"
 #include "hosted/lumaro/interface/sections/SynthesisInterface.h"
 #include "hosted/lumaro/interface/sections/TuningSelector.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
@@ -1210,6 +1211,34 @@ TEST (LumaroSampleSection, ADroppedFileShowsItsWaveAndNameAndCraftedFilesChangeN
     EXPECT_EQ (rig.control ("sample_destination"), 1.0f);
 }
 
+// The typed-entry shares each text knob carries: the whole width and 0.7 of
+// the height on the sample's and the oscillator's pitch and unison knobs,
+// twice the width and the whole height on an amount knob, 0.9 and 0.35 on
+// any other.
+TEST (LumaroSampleSection, TextKnobsCarryTheirTypedEntryShares)
+{
+    SynthesisRig rig;
+    const auto& sample = rig.page().getSampleSection()->getAllSliders();
+    const auto& osc = rig.osc (0).getAllSliders();
+    ModulationAmountKnob amount ("modulation_1_amount", 0);
+    struct Case
+    {
+        const SynthSlider* slider;
+        float width, height;
+    };
+    const Case cases[] = {
+        { sample.at ("sample_transpose"), 1.0f, 0.7f },   { sample.at ("sample_tune"), 1.0f, 0.7f },
+        { osc.at ("osc_1_transpose"), 1.0f, 0.7f },       { osc.at ("osc_1_tune"), 1.0f, 0.7f },
+        { osc.at ("osc_1_unison_voices"), 1.0f, 0.7f },   { osc.at ("osc_1_detune_power"), 1.0f, 0.7f },
+        { &amount, 2.0f, 1.0f },                          { sample.at ("sample_level"), 0.9f, 0.35f },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FLOAT_EQ (c.slider->getTextEntryWidthPercent(), c.width) << c.slider->getName();
+        EXPECT_FLOAT_EQ (c.slider->getTextEntryHeightPercent(), c.height) << c.slider->getName();
+    }
+}
+
 TEST (LumaroSampleSection, LongFilesLoadInsteadOfBeingRefused)
 {
     SynthesisRig rig;
@@ -1548,6 +1577,32 @@ TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
     EXPECT_FALSE (settings.getButton (3)->getToggleState());
     editor.reset();
     drainMessages();
+}
+
+// The MPE switch writes its control and sets the MIDI manager's MPE flag
+// when clicked, and a loaded state reaches the flag through the panel.
+TEST (LumaroAdvancedPage, TheMpeSwitchSetsTheMidiManagersFlagWhenClickedAndLoaded)
+{
+    SynthesisRig rig;
+    VoiceSettings& voice = rig.editor->getFullInterface()->getMasterControls()->getVoiceSettings();
+    juce::Button* mpe = voice.getAllButtons().at ("mpe_enabled");
+    ASSERT_EQ (mpe->getButtonText(), "MPE ENABLED");
+    auto& midi = rig.plugin.getMidiManager();
+    ASSERT_FALSE (midi.isMpeEnabled());
+    for (const bool on : { true, false })
+    {
+        rig.click (mpe);
+        EXPECT_EQ (mpe->getToggleState(), on);
+        EXPECT_EQ (midi.isMpeEnabled(), on);
+        EXPECT_EQ (rig.control ("mpe_enabled"), on ? 1.0f : 0.0f);
+    }
+    for (const float stored : { 1.0f, 0.0f })
+    {
+        rig.plugin.getControls().at ("mpe_enabled")->set (stored);
+        voice.setAllValues (rig.plugin.getControls());
+        EXPECT_EQ (mpe->getToggleState(), stored != 0.0f);
+        EXPECT_EQ (midi.isMpeEnabled(), stored != 0.0f);
+    }
 }
 
 TEST (LumaroAdvancedPage, TheHertzSwitchIsStoredAndShowsOnFrequencyKnobsAtOnce)

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace brvl_lumaro;
@@ -1709,6 +1711,107 @@ TEST (LumaroPeakMeter, BarAndHoldLineFollowThePeaksAndOversTurnItAccentForAbout7
     frame (0.1f, 1.5f);
     EXPECT_EQ (colourAt (frame (0.1f, 0.5f), 5), juce::Colours::blue);
     bench.section.removeChildComponent (&meter);
+}
+
+// The oscilloscope puts a memory value v at (1 - v) of half its height: 0.5
+// of the left channel a quarter down, -0.25 of the right five eighths down.
+TEST (LumaroAnalysers, TheOscilloscopeDrawsEachChannelAtItsValue)
+{
+    Bench bench;
+    bench.plugin.prepareToPlay (44100.0, 64);
+    std::vector<rozoz::poly_float> frames (8192, rozoz::poly_float (0.5f, -0.25f, 0.5f, -0.25f));
+    bench.plugin.updateMemoryOutput ((int) frames.size(), frames.data());
+    for (int i = 0; i < Oscilloscope::kResolution; ++i)
+    {
+        ASSERT_EQ (bench.plugin.getOscilloscopeSample (i, 0), 0.5f) << i;
+        ASSERT_EQ (bench.plugin.getOscilloscopeSample (i, 1), -0.25f) << i;
+    }
+    Oscilloscope scope;
+    scope.setOscilloscopeMemory (&bench.plugin);
+    brimvale::test::setColours (scope, { { Skin::kWidgetPrimary1, juce::Colours::red },
+                                         { Skin::kWidgetPrimary2, {} }, { Skin::kBody, {} } });
+    bench.section.addOpenGlComponent (&scope);
+    bench.section.addAndMakeVisible (scope);
+    scope.setBounds (0, 0, 200, 160);
+    const juce::Image image = brimvale::test::renderWidget (scope, 200, 160);
+    EXPECT_EQ (scope.getXAt (Oscilloscope::kResolution - 1), 200.0f);
+    // The rows the traces cross in the middle column.
+    std::vector<int> inked;
+    for (int y = 0; y < 160; ++y)
+        if (image.getPixelAt (100, y).getRed() > 128 && image.getPixelAt (100, y).getAlpha() > 128)
+            inked.push_back (y);
+    ASSERT_FALSE (inked.empty());
+    for (const int y : inked)
+        EXPECT_TRUE (std::abs (y - 40) <= 3 || std::abs (y - 100) <= 3) << "a trace at row " << y;
+    for (const int row : { 40, 100 })
+        EXPECT_TRUE (std::any_of (inked.begin(), inked.end(), [row] (int y) { return std::abs (y - row) <= 1; }))
+            << "no trace at row " << row;
+    bench.section.removeChildComponent (&scope);
+}
+
+// The spectrum of each point glides towards what the transform finds by a
+// share of the way that grows with its level and its height: (its dB over
+// -60 dB plus 3 dB per octave of bin index) x 0.008, between 0.06 and 1.
+// Its curve rises 3 dB per octave across the width, so silence (every
+// point at 0.000001) draws a straight rising line.
+TEST (LumaroAnalysers, TheSpectrumGlidesByItsLevelAndTiltsThreeDecibelsAnOctave)
+{
+    Bench bench;
+    bench.plugin.prepareToPlay (44100.0, 64);
+    Spectrogram spectrum;
+    spectrum.setAudioMemory (&bench.plugin);
+    spectrum.setMinDb (-130.0f);
+    bench.section.addOpenGlComponent (&spectrum);
+    bench.section.addAndMakeVisible (spectrum);
+    spectrum.setBounds (0, 0, 299, 130);
+    const int last = Spectrogram::kResolution - 1;
+
+    // Silence: a line from 10 dB above the bottom rising by 3 dB for each of
+    // the log2 (21000 / 9.2) octaves.
+    brimvale::test::renderWidget (spectrum, 299, 130);
+    const float octaves = std::log2 (21000.0f / 9.2f);
+    for (int i : { 0, 100, 200, last })
+    {
+        const float h = (float) i / (float) last;
+        ASSERT_EQ (spectrum.getAmplitude (0, i), 0.000001f);
+        EXPECT_NEAR (spectrum.getXAt (i), h * 299.0f, 1.0e-3f) << i;
+        EXPECT_NEAR (spectrum.getYAt (i), 130.0f - (10.0f + 3.0f * h * octaves), 1.0e-2f) << i;
+    }
+
+    // A loud 1 kHz tone, then silence: each point falls from where it was
+    // by its own share of the way.
+    std::vector<rozoz::poly_float> frames ((size_t) SynthBase::kAudioMemorySize);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 44100.0f);
+    bench.plugin.updateMemoryOutput ((int) frames.size(), frames.data());
+    for (int frame = 0; frame < 3; ++frame)
+        brimvale::test::renderWidget (spectrum, 299, 130);
+    std::vector<float> before;
+    for (int j = 0; j <= last; ++j)
+        before.push_back (spectrum.getAmplitude (0, j));
+    std::fill (frames.begin(), frames.end(), rozoz::poly_float (0.0f));
+    bench.plugin.updateMemoryOutput ((int) frames.size(), frames.data());
+    brimvale::test::renderWidget (spectrum, 299, 130);
+
+    const float bin = 44100.0f / 16384.0f;
+    const float start = std::log2 (9.2f / bin), end = std::log2 (21000.0f / bin);
+    const float range = std::min (end, 15.0f - start) - start;
+    int glided = 0, slowest = 0;
+    for (int j = 0; j <= last; ++j)
+    {
+        const float v = (float) j / (float) last * range + start;
+        const float previous = before[(size_t) j];
+        const float share =
+            std::clamp ((20.0f * std::log10 (std::max (previous, 0.000001f) / 0.001f) + 3.0f * v) * 0.008f, 0.06f, 1.0f);
+        const float expected = std::max (previous + (0.000001f - previous) * share, 0.000001f);
+        EXPECT_NEAR (spectrum.getAmplitude (0, j), expected, expected * 1.0e-3f) << j;
+        glided += share > 0.06f && share < 1.0f ? 1 : 0;
+        slowest += share == 0.06f && previous > 0.000002f ? 1 : 0;
+    }
+    EXPECT_GT (glided, 10) << "points near the tone fall by a share of their level";
+    EXPECT_GT (slowest, 0) << "quiet low points fall by the least share";
+    EXPECT_GT (before[(size_t) std::lround (std::log2 (1000.0f / 9.2f) / octaves * last)], 0.01f) << "the tone was seen";
+    bench.section.removeChildComponent (&spectrum);
 }
 
 //==============================================================================

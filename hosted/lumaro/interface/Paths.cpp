@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace brvl_lumaro
 {
@@ -119,18 +120,37 @@ void addUnitBoxCorners (juce::Path& path, float thickness) { addCorners (path, t
 
 juce::Path dragArrows()
 {
-    // A disc at the centre and four rounded arrowheads around it, drawn in
-    // a 640-unit box and scaled to the unit box.
-    constexpr float box = 640.0f, c = 320.0f;
+    // Drawn in a 640-unit box: a disc at the centre and four arrowheads with
+    // rounded corners pointing away from it. The upward one spans x 240 to
+    // 400 with its base at y 148 and its tip at y 40; the others are it
+    // turned by quarters about the centre.
+    constexpr float box = 640.0f, c = 320.0f, round = 12.0f;
     juce::Path p;
     p.addEllipse (c - 80.0f, c - 80.0f, 160.0f, 160.0f);
+    // The head is the triangle within it by the corner radius, widened by a
+    // disc of that radius: its outline keeps the triangle's edges and lies
+    // exactly on the head's extremes.
+    const Point tip { c, 40.0f + round }, right { 400.0f - round, 148.0f - round }, left { 240.0f + round, 148.0f - round };
+    // Directions as the arcs take them, clockwise from straight up: the
+    // outward normal of the right edge, straight down, and the left edge's.
+    const float toRight = std::atan2 (right.y - tip.y, right.x - tip.x), down = juce::MathConstants<float>::pi;
+    const float toLeft = juce::MathConstants<float>::twoPi - toRight;
     juce::Path head;
-    head.addTriangle (c - 90.0f, 170.0f, c + 90.0f, 170.0f, c, 40.0f);
-    const juce::Path rounded = head.createPathWithRoundedCorners (24.0f);
+    head.addCentredArc (tip.x, tip.y, round, round, 0.0f, toLeft - juce::MathConstants<float>::twoPi, toRight, true);
+    head.addCentredArc (right.x, right.y, round, round, 0.0f, toRight, down);
+    head.addCentredArc (left.x, left.y, round, round, 0.0f, down, toLeft);
+    head.closeSubPath();
     for (int quarter = 0; quarter < 4; ++quarter)
-        p.addPath (rounded, juce::AffineTransform::rotation ((float) quarter * juce::MathConstants<float>::halfPi, c, c));
-    addMarks (p, { { 0.0f, 0.0f }, { box, box } }, 0.2f);
-    p.applyTransform (juce::AffineTransform::scale (1.0f / box));
+        p.addPath (head, juce::AffineTransform::rotation ((float) quarter * juce::MathConstants<float>::halfPi, c, c));
+    // Lines of no width that keep the whole box inside the bounds.
+    for (const auto& [from, to] : { std::pair<Point, Point> { { 0.0f, 0.0f }, { 0.0f, 1.54f } },
+                                    { { 0.0f, 10.0f }, { 0.0f, 11.54f } },
+                                    { { 0.0f, 0.0f }, { 0.0f, 1.0f } },
+                                    { { box, box }, { box, box + 1.0f } } })
+    {
+        p.startNewSubPath (from);
+        p.lineTo (to);
+    }
     return p;
 }
 

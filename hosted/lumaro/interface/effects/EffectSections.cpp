@@ -22,6 +22,8 @@ const std::string kDistortionTypeNames[] = { "Soft Clip", "Hard Clip", "Linear F
 const std::string kDistortionTypeShortNames[] = { "Soft Clip", "Hard Clip", "Lin Fold", "Sine Fold", "Bit Crush", "Down Samp" };
 const std::string kDistortionFilterNames[] = { "None", "Pre", "Post" };
 const std::string kCompressorBandNames[] = { "Multiband", "Low Band", "High Band", "Single Band" };
+// The mode selector's own text; its popup lists the long names.
+const std::string kCompressorBandShortNames[] = { "Multiband", "Low Band", "High Band", "Single" };
 
 void setKnobActive (SynthSlider* knob, bool active)
 {
@@ -495,7 +497,7 @@ CompressorSection::CompressorSection (const juce::String& name) : EffectSection 
     addKnob ("compressor_high_gain", "HIGH", kBipolar);
     auto selector = std::make_unique<TextSelector> ("compressor_enabled_bands");
     selector->setLongStringLookup (kCompressorBandNames, (int) std::size (kCompressorBandNames));
-    selector->setStringLookup (kCompressorBandNames, (int) std::size (kCompressorBandNames));
+    selector->setStringLookup (kCompressorBandShortNames, (int) std::size (kCompressorBandShortNames));
     bands = addKnob (std::move (selector), "MODE", kText);
     editor = std::make_unique<CompressorEditor>();
     addAndMakeVisible (editor.get());

@@ -25,7 +25,6 @@ ModulationRemapPane::ModulationRemapPane() : SynthSection ("modulation_remap")
     files.shape = [this] { return selectedCurve(); };
     title = PlainTextComponent::create ("remap_name", titleFor (0));
     title->setFontType (PlainTextComponent::kTitle);
-    title->setJustification (juce::Justification::centredLeft);
     addOpenGlComponent (title.get());
 
     presets = PresetSelector::create();

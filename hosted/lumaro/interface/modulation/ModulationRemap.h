@@ -65,6 +65,7 @@ public:
         return i >= 0 && i < kNumConnections ? editors[(size_t) i].get() : nullptr;
     }
     const juce::String& getTitle() const;
+    const PlainTextComponent& getTitleText() const { return *title; }
     // The smooth button shows the selected curve's flag (after a load).
     void showSmoothFlag();
     PresetSelector& getPresetSelector() { return *presets; }

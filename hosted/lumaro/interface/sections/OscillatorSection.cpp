@@ -85,6 +85,7 @@ void useTextLook (SynthSlider& slider)
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setLookAndFeel (&TextLookAndFeel::instance());
     slider.setTextEntryWidthPercent (1.0f);
+    slider.setTextEntryHeightPercent (0.7f);
 }
 } // namespace
 
@@ -186,6 +187,7 @@ OscillatorSection::OscillatorSection (int oscillatorIndex)
     detunePower->setLookAndFeel (&CurveLookAndFeel::instance());
     detunePower->setPopupPrefix ("Unison Detune Power: ");
     detunePower->setTextEntryWidthPercent (1.0f);
+    detunePower->setTextEntryHeightPercent (0.7f);
 
     unisonVoices = addControl ("_unison_voices");
     useTextLook (*unisonVoices);

@@ -80,6 +80,7 @@ SampleSection::SampleSection (const juce::String& name) : SynthSection (name)
     transpose->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     transpose->setSensitivity (0.2);
     transpose->setTextEntryWidthPercent (1.0f);
+    transpose->setTextEntryHeightPercent (0.7f);
     transpose->setShiftIndexAmount (12);
     transpose->setValueOverride (Skin::kTextComponentOffset, 0.0f);
     transpose->setModulationBarRight (false);
@@ -89,6 +90,7 @@ SampleSection::SampleSection (const juce::String& name) : SynthSection (name)
     tune->setMaxDisplayCharacters (3);
     tune->setMaxDecimalPlaces (0);
     tune->setTextEntryWidthPercent (1.0f);
+    tune->setTextEntryHeightPercent (0.7f);
     tune->setValueOverride (Skin::kTextComponentOffset, 0.0f);
     level = addControl ("sample_level");
     level->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

@@ -21,6 +21,7 @@ ModulationAmountKnob::ModulationAmountKnob (const juce::String& name, int knobIn
     setModulationKnob (true);
     setShowPopupOnHover (true);
     setTextEntryWidthPercent (2.0f);
+    setTextEntryHeightPercent (1.0f);
     redoImage();
     setDoubleClickReturnValue (false, 0.0);
     setWantsKeyboardFocus (false);

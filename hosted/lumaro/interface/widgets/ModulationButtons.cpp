@@ -18,8 +18,7 @@ juce::Path dragDropShape()
 {
     juce::Path shape = Paths::dragArrows();
     // A margin around the arrows when the shape is fitted into its area.
-    const float margin = -50.0f / 640.0f;
-    shape.addLineSegment (juce::Line<float> (margin, margin, margin, margin), 0.2f / 640.0f);
+    shape.addLineSegment (juce::Line<float> (-50.0f, -50.0f, -50.0f, -50.0f), 0.2f);
     return shape;
 }
 } // namespace

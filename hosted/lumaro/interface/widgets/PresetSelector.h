@@ -70,6 +70,9 @@ public:
     SynthPresetSelector();
 
     void resized() override;
+    // Only the inner selector has a background: the menu and save buttons
+    // sit on the header's own.
+    void paintBackground (juce::Graphics& g) override { presetSelector->paintBackground (g); }
     void buttonClicked (juce::Button* button) override;
     void prevClicked() override;
     void nextClicked() override;

@@ -239,7 +239,12 @@ public:
     void setMaxDecimalPlaces (int places) { maxDecimalPlaces = places; }
     void setShiftIndexAmount (int amount) { shiftIndexAmount = amount; }
     void setMouseWheelMovement (double movement) { mouseWheelIndexMovement = movement; }
+    // The typed-entry box's width as a share of the slider's. A height share
+    // is kept beside it; the box takes its height from the skin's text size.
     void setTextEntryWidthPercent (float percent) { textEntryWidthPercent = percent; }
+    float getTextEntryWidthPercent() const { return textEntryWidthPercent; }
+    void setTextEntryHeightPercent (float percent) { textEntryHeightPercent = percent; }
+    float getTextEntryHeightPercent() const { return textEntryHeightPercent; }
     void setUseSuffix (bool use) { useSuffix = use; }
     // Text-drawn sliders: font height as a share of the slider's height (0:
     // the skin's text size).
@@ -302,6 +307,7 @@ private:
     int shiftIndexAmount = 0;
     double mouseWheelIndexMovement = 1.0;
     float textEntryWidthPercent = 0.9f;
+    float textEntryHeightPercent = 0.35f;
     float textHeightPercentage = 0.0f;
     std::map<int, float> valueOverrides;
     float displayMultiplyOverride = 0.0f;

@@ -78,7 +78,6 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void valueChanged() override;
-    bool shouldShowPopup() const override { return false; }
 
     void setFreeSlider (juce::Slider* slider);
     void setTempoSlider (juce::Slider* slider);
