@@ -18,6 +18,16 @@
 
 using namespace brvl_bayrhythm;
 
+namespace brvl_bayrhythm
+{
+// The handoff flags, to hold one as the other side would.
+struct BayrhythmModuleTestAccess
+{
+    static juce::SpinLock& patternFlag (BayrhythmSequencerModule& m) { return m.patternLock; }
+    static juce::SpinLock& handoffFlag (BayrhythmDrumBase& d) { return d.handoffLock; }
+};
+} // namespace brvl_bayrhythm
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -1240,4 +1250,253 @@ TEST (BayrhythmModules, TheBusMapsItsKnobsOntoTheChain)
     }
     EXPECT_GT (largest, 0.05f);
     EXPECT_LT (worst, 1.0e-4f);
+}
+
+namespace
+{
+// A sample holding `level` for `frames` frames.
+SamplePtr heldSample (float level, int frames)
+{
+    juce::AudioBuffer<float> audio (1, frames);
+    for (int i = 0; i < frames; ++i)
+        audio.setSample (0, i, level);
+    return SampleData::fromAudio (audio, rate, false);
+}
+
+// One sample of a drum with Trig In and nothing else; the left of Audio Out.
+float drumSample (BayrhythmDrumModule& drum, float trig)
+{
+    StereoFrame in[3] {}, out[2] {};
+    in[0] = { trig, trig };
+    drum.process (in, out);
+    return out[0].left;
+}
+
+// A Trig In hit at velocity 1, and the left of Audio Out 300 samples on (a
+// Kick's self-choke of the hit before has faded by then).
+float hitLevel (BayrhythmDrumModule& drum)
+{
+    drumSample (drum, 1.0f);
+    float level = 0.0f;
+    for (int i = 0; i < 300; ++i)
+        level = drumSample (drum, 0.0f);
+    return level;
+}
+} // namespace
+
+// A pattern, sample or curve set on the message side reaches the audio side
+// at the start of the first block whose one try at the handoff flag finds it
+// free: not before a block begins, and not in a block whose start finds the
+// flag held; until then the audio side plays what it had.
+TEST (BayrhythmModules, EditsReachTheAudioSideAtTheFirstBlockThatTakesTheFlag)
+{
+    auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+    ASSERT_NE (seq, nullptr);
+    seq->setParameter ("tempo", 120.0f);
+    seq->setParameter ("swing", 50.0f);
+    seq->setParameter ("run", 1.0f);
+    seq->setPattern (patternWith (0, 1));
+    seq->beginBlock();
+    // The lanes whose gate rises during the next 6000 samples (one step, from
+    // halfway between two steps to halfway between the next two), no block start.
+    const auto lanesOfNextStep = [&seq] (int samples = 6000) {
+        std::set<int> lanes;
+        StereoFrame out[numLanes];
+        float previous[numLanes] = {};
+        for (int i = 0; i < samples; ++i)
+        {
+            seq->process (nullptr, out);
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                if (out[lane].left > 0.0f && previous[lane] == 0.0f)
+                    lanes.insert (lane);
+                previous[lane] = out[lane].left;
+            }
+        }
+        return lanes;
+    };
+    EXPECT_EQ (lanesOfNextStep (3000), std::set<int> { 0 });
+    EXPECT_EQ (lanesOfNextStep(), std::set<int> { 0 });
+    seq->setPattern (patternWith (1, 1));
+    EXPECT_EQ (lanesOfNextStep(), std::set<int> { 0 }) << "no block has begun";
+    {
+        const juce::SpinLock::ScopedLockType held (BayrhythmModuleTestAccess::patternFlag (*seq));
+        seq->beginBlock();
+    }
+    EXPECT_EQ (lanesOfNextStep(), std::set<int> { 0 }) << "the block began with the flag held";
+    seq->beginBlock();
+    EXPECT_EQ (lanesOfNextStep(), std::set<int> { 1 });
+
+    // A Kick playing its own sample: 0.8 (Level 80 %) times the sample's level.
+    auto drum = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.kick");
+    ASSERT_NE (drum, nullptr);
+    drum->setParameter ("model", 10.0f);
+    drum->setSample (heldSample (0.5f, 48000), "loud");
+    drum->beginBlock();
+    EXPECT_NEAR (hitLevel (*drum), 0.4f, 1.0e-5f);
+    drum->setSample (heldSample (0.25f, 48000), "soft");
+    EXPECT_NEAR (hitLevel (*drum), 0.4f, 1.0e-5f) << "no block has begun";
+    {
+        const juce::SpinLock::ScopedLockType held (BayrhythmModuleTestAccess::handoffFlag (*drum));
+        drum->beginBlock();
+    }
+    EXPECT_NEAR (hitLevel (*drum), 0.4f, 1.0e-5f) << "the block began with the flag held";
+    drum->beginBlock();
+    EXPECT_NEAR (hitLevel (*drum), 0.2f, 1.0e-5f);
+
+    Curve half;
+    half.y[0] = half.y[1] = 0.5f;
+    drum->setCurve (half);
+    EXPECT_NEAR (hitLevel (*drum), 0.2f, 1.0e-5f) << "no block has begun";
+    {
+        const juce::SpinLock::ScopedLockType held (BayrhythmModuleTestAccess::handoffFlag (*drum));
+        drum->beginBlock();
+    }
+    EXPECT_NEAR (hitLevel (*drum), 0.2f, 1.0e-5f) << "the block began with the flag held";
+    drum->beginBlock();
+    EXPECT_NEAR (hitLevel (*drum), 0.1f, 1.0e-5f);
+}
+
+// A sample replaced while a hit still plays it: the hit plays it to its end,
+// the audio side never drops its last reference (the retired list keeps one),
+// and the first publish after the hit and the audio copy let it go releases it.
+TEST (BayrhythmModules, AReplacedSampleIsReleasedByAPublishAfterTheAudioSideLetsItGo)
+{
+    auto drum = makeModule<BayrhythmDrumModule> ("plugin.bayrhythm.kick");
+    ASSERT_NE (drum, nullptr);
+    drum->setParameter ("model", 10.0f);
+    auto first = heldSample (0.5f, 4800);
+    const std::weak_ptr<const SampleData> old = first;
+    drum->setSample (std::move (first), "first");
+    drum->beginBlock();
+    drumSample (*drum, 1.0f);
+    for (int i = 0; i < 100; ++i)
+        drumSample (*drum, 0.0f);
+
+    drum->setSample (heldSample (0.25f, 48000), "second");
+    EXPECT_FALSE (old.expired()) << "the hit and the audio copy hold it";
+    drum->beginBlock();
+    std::vector<float> tail;
+    for (int i = 0; i < 6000; ++i)
+    {
+        if (i == 1000)
+        {
+            drum->setCurve (Curve {}); // a publish while the hit plays it
+            EXPECT_FALSE (old.expired()) << "the hit still plays it";
+            drum->beginBlock();
+        }
+        tail.push_back (drumSample (*drum, 0.0f));
+        ASSERT_FALSE (old.expired()) << "released on the audio side, " << i << " samples after the replacement";
+    }
+    EXPECT_NEAR (tail[2000], 0.4f, 1.0e-5f) << "the hit plays the old sample";
+    EXPECT_EQ (brimvale::test::peakOf (tail, 5000), 0.0f) << "and has ended";
+    EXPECT_FALSE (old.expired()) << "the retired list holds it until the next publish";
+    drum->setCurve (Curve {});
+    EXPECT_TRUE (old.expired());
+}
+
+// A new sequencer holds the generated default groove: two bars of Rolling at
+// density 0.5 and variation 0.4, the Cymbal on its sound 2, seed 7919, every
+// lane; its lane sounds stay 0. With Run on it plays that groove from its
+// first sample, no edit or block needed: at 120 BPM (swing 50 %) each hit of
+// level L on step i opens its lane's gate at sample 6000 i (at most one sample
+// early) with 0.4 x L / 127 + 0.6, or + 1.2 for the second note.
+TEST (BayrhythmModules, AFreshSequencerPlaysTheDefaultGrooveAtOnce)
+{
+    GeneratorParams params;
+    params.style = 0;
+    params.density = 0.5f;
+    params.variation = 0.4f;
+    params.bars = 2;
+    params.sounds[5] = 2;
+    Pattern groove;
+    groove.clear();
+    generatePattern (groove, params, 7919u, 255);
+    ASSERT_EQ (groove.bars, 2);
+
+    auto seq = makeModule<BayrhythmSequencerModule> ("plugin.bayrhythm.sequencer");
+    ASSERT_NE (seq, nullptr);
+    EXPECT_EQ (seq->getPattern().toText(), groove.toText());
+    for (int lane = 0; lane < numLanes; ++lane)
+        EXPECT_EQ (seq->laneModels[lane], 0) << lane;
+
+    seq->setParameter ("tempo", 120.0f);
+    seq->setParameter ("swing", 50.0f);
+    seq->setParameter ("run", 1.0f);
+    std::vector<std::pair<int, float>> heard[numLanes], expected[numLanes];
+    for (int step = 0; step < 32; ++step)
+        for (int lane = 0; lane < numLanes; ++lane)
+            if (const auto& s = groove.steps[lane][step]; s.velocity > 0)
+                expected[lane].push_back ({ 6000 * step, laneGateValue (s.velocity, s.second != 0) });
+    int hits = 0;
+    for (const auto& lane : expected)
+        hits += (int) lane.size();
+    ASSERT_GT (hits, 32);
+
+    StereoFrame out[numLanes];
+    float previous[numLanes] = {};
+    for (int i = 0; i < 32 * 6000 - 100; ++i)
+    {
+        seq->process (nullptr, out);
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            if (out[lane].left > 0.0f && previous[lane] == 0.0f)
+                heard[lane].push_back ({ i, out[lane].left });
+            previous[lane] = out[lane].left;
+        }
+    }
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        ASSERT_EQ (heard[lane].size(), expected[lane].size()) << "lane " << lane;
+        for (size_t k = 0; k < heard[lane].size(); ++k)
+        {
+            EXPECT_LE (heard[lane][k].first, expected[lane][k].first) << "lane " << lane << " hit " << k;
+            EXPECT_GE (heard[lane][k].first, expected[lane][k].first - 1) << "lane " << lane << " hit " << k;
+            EXPECT_FLOAT_EQ (heard[lane][k].second, expected[lane][k].second) << "lane " << lane << " hit " << k;
+        }
+    }
+}
+
+// The card's PLAY plays the drum once per press, on the next of its three gate
+// voices, at velocity 0.85 on the first note, also while Trig In is held high,
+// and chokes nothing, not even on the lanes that cut their own ring on a Trig
+// In hit. Through a held 0.5 sample at Level 80 %: 0.4 a hit at velocity 1,
+// 0.4 x (0.88 x 0.85^2 x (2 - 0.85) + 0.12) = 0.34047 one at 0.85 (the second
+// note would be half as loud again).
+TEST (BayrhythmModules, PlayStrikesTheNextGateVoiceOncePerPressAndChokesNothing)
+{
+    const float full = 0.4f, play = 0.4f * (0.88f * 0.85f * 0.85f * 1.15f + 0.12f);
+    for (const char* type : { "plugin.bayrhythm.kick", "plugin.bayrhythm.openhat", "plugin.bayrhythm.clap" })
+    {
+        SCOPED_TRACE (type);
+        auto drum = makeModule<BayrhythmDrumModule> (type);
+        ASSERT_NE (drum, nullptr);
+        drum->setParameter ("model", 10.0f);
+        drum->setSample (heldSample (0.5f, 48000), "held");
+        drum->beginBlock();
+        // Trig In rises once and stays high.
+        const auto held = [&drum] (int n) {
+            float level = 0.0f;
+            for (int i = 0; i < n; ++i)
+                level = drumSample (*drum, 1.0f);
+            return level;
+        };
+        EXPECT_NEAR (held (1000), full, 1.0e-5f);
+        const struct
+        {
+            const char* after;
+            float level;
+        } presses[] = {
+            { "the first press", full + play },
+            { "the second press", full + 2.0f * play },
+            { "the third press restarts the Trig In hit's voice", 3.0f * play },
+        };
+        for (const auto& p : presses)
+        {
+            drum->auditionRequested = true;
+            EXPECT_NEAR (held (1000), p.level, 1.0e-4f) << p.after;
+            EXPECT_FALSE (drum->auditionRequested.load()) << p.after;
+            EXPECT_NEAR (held (1000), p.level, 1.0e-4f) << "one hit for " << p.after;
+        }
+    }
 }

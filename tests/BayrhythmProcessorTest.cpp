@@ -1080,6 +1080,47 @@ TEST (BayrhythmState, TheRegisteredLoaderReadsAnyFileAsXml)
     EXPECT_EQ (stateOf (b), before);
 }
 
+// A state that leaves parameters out: each keeps the value the instance has,
+// and the next save names it with that value; the others take the state's.
+TEST (BayrhythmState, AParameterTheStateLeavesOutKeepsItsValue)
+{
+    BayrhythmProcessor reference;
+    auto xml = reference.createStateTree().createXml();
+    const char* const leftOut[] = { "l0tune", "l6pan", "l3model", "volume" };
+    for (const juce::String id : leftOut)
+    {
+        juce::XmlElement* child = nullptr;
+        for (auto* e : xml->getChildWithTagNameIterator ("PARAM"))
+            if (e->getStringAttribute ("id") == id)
+                child = e;
+        ASSERT_NE (child, nullptr) << id;
+        xml->removeChildElement (child, true);
+    }
+    const auto bytes = binaryOf (*xml);
+
+    BayrhythmProcessor p;
+    makeDistinct (p);
+    p.setParameterPlain ("volume", 50.0f);
+    std::map<juce::String, float> held;
+    for (const juce::String id : leftOut)
+    {
+        held[id] = p.parameterValue (id);
+        ASSERT_NE (held[id], reference.parameterValue (id)) << id << " is moved off the state's value";
+    }
+    ASSERT_NE (p.parameterValue ("density"), reference.parameterValue ("density"));
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    for (const auto& [id, value] : held)
+        EXPECT_EQ (p.parameterValue (id), value) << id << " left out";
+    EXPECT_EQ (p.parameterValue ("density"), reference.parameterValue ("density")) << "named in the state";
+
+    const auto saved = stateOf (p);
+    BayrhythmProcessor again;
+    again.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (const auto& [id, value] : held)
+        EXPECT_EQ (again.parameterValue (id), value) << id << " in the next save";
+    EXPECT_EQ (stateOf (again), saved);
+}
+
 // Odd parameter children a hand-edited or damaged file may hold: each is read
 // once, cleanly, and the state then saves as it reads back.
 TEST (BayrhythmState, OddParameterChildrenSaveAsTheyReadBack)

@@ -1,10 +1,10 @@
 // What a parameter becomes when a restored state leaves it out, for the
 // sub-instruments whose state goes through the value-tree state's own
-// replace: the default, as that replace gives it, also for a parameter
-// named without a value; a text it reads as a finite number ("abc" as 0)
-// gives that number, as the replace gives it; a value that is no finite
-// number keeps what the instance held, so a damaged state never reaches the
-// engine.
+// replace (kept as JUCE's binary XML, or in an archive beside other files):
+// the default, as that replace gives it, also for a parameter named without
+// a value; a text it reads as a finite number ("abc" as 0) gives that number,
+// as the replace gives it; a value that is no finite number keeps what the
+// instance held, so a damaged state never reaches the engine.
 
 #include "hosted/belltrove/BelltroveProcessor.h"
 #include "hosted/binsqueeze/BinsqueezeProcessor.h"
@@ -15,6 +15,7 @@
 #include "hosted/rilleq/RillEQProcessor.h"
 #include "hosted/shiftwelleq/ShiftwellEQProcessor.h"
 #include "hosted/swayband/SwaybandProcessor.h"
+#include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 #include "hosted/thicketon/ThicketonProcessor.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,48 @@ juce::XmlElement* childNaming (juce::XmlElement& state, const juce::String& id)
             return child;
     return nullptr;
 }
+
+// How a state holds its XML: read it from the saved bytes, find the element
+// whose children are the parameters, and write the edited XML back.
+struct StateForm
+{
+    std::function<std::unique_ptr<juce::XmlElement> (const juce::MemoryBlock&)> read;
+    std::function<juce::XmlElement* (juce::XmlElement&)> parametersIn;
+    std::function<juce::MemoryBlock (const juce::XmlElement&)> write;
+};
+
+const StateForm binaryXml {
+    [] (const juce::MemoryBlock& saved) { return juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()); },
+    [] (juce::XmlElement& root) { return &root; },
+    [] (const juce::XmlElement& root) {
+        juce::MemoryBlock out;
+        juce::AudioProcessor::copyXmlToBinary (root, out);
+        return out;
+    },
+};
+
+// A ZIP archive whose "state.xml" holds the parameter tree as its first child.
+const StateForm archivedXml {
+    [] (const juce::MemoryBlock& saved) -> std::unique_ptr<juce::XmlElement> {
+        juce::MemoryInputStream in (saved, false);
+        juce::ZipFile zip (in);
+        const int index = zip.getIndexOfFileName ("state.xml");
+        if (index < 0)
+            return nullptr;
+        std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (index));
+        return entry != nullptr ? juce::parseXML (entry->readEntireStreamAsString()) : nullptr;
+    },
+    [] (juce::XmlElement& root) { return root.getFirstChildElement(); },
+    [] (const juce::XmlElement& root) {
+        const auto text = root.toString();
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 9, "state.xml",
+                          juce::Time::getCurrentTime());
+        juce::MemoryOutputStream out;
+        builder.writeToStream (out, nullptr);
+        return out.getMemoryBlock();
+    },
+};
 } // namespace
 
 TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
@@ -50,6 +93,7 @@ TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
     {
         const char* instrument;
         std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        const StateForm* form = &binaryXml;
     };
     const Case cases[] = {
         { "Glint12", [] { return std::make_unique<brvl_glint12::Glint12SynthAudioProcessor>(); } },
@@ -62,6 +106,7 @@ TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
         { "Lookwell", [] { return std::make_unique<brvl_lookwell::LookwellAudioProcessor>(); } },
         { "ShiftwellEQ", [] { return std::make_unique<brvl_shiftwelleq::ShiftwellEQAudioProcessor>(); } },
         { "Thicketon", [] { return std::make_unique<brvl_thicketon::ThicketonAudioProcessor>(); } },
+        { "Tesselwave", [] { return std::make_unique<brvl_tesselwave::TranswaveAudioProcessor>(); }, &archivedXml },
     };
     // Texts the value-tree state reads as a finite number, and that number.
     struct Text
@@ -115,7 +160,9 @@ TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
 
         juce::MemoryBlock saved;
         p->getStateInformation (saved);
-        auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        auto document = c.form->read (saved);
+        ASSERT_NE (document, nullptr);
+        auto* state = c.form->parametersIn (*document);
         ASSERT_NE (state, nullptr);
         std::vector<juce::XmlElement*> named;
         for (auto* parameter : moved)
@@ -129,8 +176,7 @@ TEST (LeftOutParameters, AStateThatLeavesAParameterOutGivesItItsDefault)
         named[3]->setAttribute ("value", "1e39");
         for (size_t i = 0; i < std::size (readable); ++i)
             named[4 + i]->setAttribute ("value", readable[i].text);
-        juce::MemoryBlock edited;
-        juce::AudioProcessor::copyXmlToBinary (*state, edited);
+        const auto edited = c.form->write (*document);
 
         p->setStateInformation (edited.getData(), (int) edited.getSize());
         EXPECT_FLOAT_EQ (moved[0]->getValue(), moved[0]->getDefaultValue()) << moved[0]->paramID << " left out";

@@ -698,6 +698,37 @@ TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
     }
 }
 
+// The status says the machine is ready as soon as its boot has ended, before
+// any block has taken it over and however long none runs; for a second image
+// too, while the first image's machine still plays.
+TEST (OpaltoneMachine, TheStatusReadsReadyOnceTheBootHasEnded)
+{
+    RomStore store;
+    EngineHost host (store);
+    juce::String error;
+    const auto first = opaltonetest::testFirmware();
+    ASSERT_TRUE (store.loadFirmware (first.data(), first.size(), "/firmware/test.bin", error)) << error;
+    host.start();
+    EXPECT_EQ (host.statusText(), "Emulator (booting...)");
+    host.waitForBoot();
+    EXPECT_EQ (host.statusText(), "Emulator (firmware ROM)") << "no block has run";
+    host.collect();
+    EXPECT_EQ (host.statusText(), "Emulator (firmware ROM)") << "the boot thread is joined, still no block";
+    ASSERT_TRUE (host.beginBlock());
+    EXPECT_EQ (host.statusText(), "Emulator (firmware ROM)");
+
+    auto second = first; // another display text
+    for (size_t i = 0; i + 5 < second.size(); ++i)
+        if (std::equal (second.begin() + (long) i, second.begin() + (long) i + 5, "HELLO"))
+            std::copy_n ("WORLD", 5, second.begin() + (long) i);
+    ASSERT_TRUE (store.loadFirmware (second.data(), second.size(), "/firmware/second.bin", error)) << error;
+    host.start();
+    EXPECT_EQ (host.statusText(), "Emulator (booting...)");
+    host.waitForBoot();
+    host.collect();
+    EXPECT_EQ (host.statusText(), "Emulator (firmware ROM)") << "the second machine is ready, not yet playing";
+}
+
 TEST (OpaltoneMachine, ASecondImageBootsItsOwnMachineAndDestroyingDuringTheBootReturnsAtOnce)
 {
     RomStore store;

@@ -672,6 +672,48 @@ TEST (PinecrestParts, FirstControlStepTakesItsTargets)
     }
 }
 
+// The filter's resets clear the records its voices play from. Voices 3 and
+// 5 are left ringing by a resonant LP12 after a burst; then each is struck
+// again and fed silence: a voice struck while still active keeps ringing (no
+// click from a cleared state), one that was reset is silent from its first
+// sample. A voice reset touches that voice's record alone.
+TEST (PinecrestParts, TheFilterResetsClearTheRecordsItsVoicesPlay)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (brimvale::SynthModule&)> clear;
+        bool voice3Silent, voice5Silent;
+    } cases[] = {
+        { "struck again while active", [] (brimvale::SynthModule&) {}, false, false },
+        { "voice 3 reset", [] (brimvale::SynthModule& m) { m.resetVoice (3); }, true, false },
+        { "reset", [] (brimvale::SynthModule& m) { m.reset(); }, true, true },
+        { "prepare", [] (brimvale::SynthModule& m) { m.prepare (rate); }, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        ModuleDriver f (parts::filter, rate);
+        f.set ("cutoff", 2000.0f);
+        f.set ("resonance", 0.95f);
+        for (int v : { 3, 5 })
+        {
+            f->noteOn (v, 60, false);
+            f.runVoice (v, 400, [&] (int i) { f.inputs[PinecrestFilterModule::audioIn].left = i < 200 ? 0.9f : 0.0f; });
+        }
+        c.clear (*f);
+        for (const auto& [v, silent] : { std::pair { 3, c.voice3Silent }, std::pair { 5, c.voice5Silent } })
+        {
+            f->noteOn (v, 60, false);
+            f.inputs[PinecrestFilterModule::audioIn].left = 0.0f;
+            const auto tail = f.runVoice (v, 64);
+            if (silent)
+                EXPECT_EQ (brimvale::test::peakOf (tail), 0.0f) << c.what << ", voice " << v;
+            else
+                EXPECT_GT (brimvale::test::peakOf (tail), 0.01f) << c.what << ", voice " << v << " rings on";
+        }
+    }
+}
+
 TEST (PinecrestParts, ReleaseTimesAndSuccessiveRandomStreams)
 {
     // The engine keeps a released voice alive for release * 1.01 + 0.05 s.

@@ -367,6 +367,33 @@ TEST (PinecrestProgramFiles, NamesAndLabelsTheWriterMakes)
     EXPECT_EQ (std::string (reinterpret_cast<const char*> (c.bytes.data() + lastSource), 16), "      - - -     ");
 }
 
+// The three rate records take the rate times k rounded to a 32-bit float
+// before the 100 and the cut toward zero: 0.1 Hz times 0.7 is written 7, not
+// the 6 that a wider product gives.
+TEST (PinecrestProgramFiles, TheRateRecordsTakeTheRateTimesKAsAFloat)
+{
+    const struct
+    {
+        double rate;
+        std::vector<std::int32_t> written; // k = 1.0, 0.7, 1.3
+    } cases[] = {
+        { 0.5, { 50, 34, 64 } },    { 0.1, { 10, 7, 12 } },    { 0.2, { 20, 14, 25 } },
+        { 0.4, { 40, 28, 51 } },    { 0.8, { 80, 56, 103 } },  { 1.1, { 110, 76, 142 } },
+        { 1.7, { 170, 119, 221 } }, { 2.5, { 250, 175, 325 } }, { 3.9, { 390, 273, 507 } },
+    };
+    for (const auto& c : cases)
+    {
+        OriginalPatch patch;
+        patch.chorusRate = c.rate;
+        Chunk chunk (patch);
+        std::vector<std::int32_t> rates;
+        for (const auto& r : listChunks (chunk.bytes))
+            if (r.id == "ML02")
+                rates.push_back (chunk.littleEndian (r.offset + 8 + 24));
+        EXPECT_EQ (rates, c.written) << c.rate << " Hz";
+    }
+}
+
 TEST (PinecrestProgramFiles, TheInitialProgramAndTheFactoryPrograms)
 {
     const Bytes initial (initialProgramChunk, initialProgramChunk + initialProgramChunkSize);

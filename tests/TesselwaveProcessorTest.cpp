@@ -498,3 +498,71 @@ TEST (TesselwaveVoices, RingModulationAndStereoWidthShapeTheVoice)
     }
     EXPECT_LT (std::abs (cross / power), 0.02) << "the two reads a quarter cycle apart";
 }
+
+// Where oscillator A reads its table: a two-frame table of constant levels 0
+// and 0.5 (with frame interpolation, frame position x gives 0.5 x), a flat
+// curve at 0, full sustain, gain 1, so the card's output is the soft clip of
+// velocity x 0.5 x position. The frame target (curve + transwave envelope +
+// evo LFO + keytrack) is held to 0..1 and snapped to 2^((1 - snap) x 6 + 1)
+// steps; velocity and the position LFO are added after, and a position that
+// leaves 0..1 wraps. The LFOs start at (note & 15) / 16 and ((note x 7) & 15)
+// / 16 of their cycle and run at 0.01 Hz, so they stay at their peaks here.
+TEST (TesselwaveCard, FramePositionOffsetsAndSnap)
+{
+    const auto clip = [] (float x) {
+        x *= 0.3f;
+        return x / (std::abs (x) + 1.0f);
+    };
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const Settings envelope { { "twAtt", 0.001f }, { "twSus", 1.0f } };
+    const auto with = [&] (Settings s, bool transwave = false) {
+        if (transwave)
+            s.insert (s.end(), envelope.begin(), envelope.end());
+        return s;
+    };
+    const struct
+    {
+        const char* what;
+        int note, velocity;
+        Settings settings;
+        float position;
+    } cases[] = {
+        { "no offset", 60, 127, {}, 0.0f },
+        { "keytrack two octaves up", 84, 127, { { "keytrack", 1.0f } }, 0.2f },
+        { "keytrack below the first frame holds at 0", 36, 127, { { "keytrack", 1.0f } }, 0.0f },
+        { "transwave envelope", 60, 127, with ({ { "twAmt", 0.5f } }, true), 0.5f },
+        { "transwave envelope by velocity", 60, 64, with ({ { "twAmt", 0.5f }, { "twVelAmt", 1.0f } }, true),
+          0.5f * 64.0f / 127.0f },
+        { "evo LFO at its top (note 52)", 52, 127, { { "evoLFODepth", 0.6f }, { "evoLFORate", 0.01f } }, 0.3f },
+        { "evo LFO at its bottom holds at 0 (note 60)", 60, 127, { { "evoLFODepth", 0.6f }, { "evoLFORate", 0.01f } },
+          0.0f },
+        { "velocity to frame", 60, 64, { { "velToFrame", 1.0f } }, 64.0f / 127.0f },
+        { "position LFO at its top (note 60)", 60, 127, { { "posLFODepth", 0.8f }, { "posLFORate", 0.01f } }, 0.4f },
+        { "position LFO at its bottom wraps (note 52)", 52, 127, { { "posLFODepth", 0.8f }, { "posLFORate", 0.01f } },
+          0.6f },
+        { "snap 1: halves", 60, 127, with ({ { "twAmt", 0.3f }, { "frameSnap", 1.0f } }, true), 0.5f },
+        { "snap 0.5: sixteenths", 60, 127, with ({ { "twAmt", 0.3f }, { "frameSnap", 0.5f } }, true), 5.0f / 16.0f },
+        { "snap before the velocity offset", 60, 32,
+          with ({ { "twAmt", 0.2f }, { "frameSnap", 1.0f }, { "velToFrame", 1.0f } }, true), 32.0f / 127.0f },
+    };
+    std::vector<float> table (256, 0.0f);
+    table.resize (512, 0.5f);
+    for (const auto& c : cases)
+    {
+        Prepared r;
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (table), "levels.wav", 256, 0));
+        ASSERT_EQ (r.p.getSlotNumFrames (0), 2);
+        for (int i = 0; i < 32; ++i)
+            r.p.setEvoPoint (i, 0.0f, false);
+        for (auto [id, value] : Settings { { "oscMix", 0.0f }, { "attack", 0.001f }, { "sustain", 1.0f },
+                                           { "gain", 1.0f }, { "frameInterp", 1.0f } })
+            setParam (r.p, id, value);
+        for (const auto& [id, value] : c.settings)
+            setParam (r.p, id, value);
+        const auto out = render (r.p, 2880, { noteOn (c.note, c.velocity) });
+        const float velocity = (float) c.velocity / 127.0f;
+        const float expected = clip (velocity * 0.5f * c.position);
+        for (size_t i = 2400; i < 2880; i += 48)
+            ASSERT_NEAR (out.left[i], expected, 2.0e-4f) << c.what << " at " << i;
+    }
+}

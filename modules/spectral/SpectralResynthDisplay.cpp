@@ -103,7 +103,10 @@ SpectralResynthDisplay::SpectralResynthDisplay (SpectralResynthModule& m) : modu
     {
         b->setClickingTogglesState (true);
         b->setRadioGroupId (toolGroup);
-        b->onClick = [this] { repaint(); };
+        b->onClick = [this] {
+            if (getModule() != nullptr)
+                repaint();
+        };
     }
     selectButton.setToggleState (true, juce::dontSendNotification);
 
@@ -117,8 +120,9 @@ SpectralResynthDisplay::SpectralResynthDisplay (SpectralResynthModule& m) : modu
     for (auto* s : { &pitchAmount, &turnAmount, &gainAmount, &smearAmount, &voicesAmount, &detuneAmount })
         addAndMakeVisible (*s);
 
+    // With the module gone nothing here has an effect: the card is about to go too.
     timeBar.onRangeChanged = [this] (float lo, float hi) {
-        if (model == nullptr)
+        if (getModule() == nullptr || model == nullptr)
             return;
         viewStart = (float) duration() * lo;
         viewEnd = (float) duration() * hi;
@@ -127,6 +131,8 @@ SpectralResynthDisplay::SpectralResynthDisplay (SpectralResynthModule& m) : modu
         repaint();
     };
     frequencyBar.onRangeChanged = [this] (float lo, float hi) {
+        if (getModule() == nullptr)
+            return;
         const float top = topFrequency();
         setFrequencyView (15.0f * std::pow (top / 15.0f, lo), 15.0f * std::pow (top / 15.0f, hi), false);
     };
@@ -136,8 +142,10 @@ SpectralResynthDisplay::SpectralResynthDisplay (SpectralResynthModule& m) : modu
 
     clearSelectionButton.onClick = [this] {
         if (auto* m = getModule())
+        {
             m->selectedRegions.clear();
-        refreshPicture();
+            refreshPicture();
+        }
     };
     undoButton.onClick = [this] {
         if (auto* m = getModule())
@@ -147,10 +155,22 @@ SpectralResynthDisplay::SpectralResynthDisplay (SpectralResynthModule& m) : modu
         if (auto* m = getModule())
             m->setEdits ({});
     };
-    zoomInButton.onClick = [this] { zoomFrequency (0.6f, std::sqrt (minFrequency * maxFrequency)); };
-    zoomOutButton.onClick = [this] { zoomFrequency (5.0f / 3.0f, std::sqrt (minFrequency * maxFrequency)); };
-    shiftUpButton.onClick = [this] { shiftFrequency (0.25f); };
-    shiftDownButton.onClick = [this] { shiftFrequency (-0.25f); };
+    zoomInButton.onClick = [this] {
+        if (getModule() != nullptr)
+            zoomFrequency (0.6f, std::sqrt (minFrequency * maxFrequency));
+    };
+    zoomOutButton.onClick = [this] {
+        if (getModule() != nullptr)
+            zoomFrequency (5.0f / 3.0f, std::sqrt (minFrequency * maxFrequency));
+    };
+    shiftUpButton.onClick = [this] {
+        if (getModule() != nullptr)
+            shiftFrequency (0.25f);
+    };
+    shiftDownButton.onClick = [this] {
+        if (getModule() != nullptr)
+            shiftFrequency (-0.25f);
+    };
     for (int i = 0; i < 7; ++i)
     {
         regionEditButtons[(size_t) i].onClick = [this, i] { applyRegionEdit (i); };
@@ -339,7 +359,7 @@ void SpectralResynthDisplay::refreshPicture()
 
 void SpectralResynthDisplay::resetView()
 {
-    if (model == nullptr)
+    if (getModule() == nullptr || model == nullptr)
         return;
     viewStart = 0.0f;
     viewEnd = (float) duration();
@@ -445,13 +465,13 @@ void SpectralResynthDisplay::mouseWheelMove (const juce::MouseEvent& e, const ju
 
 void SpectralResynthDisplay::mouseMagnify (const juce::MouseEvent& e, float scale)
 {
-    if (model != nullptr && inside (e.position) && scale > 0.0f)
+    if (getModule() != nullptr && model != nullptr && inside (e.position) && scale > 0.0f)
         zoomFrequency (1.0f / scale, yToFrequency (e.position.y));
 }
 
 void SpectralResynthDisplay::wheelAt (juce::Point<float> p, float dx, float dy, bool shift)
 {
-    if (model == nullptr || ! inside (p))
+    if (getModule() == nullptr || model == nullptr || ! inside (p))
         return;
     if (! shift && std::abs (dx) <= std::abs (dy))
     {

@@ -312,6 +312,67 @@ TEST (SpectralResynthDisplay, AGoneModuleIsIgnored)
     paintOnce (d);
 }
 
+// Every view control moves the view while the module lives, and none does
+// once it is gone.
+TEST (SpectralResynthDisplay, TheViewControlsDoNothingOnceTheModuleIsGone)
+{
+    Rig rig;
+    auto& d = *rig.display;
+    const auto view = [&d] {
+        return std::array<float, 4> { d.getMinFrequency(), d.getMaxFrequency(), d.getViewStart(), d.getViewEnd() };
+    };
+    const auto zoomedIn = [&d] {
+        d.setTimeView (0.5f, 1.0f);
+        d.setFrequencyView (200.0f, 2000.0f, true);
+    };
+    const juce::Point<float> at (300.0f, 200.0f);
+    const auto event = [&d, at] (juce::ModifierKeys mods) {
+        const auto now = juce::Time::getCurrentTime();
+        return brimvale::test::makeMouseEvent (d, at, mods, now, at, now, 2);
+    };
+    const auto wheel = [&] (float dx, float dy, juce::ModifierKeys mods) {
+        juce::MouseWheelDetails w {};
+        w.deltaX = dx;
+        w.deltaY = dy;
+        d.mouseWheelMove (event (mods), w);
+    };
+    const struct
+    {
+        const char* control;
+        std::function<void()> use;
+    } controls[] = {
+        { "+", [&] { press (d.zoomInButton); } },
+        { "-", [&] { press (d.zoomOutButton); } },
+        { "shift up", [&] { press (d.shiftUpButton); } },
+        { "shift down", [&] { press (d.shiftDownButton); } },
+        { "wheel", [&] { wheel (0.0f, 0.5f, {}); } },
+        { "sideways wheel", [&] { wheel (0.5f, 0.0f, {}); } },
+        { "shift wheel", [&] { wheel (0.0f, 0.5f, juce::ModifierKeys::shiftModifier); } },
+        { "magnify", [&] { d.mouseMagnify (event ({}), 2.0f); } },
+        { "double click", [&] { d.mouseDoubleClick (event (juce::ModifierKeys::leftButtonModifier)); } },
+        { "time bar", [&] { d.timeBar.onRangeChanged (0.0f, 0.2f); } },
+        { "frequency bar", [&] { d.frequencyBar.onRangeChanged (0.1f, 0.5f); } },
+    };
+    for (const auto& c : controls)
+    {
+        zoomedIn();
+        const auto before = view();
+        c.use();
+        EXPECT_NE (view(), before) << c.control << " moves the view of a live module";
+    }
+
+    zoomedIn();
+    const auto shown = view();
+    rig.module.reset();
+    d.refresh();
+    for (const auto& c : controls)
+    {
+        c.use();
+        EXPECT_EQ (view(), shown) << c.control << " with the module gone";
+    }
+    paintOnce (d);
+}
+
 // The Partials picture: noise bands and tracks, the playback range, a note
 // and the header's description of the model.
 TEST (SpectralResynthDisplay, PartialsModelIsDrawnAndDescribed)

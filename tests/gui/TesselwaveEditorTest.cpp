@@ -422,6 +422,36 @@ TEST (TesselwaveEditor, AChangedExtensionThatNamesAnExistingFileIsAskedAgain)
     EXPECT_EQ (asked, 2) << "pad.wav exists now";
 }
 
+// The export dialog proposes the slot's own name + ".wav" in the sample
+// folder: commas, "#" and the like stay; only a path separator goes, and a
+// name starting with "~" is still a file in that folder.
+TEST (TesselwaveEditor, TheExportProposesTheSlotsOwnNameInTheSampleFolder)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ScratchFolder scratch;
+    rig.processor.setSampleFolder (scratch.folder.getFullPathName());
+    const std::vector<std::vector<float>> frames (2, std::vector<float> (256, 0.25f));
+    const struct
+    {
+        const char* slotName;
+        const char* proposed;
+    } cases[] = {
+        { "Bass, Deep #2", "Bass, Deep #2.wav" },
+        { "Pad: wide (v3) & more!", "Pad: wide (v3) & more!.wav" },
+        { "~draft", "~draft.wav" },
+        { "../up/there", "..upthere.wav" },
+        { "a\\b", "ab.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (rig.processor.installGeneratedWavetable (0, frames, 256, c.slotName, 1, 7, 2, false, {}));
+        const auto proposal = rig.editor->exportProposal (0);
+        EXPECT_EQ (proposal.getFileName(), juce::String (c.proposed)) << c.slotName;
+        EXPECT_EQ (proposal.getParentDirectory(), scratch.folder) << c.slotName;
+    }
+}
+
 TEST (TesselwaveEditor, DropsOnTheWindowAndOnTheDisplays)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

@@ -67,7 +67,9 @@ void BayrhythmProcessor::restoreStateTree (const juce::ValueTree& tree)
     // value that is not a finite number (it would reach the voices and the bus
     // unchanged) or is missing takes the default, one out of range the nearest
     // end. Later children with the same id are dropped, so the state saves as
-    // it will read back.
+    // it will read back. A parameter the state leaves out keeps the value it
+    // has: it gets a child with that value (the tree alone would give it its
+    // default).
     for (auto* p : juce::AudioProcessor::getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -75,7 +77,12 @@ void BayrhythmProcessor::restoreStateTree (const juce::ValueTree& tree)
             continue;
         auto child = copy.getChildWithProperty ("id", parameter->paramID);
         if (! child.isValid())
+        {
+            copy.appendChild (juce::ValueTree ("PARAM", { { "id", parameter->paramID },
+                                                          { "value", parameter->convertFrom0to1 (parameter->getValue()) } }),
+                              nullptr);
             continue;
+        }
         const auto stored = child.getProperty ("value");
         double value = parameter->convertFrom0to1 (parameter->getDefaultValue());
         if (! stored.isVoid())

@@ -93,6 +93,7 @@ public:
     int getExtraContentHeight() const override { return 150; }
 
 private:
+    friend struct BayrhythmModuleTestAccess;
     mutable juce::SpinLock patternLock;
     Pattern current, audio;
     std::atomic<unsigned> handoffVersion { 0 };
@@ -144,6 +145,7 @@ public:
     int getExtraContentHeight() const override { return 96; }
 
 protected:
+    friend struct BayrhythmModuleTestAccess;
     void publishState();
 
     juce::CriticalSection lock;

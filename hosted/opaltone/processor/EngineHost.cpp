@@ -153,10 +153,16 @@ juce::String EngineHost::statusText() const
 {
     if (! present.load())
         return "Native FM (no ROM)";
+    const auto image = store.firmwareSnapshot();
     const auto* m = liveShared.load();
-    if (m == nullptr || m->firmware != store.firmwareSnapshot())
+    const bool livePlaysImage = m != nullptr && m->firmware == image;
+    // The machine is ready once its boot has ended, also before a block has
+    // taken it over (and while none runs).
+    if (! livePlaysImage && ! (bootDone.load() && bootedImage == image))
         return bootingMachine != nullptr ? "Emulator (booting...)" : "Native FM (no ROM)";
     juce::String text = "Emulator (firmware ROM)";
+    if (! livePlaysImage)
+        return text;
     juce::StringArray faults;
     if (haltedBlock.load())
         faults.add ("halted, waiting for an interrupt");

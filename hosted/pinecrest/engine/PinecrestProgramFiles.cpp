@@ -633,7 +633,10 @@ void writeRecord (Bytes& b, const ChunkRecordInfo& r, const OriginalPatch& p)
     else if (r.id == "ML02" && index >= 3 && index <= 6)
     {
         const float factors[4] = { 1.0f, 0.7f, 1.3f, 1.0f };
-        const double v = (double) (float) p.chorusRate * (double) factors[index - 3] * 100.0;
+        // Rate times k rounded to a float first, then 100 times that cut toward
+        // zero: 0.1 Hz at 0.7 is 7, where a wider product gives 6.
+        const float product = (float) p.chorusRate * factors[index - 3];
+        const double v = (double) product * 100.0;
         le (24, v > -2147483648.0 && v < 2147483647.0 ? (std::int32_t) v : 0);
     }
     else if (r.id == "ML01" && index == 0)

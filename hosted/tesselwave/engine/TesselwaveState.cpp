@@ -113,15 +113,16 @@ void TranswaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TranswaveAudioProcessor::applyParameterChild (const juce::XmlElement& root)
 {
     // Only a parameter tree of this instrument: a foreign child would rename
-    // the tree. Values that are not finite keep what was playing, and so do
-    // parameters the state leaves out.
+    // the tree. The tree replaces the parameters whole, so a parameter it
+    // leaves out takes its default; a value that is no finite number keeps
+    // what was playing.
     auto* first = root.getFirstChildElement();
     if (first == nullptr || ! first->hasTagName (parameters.state.getType().toString()))
         return;
     juce::XmlElement params (*first);
     settleAttributesForValueTree (params);
-    brimvale::plugins::dropNonFiniteParameterValues (params);
-    parameters.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (params), *this));
+    parameters.replaceState (brimvale::plugins::withParameterValuesFor (juce::ValueTree::fromXml (params), *this,
+                                                                        brimvale::plugins::LeftOutParameters::takeDefault));
     syncEvoPointsFromParameters();
 }
 

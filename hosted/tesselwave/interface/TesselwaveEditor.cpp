@@ -471,12 +471,18 @@ void TranswaveAudioProcessorEditor::transwavifyChosenFile (int slot, const juce:
     refreshSlotLabel (slot);
 }
 
+juce::File TranswaveAudioProcessorEditor::exportProposal (int slot) const
+{
+    // The slot's own name, with only the path separators taken out, so the
+    // dialog stays in the sample folder. Joined by hand: getChildFile would
+    // read a name that starts with "~" as a path of its own.
+    const auto name = processor.getSlotInfo (slot).displayName.removeCharacters ("/\\");
+    return juce::File (sampleFolder().getFullPathName() + juce::File::getSeparatorString() + name + ".wav");
+}
+
 void TranswaveAudioProcessorEditor::exportWaveDialog (int slot)
 {
-    // Only the name's last part is proposed, so a name taken from a file
-    // never points the dialog outside the sample folder.
-    const auto name = juce::File::createLegalFileName (processor.getSlotInfo (slot).displayName);
-    launchChooser ("Export wave as .wav...", sampleFolder().getChildFile (name + ".wav"), "*.wav",
+    launchChooser ("Export wave as .wav...", exportProposal (slot), "*.wav",
                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
                    [this, slot] (const juce::File& f) { exportChosenFile (slot, f); });
 }

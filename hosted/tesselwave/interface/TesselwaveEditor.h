@@ -40,6 +40,9 @@ public:
     void handleSlotMenuResult (int resultId, int slot);
     void importWavetableDialog (int slot);
     void exportWaveDialog (int slot);
+    // The file the export dialog proposes: the slot's name + ".wav" in the
+    // sample folder.
+    juce::File exportProposal (int slot) const;
     void importChosenWavetable (int slot, const juce::File&);
     void transwavifyChosenFile (int slot, const juce::File&, int frames, int cycleSize, bool slice);
     void exportChosenFile (int slot, const juce::File&);
