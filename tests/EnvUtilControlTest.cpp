@@ -307,6 +307,96 @@ TEST (RandomLFO, HistoryKeepsEveryFourHundredthValueOfVoiceZero)
     EXPECT_NE (history.oldestFirst (0), history.oldestFirst (119));
 }
 
+namespace
+{
+// A voice's generator as it is seeded and drawn from: eight warm-up steps of
+// the 13/17/5 xorshift on the seed (1 for a seed of 0), then each draw one
+// step giving (s & 0xFFFFFF) * 2^-23 - 1.
+struct VoiceDraws
+{
+    explicit VoiceDraws (std::uint32_t seed) : s (seed == 0 ? 1u : seed)
+    {
+        for (int i = 0; i < 8; ++i)
+            step();
+    }
+    void step()
+    {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+    }
+    float next()
+    {
+        step();
+        return (float) (s & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+    }
+    std::uint32_t s;
+};
+
+// The values a voice's "Steps" output holds, one per point, in order.
+std::vector<float> stepValues (ModuleRig& rig, int voice, int count)
+{
+    std::vector<float> held;
+    for (int i = 0; i < 48000 * 2 && (int) held.size() < count; ++i)
+    {
+        const float v = rig.stepVoice (voice).left;
+        if (held.empty() || v != held.back())
+            held.push_back (v);
+    }
+    return held;
+}
+} // namespace
+
+// Each voice's path comes from its own seed: after preparation the note
+// counter (1) plus (voice + 1) x 2654435769, after a note in "Note" mode the
+// counter (counted on) x 2246822507, all modulo 2^32. The path then runs p1,
+// p2, p3 and, after the three draws of the attractor's start, the next draw;
+// the attractor starts at (0.5 r1 + 0.1, 0.5 r2, 5 r3 + 20).
+TEST (RandomLFO, EachVoiceDrawsItsPathFromItsOwnSeed)
+{
+    struct Case
+    {
+        const char* what;
+        int voice, notes;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {
+        { "voice 0 after preparation", 0, 0, 1u + 2654435769u },
+        { "voice 5 after preparation", 5, 0, (std::uint32_t) (1u + 6ull * 2654435769ull) },
+        { "voice 3 after its first note", 3, 1, (std::uint32_t) (2ull * 2246822507ull) },
+        { "voice 3 after its second note", 3, 2, (std::uint32_t) (3ull * 2246822507ull) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> d;
+        VoiceDraws draws (c.seed);
+        for (int i = 0; i < 9; ++i)
+            d.push_back (draws.next());
+
+        // "Steps" without smoothing holds each point: p1, p2, p3, then the
+        // points drawn after the attractor's three.
+        ModuleRig steps ("util.randomlfo");
+        steps.set ("mode", 2.0f).set ("rate", 50.0f);
+        for (int n = 0; n < c.notes; ++n)
+            steps.module->noteOn (c.voice, 60 + n, false);
+        const auto held = stepValues (steps, c.voice, 5);
+        const float want[] = { d[1], d[2], d[3], d[7], d[8] };
+        ASSERT_EQ (held.size(), std::size (want));
+        for (size_t i = 0; i < held.size(); ++i)
+            EXPECT_NEAR (held[i], want[i], 1.0e-6f) << "point " << i;
+
+        // "Random": one Euler step of the attractor from its drawn start,
+        // dt = 2 x 1 Hz / 48 kHz.
+        ModuleRig lorenz ("util.randomlfo");
+        lorenz.set ("mode", 3.0f).set ("rate", 1.0f);
+        for (int n = 0; n < c.notes; ++n)
+            lorenz.module->noteOn (c.voice, 60 + n, false);
+        const double x = 0.5 * d[4] + 0.1, y = 0.5 * d[5], dt = 2.0 / 48000.0;
+        EXPECT_NEAR (lorenz.stepVoice (c.voice).left, (x + 10.0 * (y - x) * dt) / 20.0, 1.0e-6);
+    }
+}
+
 //==============================================================================
 TEST (DrawLFO, SineStaircaseAndButtons)
 {
@@ -369,6 +459,65 @@ TEST (DrawLFO, StateRoundTripsAndRefusesDamage)
         copy.module->restoreExtraState (damaged);
         EXPECT_EQ (restored.get (100), before);
     }
+}
+
+// The saved shape is 1024 little-endian 16-bit cells, cell 0 first, each the
+// cell times 32767 to the nearest integer (halves to even), in Base64.
+TEST (DrawLFO, StateIsLittleEndianCellsFirstToLast)
+{
+    ModuleRig rig ("util.drawlfo");
+    auto& table = dynamic_cast<brimvale::envutil::DrawLFOTableSource*> (rig.module.get())->getDrawTable();
+    for (int i = 0; i < 1024; ++i)
+        table.set (i, 0.0f);
+    struct Cell
+    {
+        int index;
+        float value;
+        unsigned char low, high;
+    };
+    const Cell cells[] = {
+        { 0, 1.0f, 0xff, 0x7f },              // 32767
+        { 1, -1.0f, 0x01, 0x80 },             // -32767
+        { 2, 0.5f, 0x00, 0x40 },              // 16383.5 goes to the even 16384
+        { 3, -0.5f, 0x00, 0xc0 },             // -16384
+        { 4, 258.0f / 32767.0f, 0x02, 0x01 }, // 0x0102: the low byte first
+        { 1023, 3.0f / 32767.0f, 0x03, 0x00 },
+    };
+    for (const auto& c : cells)
+        table.set (c.index, c.value);
+
+    // Standard Base64 with padding: FF 7F 01 opens as "/38B", the last two
+    // bytes 03 00 close as "AwA=".
+    const auto text = rig.module->saveExtraState();
+    EXPECT_TRUE (text.startsWith ("/38B")) << text.substring (0, 8);
+    EXPECT_TRUE (text.endsWith ("AwA=")) << text.getLastCharacters (8);
+    juce::MemoryOutputStream decoded;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, text));
+    ASSERT_EQ (decoded.getDataSize(), 2048u);
+    const auto* bytes = static_cast<const unsigned char*> (decoded.getData());
+    for (const auto& c : cells)
+    {
+        EXPECT_EQ (bytes[2 * c.index], c.low) << "cell " << c.index;
+        EXPECT_EQ (bytes[2 * c.index + 1], c.high) << "cell " << c.index;
+    }
+    EXPECT_EQ (bytes[10], 0);
+    EXPECT_EQ (bytes[11], 0);
+
+    // Read back the same way: bytes 02 01 are 258, 00 80 is -32768 (held at -1).
+    std::vector<unsigned char> state (2048, 0);
+    state[0] = 0x02;
+    state[1] = 0x01;
+    state[2] = 0x00;
+    state[3] = 0x80;
+    state[2046] = 0xff;
+    state[2047] = 0x7f;
+    ModuleRig other ("util.drawlfo");
+    other.module->restoreExtraState (juce::Base64::toBase64 (state.data(), state.size()));
+    auto& restored = dynamic_cast<brimvale::envutil::DrawLFOTableSource*> (other.module.get())->getDrawTable();
+    EXPECT_FLOAT_EQ (restored.get (0), 258.0f / 32767.0f);
+    EXPECT_EQ (restored.get (1), -1.0f);
+    EXPECT_EQ (restored.get (2), 0.0f);
+    EXPECT_EQ (restored.get (1023), 1.0f);
 }
 
 //==============================================================================

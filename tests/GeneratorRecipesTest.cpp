@@ -248,6 +248,270 @@ TEST (GeneratorRecipes, RegistryRowsAndTheirLabels)
         }
 }
 
+// The registry's 26 rows in their order, so that within a category its
+// engines come in the registry's order ("Chord": Gullwind, then Atmospheric
+// DnB; "Pluck": Gullwind, then Quillon); each canvas row builds the variant or
+// role its row names, as its label tells.
+TEST (GeneratorRecipes, RegistryHoldsItsRowsInOrderAndEachBuildsItsOwnVariant)
+{
+    struct Row
+    {
+        const char* engine;
+        const char* category;
+        juce::StringArray labels; // empty: a hosted row, its role checked above
+    };
+    const juce::StringArray spectraLabels { "Spectra Pad", "Spectra Pad (Reference)" };
+    const std::vector<Row> table {
+        { "Psychill", "Bass", { "Psy Rolling Bass" } },
+        { "Psychill", "Lead", { "Psy Squelch Lead" } },
+        { "Psychill", "Arp", { "Psy Acid Arp" } },
+        { "Slow FM", "Pad", { "Slow FM Pad" } },
+        { "Spectra", "Pad", spectraLabels },
+        { "Slow FM", "Keys", { "Slow FM Keys" } },
+        { "Slow FM", "Bell", { "Slow FM Bell" } },
+        { "Gullwind", "Chord", {} },
+        { "Gullwind", "Pad", {} },
+        { "Gullwind", "Keys", {} },
+        { "Gullwind", "Bell", {} },
+        { "Gullwind", "Arp", {} },
+        { "Gullwind", "Lead", {} },
+        { "Gullwind", "Pluck", {} },
+        { "Gullwind", "Bass", {} },
+        { "Quillon", "Pad", {} },
+        { "Quillon", "Bass", {} },
+        { "Quillon", "Lead", {} },
+        { "Quillon", "Pluck", {} },
+        { "Quillon", "Keys", {} },
+        { "Quillon", "Bell", {} },
+        { "Quillon", "Arp", {} },
+        { "Atmospheric DnB", "Pad", { "Atmospheric Pad" } },
+        { "Atmospheric DnB", "Bell", { "Atmospheric Maj7 Bell", "Atmospheric 7th Bell" } },
+        { "Atmospheric DnB", "Keys", { "Atmospheric Minor Keys", "Atmospheric E-Piano" } },
+        { "Atmospheric DnB", "Chord", { "Atmospheric Minor Keys" } },
+    };
+    const auto& registry = getRecipeRegistry();
+    ASSERT_EQ (registry.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        SCOPED_TRACE ("row " + std::to_string (i + 1));
+        EXPECT_EQ (registry[i].engine, table[i].engine);
+        EXPECT_EQ (registry[i].category, table[i].category);
+        if (table[i].labels.isEmpty())
+            continue;
+        for (std::uint32_t seed : { 3u, 11u })
+        {
+            BrimvaleZuzaderAudioProcessor p;
+            const auto label = registry[i].build (p, seed);
+            EXPECT_TRUE (table[i].labels.contains (label)) << label;
+        }
+    }
+
+    const auto enginesOf = [&registry] (const char* category) {
+        juce::StringArray engines;
+        for (auto& row : registry)
+            if (row.category == category)
+                engines.add (row.engine);
+        return engines.joinIntoString (", ");
+    };
+    EXPECT_EQ (enginesOf ("Chord"), "Gullwind, Atmospheric DnB");
+    EXPECT_EQ (enginesOf ("Pluck"), "Gullwind, Quillon");
+    EXPECT_EQ (enginesOf ("Pad"), "Slow FM, Spectra, Gullwind, Quillon, Atmospheric DnB");
+}
+
+namespace
+{
+// Takes a module type out of reach for one test, as in a build without it:
+// its entry stays where it is under an id no lookup asks for. Make it before
+// any processor and let it go after them.
+class HiddenModuleType
+{
+public:
+    explicit HiddenModuleType (const juce::String& id) : typeId (id)
+    {
+        for (auto& entry : getModuleRegistry())
+            if (entry.info.id == typeId)
+            {
+                hidden = &entry;
+                entry.info.id = typeId + "~hidden";
+                return;
+            }
+    }
+    ~HiddenModuleType()
+    {
+        if (hidden != nullptr)
+            hidden->info.id = typeId;
+    }
+    HiddenModuleType (const HiddenModuleType&) = delete;
+    HiddenModuleType& operator= (const HiddenModuleType&) = delete;
+
+private:
+    juce::String typeId;
+    ModuleTypeEntry* hidden = nullptr;
+};
+
+// The colour-bass patch's bands: the controls on top, the layers below them,
+// the chain to their right in columns.
+int dorerurizBand (const juce::String& type)
+{
+    if (type == "util.adsr" || type == "util.multilfo" || type == "util.keytrack")
+        return 0;
+    return type == "osc.chordwavetable" ? 1 : 2;
+}
+
+// A card's estimated height for the band layout ("" for a module that could
+// not be added).
+int dorerurizHeight (const juce::String& type)
+{
+    const std::pair<const char*, int> heights[] = {
+        { "", 200 },
+        { "osc.chordwavetable", 610 },
+        { "util.multilfo", 390 },
+        { "fx.threebandcomp", 310 },
+        { "filter.combfilter", 250 },
+        { "filter.formant", 250 },
+        { "util.mixer", 240 },
+        { "filter.brimfilter", 230 },
+        { "fx.phaser", 220 },
+        { "fx.waveshaper", 200 },
+        { "util.polysum", 185 },
+        { "fx.stereowidth", 185 },
+    };
+    for (auto [t, h] : heights)
+        if (type == t)
+            return h;
+    return 170;
+}
+
+// Where the band layout puts each entry: band 0 in a row at y 40, band 1 in
+// a row below the tallest of band 0 plus 90, band 2 in columns from 20 right
+// of the layers, a new column where a card would pass the layers' height (at
+// least 640). An entry without a module takes its step all the same.
+std::vector<juce::Point<int>> bandLayout (const std::vector<std::pair<juce::String, int>>& entries)
+{
+    std::vector<juce::Point<int>> at (entries.size());
+    int h0 = 0, h1 = 0, x0 = 40, x1 = 40;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].second == 0)
+        {
+            at[i] = { x0, 40 };
+            x0 += 290;
+            h0 = juce::jmax (h0, dorerurizHeight (entries[i].first));
+        }
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].second == 1)
+        {
+            at[i] = { x1, h0 + 90 };
+            x1 += 290;
+            h1 = juce::jmax (h1, dorerurizHeight (entries[i].first));
+        }
+    int x = x1 + 20, y = h0 + 90;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].second == 2)
+        {
+            const int h = dorerurizHeight (entries[i].first);
+            if (y > h0 + 90 && y + h > h0 + 90 + juce::jmax (h1, 640))
+                x += 290, y = h0 + 90;
+            at[i] = { x, y };
+            y += h + 30;
+        }
+    return at;
+}
+
+// The first seed of `kind` whose patch passes `wanted`.
+std::uint32_t firstDorerurizSeed (int kind, const std::function<bool (BrimvaleZuzaderAudioProcessor&)>& wanted)
+{
+    for (std::uint32_t seed = 1; seed < 60; ++seed)
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        p.clearPatch();
+        buildDorerurizPatch (p, seed, kind);
+        if (wanted (p))
+            return seed;
+    }
+    return 0;
+}
+} // namespace
+
+// With two LFOs and an envelope above (the tallest 390) and three layers, the
+// layers sit at y 480 and the chain starts at x 40 + 3 x 290 + 20 = 930.
+TEST (GeneratorRecipes, DorerurizCardsLieInTheirBands)
+{
+    const auto threeLayersNoKeys = [] (BrimvaleZuzaderAudioProcessor& p) {
+        return ofType (p, "osc.chordwavetable").size() == 3 && ofType (p, "util.keytrack").empty();
+    };
+    const auto seed = firstDorerurizSeed (0, threeLayersNoKeys);
+    ASSERT_NE (seed, 0u);
+    BrimvaleZuzaderAudioProcessor p;
+    p.clearPatch();
+    buildDorerurizPatch (p, seed, 0);
+    std::vector<std::pair<juce::String, int>> entries;
+    for (auto& m : p.modules)
+        entries.push_back ({ m->info->id, dorerurizBand (m->info->id) });
+    const auto at = bandLayout (entries);
+    int firstOfChain = -1;
+    for (size_t i = 0; i < p.modules.size(); ++i)
+    {
+        EXPECT_EQ (juce::Point<int> (p.modules[i]->x, p.modules[i]->y), at[i]) << entries[i].first << " card " << i;
+        if (entries[i].second == 1)
+            EXPECT_EQ (p.modules[i]->y, 480) << "card " << i;
+        if (entries[i].second == 2 && firstOfChain < 0)
+            firstOfChain = (int) i;
+    }
+    ASSERT_GE (firstOfChain, 0);
+    EXPECT_EQ (p.modules[(size_t) firstOfChain]->info->id, "util.mixer");
+    EXPECT_EQ (juce::Point<int> (p.modules[(size_t) firstOfChain]->x, p.modules[(size_t) firstOfChain]->y),
+               juce::Point<int> (930, 480));
+}
+
+// A module that cannot be added still takes its place: 290 across in the
+// rows, 200 high in the bands' heights and in the chain's columns.
+TEST (GeneratorRecipes, DorerurizCardsLeaveRoomForTheModulesThatCouldNotBeAdded)
+{
+    HiddenModuleType noLfos ("util.multilfo"), noCompressor ("fx.threebandcomp");
+    // A pad with key tracking: the envelope, LFOs A and B (both missing) and
+    // the key tracker above; the compressor missing between the delay (or
+    // what comes before it) and the reverb or the limiter.
+    const auto seed =
+        firstDorerurizSeed (3, [] (BrimvaleZuzaderAudioProcessor& p) { return ! ofType (p, "util.keytrack").empty(); });
+    ASSERT_NE (seed, 0u);
+    BrimvaleZuzaderAudioProcessor p;
+    p.clearPatch();
+    buildDorerurizPatch (p, seed, 3);
+    ASSERT_TRUE (ofType (p, "util.multilfo").empty() && ofType (p, "fx.threebandcomp").empty());
+
+    std::vector<std::pair<juce::String, int>> entries;
+    std::vector<int> cardOf; // the patch module of each entry, -1 for a missing one
+    for (size_t i = 0; i < p.modules.size(); ++i)
+    {
+        const auto& type = p.modules[i]->info->id;
+        if (type == "fx.reverb" || (type == "fx.limiter" && ofType (p, "fx.reverb").empty()))
+        {
+            entries.push_back ({ "", 2 });
+            cardOf.push_back (-1);
+        }
+        entries.push_back ({ type, dorerurizBand (type) });
+        cardOf.push_back ((int) i);
+        if (type == "util.adsr")
+            for (int lfo = 0; lfo < 2; ++lfo)
+            {
+                entries.push_back ({ "", 0 });
+                cardOf.push_back (-1);
+            }
+    }
+    const auto at = bandLayout (entries);
+    for (size_t e = 0; e < entries.size(); ++e)
+        if (cardOf[e] >= 0)
+        {
+            const auto& m = *p.modules[(size_t) cardOf[e]];
+            EXPECT_EQ (juce::Point<int> (m.x, m.y), at[e]) << entries[e].first;
+        }
+    // The key tracker after the two missing LFOs; the layers below a band 0
+    // whose tallest entry is a missing one (200).
+    EXPECT_EQ (juce::Point<int> (ofType (p, "util.keytrack").front()->x, ofType (p, "util.keytrack").front()->y),
+               juce::Point<int> (40 + 3 * 290, 40));
+    EXPECT_EQ (ofType (p, "osc.chordwavetable").front()->y, 290);
+}
+
 TEST (GeneratorRecipes, AFailedChainStageIsSkippedAndItsNeighboursJoined)
 {
     BrimvaleZuzaderAudioProcessor p;

@@ -413,6 +413,68 @@ TEST (FmPatch, AFixedSeedSoundsAsFm)
     EXPECT_TRUE (makeBuiltinFmPatchBuilder (3, 3));
 }
 
+namespace
+{
+// The position a seed draws among n voices: the seed scrambled by the golden
+// ratio step and the 32-bit finaliser, one step of the 48-bit generator, its
+// 32-bit output times n shifted down by 32.
+int drawnPosition (std::uint32_t seed, int n)
+{
+    std::uint32_t x = seed + 0x9e3779b9u;
+    x ^= x >> 16;
+    x *= 0x85ebca6bu;
+    x ^= x >> 13;
+    x *= 0xc2b2ae35u;
+    x ^= x >> 16;
+    const std::uint64_t state = ((std::uint64_t) x * 0x5DEECE66Dull + 11u) & ((1ull << 48) - 1u);
+    const auto out = (std::uint32_t) (state >> 16);
+    return (int) (((std::uint64_t) out * (std::uint64_t) n) >> 32);
+}
+} // namespace
+
+// A built-in voice's patch is named "FM", its category and its number within
+// the category, two digits at least: the Pad bank's seventh voice is FM Pad 07.
+TEST (FmPatch, TheSeedsVoiceIsNamedByItsCategoryAndTwoDigitNumber)
+{
+    EXPECT_EQ (drawnPosition (0, 1u << 16), (int) (0x1697ab44u >> 16)); // the first output from seed 0
+
+    const auto& bank = getBuiltinOpaltoneVoices();
+    const auto categories = getOpaltoneVoiceCategories();
+    struct Case
+    {
+        const char* category; // nullptr: any
+        int position;         // among the candidates
+        const char* label;
+    };
+    const Case cases[] = {
+        { "Pad", 6, "FM Pad 07" },    { "Pad", 85, "FM Pad 86" },   { "Keys", 0, "FM Keys 01" },
+        { "Lead", 69, "FM Lead 70" }, { nullptr, 0, "FM Bass 01" }, { nullptr, 298, "FM Pluck 15" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const int category = c.category != nullptr ? categories.indexOf (c.category) : -1;
+        std::vector<const BuiltinOpaltoneVoice*> candidates;
+        for (auto& entry : bank)
+            if (category < 0 || entry.category == category)
+                candidates.push_back (&entry);
+        std::uint32_t seed = 0;
+        while (seed < 200000 && drawnPosition (seed, (int) candidates.size()) != c.position)
+            ++seed;
+        ASSERT_LT (seed, 200000u);
+        auto build = makeBuiltinFmPatchBuilder (seed, category);
+        ASSERT_TRUE (build);
+        BrimvaleZuzaderAudioProcessor p;
+        const auto& voice = candidates[(size_t) c.position]->voice;
+        const int algorithm = juce::jmin ((int) voice.image[134], 31) + 1;
+        EXPECT_EQ (build (p), juce::String (c.label) + " (alg " + juce::String (algorithm) + ")");
+        // The chosen voice is the one built.
+        BrimvaleZuzaderAudioProcessor q;
+        buildFmPatchFromVoice (q, voice, c.label);
+        EXPECT_EQ (patchText (p), patchText (q));
+    }
+}
+
 TEST (OpaltoneBuiltinBank, BuiltInVoices)
 {
     const auto& voices = getBuiltinOpaltoneVoices();

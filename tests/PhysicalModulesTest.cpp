@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace brimvale;
 using brimvale::test::ModuleDriver;
@@ -493,4 +494,110 @@ TEST (SustainedModels, WindBreathAboveFullAndEnvIn)
     EXPECT_EQ (blow (125.0f, false), full);
     EXPECT_NE (blow (90.0f, false), full);
     EXPECT_EQ (test::peakOf (blow (100.0f, true)), 0.0f);
+}
+
+namespace
+{
+// One bowed note (velocity 1) for `n` samples; `setUp` sets the knobs and
+// inputs first.
+std::vector<float> bow (int note, int n, const std::function<void (ModuleDriver&)>& setUp = {})
+{
+    ModuleDriver d ("osc.bowed", rate);
+    if (setUp)
+        setUp (d);
+    d->noteOn (0, note, false);
+    d->setVelocity (0, 1.0f);
+    return d.runVoice (0, n);
+}
+
+// The first sample that is not silent.
+int firstSound (const std::vector<float>& y)
+{
+    for (size_t i = 0; i < y.size(); ++i)
+        if (y[i] != 0.0f)
+            return (int) i;
+    return -1;
+}
+} // namespace
+
+// The bow's first wave reaches the output through the bridge side, Lb
+// samples behind the bow: Lb = max(beta x N, 2) with N = sr / f - 1 (8 to
+// 4092) and beta the position (2 % to 50 %). The reading there is first not
+// silent on the first sample n with n > Lb - 1.
+TEST (SustainedModels, TheBowSitsItsPositionOfTheLoopFromTheBridge)
+{
+    struct Case
+    {
+        int note;
+        float position;
+    };
+    const Case cases[] = {
+        { 57, 14.0f }, { 57, 50.0f }, { 57, 2.0f }, { 45, 30.0f }, { 33, 25.0f }, { 120, 20.0f }
+    }; // note 120: N is held at 8, Lb at 2
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("note " + std::to_string (c.note) + " at " + std::to_string (c.position) + " %");
+        const double f = 440.0 * std::pow (2.0, (c.note - 69) / 12.0);
+        const double n = juce::jlimit (8.0, 4092.0, rate / f - 1.0);
+        const double lb = juce::jmax (juce::jlimit (0.02, 0.5, c.position * 0.01) * n, 2.0);
+        const int expected = (int) std::floor (lb - 1.0) + 1;
+        const auto y = bow (c.note, 2000, [&] (ModuleDriver& d) { d.set ("position", c.position); });
+        EXPECT_EQ (firstSound (y), expected) << "Lb " << lb;
+    }
+}
+
+// The bow pressure is Press Mod x Pressure In + Pressure, held to 0..1: the
+// same pressure reached either way bows the same string sample for sample.
+TEST (SustainedModels, PressureInAddsToPressureAndTheSumIsHeldWithinItsRange)
+{
+    const auto withPressure = [] (float pressure, float pressMod, std::optional<float> pressIn) {
+        return bow (57, 24000, [=] (ModuleDriver& d) {
+            d.set ("pressure", pressure);
+            d.set ("pressMod", pressMod);
+            if (pressIn)
+            {
+                d.connect (0);
+                d.inputs[0].left = *pressIn;
+            }
+        });
+    };
+    const auto half = withPressure (50.0f, 0.0f, std::nullopt);
+    EXPECT_EQ (withPressure (25.0f, 100.0f, 0.25f), half);
+    EXPECT_EQ (withPressure (75.0f, -100.0f, 0.25f), half);
+    EXPECT_EQ (withPressure (50.0f, 50.0f, 0.0f), half);
+    const auto full = withPressure (100.0f, 0.0f, std::nullopt), none = withPressure (0.0f, 0.0f, std::nullopt);
+    EXPECT_NE (full, half);
+    EXPECT_NE (none, half);
+    EXPECT_EQ (withPressure (100.0f, 100.0f, 1.0f), full) << "above 1 it stays 1";
+    EXPECT_EQ (withPressure (0.0f, -100.0f, 1.0f), none) << "below 0 it stays 0";
+}
+
+// With Env In patched the drive follows it instead of the key: held at 0 the
+// bow stays silent on a held note, held at 1 it keeps bowing after the
+// note-off, where the key's own envelope lets the string ring out.
+TEST (SustainedModels, EnvInPatchedDrivesTheBowInsteadOfTheKey)
+{
+    const auto play = [] (std::optional<float> envIn) {
+        ModuleDriver d ("osc.bowed", rate);
+        if (envIn)
+        {
+            d.connect (1);
+            d.inputs[1].left = *envIn;
+        }
+        d->noteOn (0, 57, false);
+        d->setVelocity (0, 1.0f);
+        auto y = d.runVoice (0, 24000);
+        d->noteOff (0);
+        const auto after = d.runVoice (0, 48000);
+        y.insert (y.end(), after.begin(), after.end());
+        return y;
+    };
+    EXPECT_EQ (test::peakOf (play (0.0f)), 0.0f);
+
+    const auto keyed = play (std::nullopt), held = play (1.0f);
+    const double keyedLevel = rmsOf (keyed, 12000, 24000), heldLevel = rmsOf (held, 12000, 24000);
+    ASSERT_GT (keyedLevel, 0.005);
+    ASSERT_GT (heldLevel, 0.005);
+    EXPECT_LT (rmsOf (keyed, 24000 + 36000, 72000), 0.1 * keyedLevel) << "released, the string rings out";
+    EXPECT_GT (rmsOf (held, 24000 + 36000, 72000), 0.5 * heldLevel) << "Env In keeps it bowed";
 }

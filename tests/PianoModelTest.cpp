@@ -153,6 +153,127 @@ TEST (PianoModel, CoupledModesAddUpToTheSummedWeights)
         }
 }
 
+namespace
+{
+// The middle upright with voicing position `position` set to `value`.
+std::unique_ptr<ModuleDriver> uprightWith (int position, double value, double sampleRate = rate)
+{
+    auto d = std::make_unique<ModuleDriver> ("osc.midpiano", sampleRate);
+    auto table = physical::getMidVoicing();
+    table[(size_t) position] = value;
+    dynamic_cast<PianoModel&> (**d).setVoicing (table.data());
+    return d;
+}
+
+std::vector<float> strike (ModuleDriver& d, int note, float velocity, int samples)
+{
+    d->noteOn (0, note, false);
+    d->setVelocity (0, velocity);
+    return d.runVoice (0, samples);
+}
+
+std::vector<float> minus (const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::vector<float> d (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        d[i] = a[i] - b[i];
+    return d;
+}
+} // namespace
+
+// Where the felt is stiff the contact's sub-steps split into micro-steps, so
+// a hard blow on a very stiff felt still leaves the string: the contact ends
+// with the note ringing, never in the runaway that would silence it.
+TEST (PianoModel, AHardBlowOnAVeryStiffFeltRebounds)
+{
+    for (double stiffer : { 1000.0, 3000.0, 10000.0 })
+        for (int note : { 21, 45, 69, 93, 108 })
+        {
+            SCOPED_TRACE ("felt " + std::to_string (stiffer) + " times stiffer, note " + std::to_string (note));
+            ModuleDriver d ("osc.midpiano", rate);
+            auto table = physical::getMidVoicing();
+            for (int i = 63; i <= 69; ++i)
+                table[(size_t) i] += std::log (stiffer);
+            auto& piano = dynamic_cast<PianoModel&> (*d);
+            piano.setVoicing (table.data());
+            d.set ("hardness", 100.0f);
+            const auto y = strike (d, note, 1.0f, (int) (0.2 * rate));
+            EXPECT_EQ (piano.getNoteState (0), 2) << "the hammer has left and the note rings";
+            ASSERT_TRUE (
+                std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 64.0f; }));
+            EXPECT_GT (rmsOf (y, 4800, y.size()), 1e-4);
+        }
+}
+
+// Phantom partials, the sum-frequency products of the first eight partials,
+// come in with amount s = V0 / 4.8 x voicing 136 x clamp((72 - P) / 36):
+// none from note 72 up, and in proportion to voicing 136 below it.
+TEST (PianoModel, PhantomPartialsSoundBelowNote72InProportionToTheirAmount)
+{
+    for (int note : { 72, 79, 96 })
+    {
+        SCOPED_TRACE (note);
+        EXPECT_EQ (strike (*uprightWith (136, 0.0), note, 0.9f, 9600),
+                   strike (*uprightWith (136, 1.0), note, 0.9f, 9600));
+    }
+    for (int note : { 36, 48, 60, 66 })
+    {
+        SCOPED_TRACE (note);
+        const auto none = strike (*uprightWith (136, 0.0), note, 0.9f, 9600);
+        const auto some = minus (strike (*uprightWith (136, 0.5), note, 0.9f, 9600), none);
+        const auto twice = minus (strike (*uprightWith (136, 1.0), note, 0.9f, 9600), none);
+        const double level = rmsOf (some, 0, some.size());
+        EXPECT_GT (level, 1e-6);
+        EXPECT_NEAR (rmsOf (twice, 0, twice.size()) / level, 2.0, 0.02);
+    }
+    // The products are oscillators of their own.
+    auto with = uprightWith (136, 1.0), without = uprightWith (136, 0.0);
+    strike (*with, 40, 0.9f, 4800);
+    strike (*without, 40, 0.9f, 4800);
+    auto& a = dynamic_cast<PianoModel&> (**with);
+    auto& b = dynamic_cast<PianoModel&> (**without);
+    ASSERT_EQ (a.getNoteState (0), 2);
+    EXPECT_GT (a.getNoteOscillators (0), b.getNoteOscillators (0));
+}
+
+// Every 64 samples the oscillators that fell below 3e-6 of the loudest
+// partial's amplitude are dropped; a record with nothing left to hear ends.
+// A note that had no partial to strike rings on with its body alone.
+TEST (PianoModel, FadedOscillatorsArePrunedAndADampedNoteEnds)
+{
+    ModuleDriver d ("osc.midpiano", rate);
+    strike (d, 60, 0.8f, (int) (0.1 * rate));
+    auto& piano = dynamic_cast<PianoModel&> (*d);
+    ASSERT_EQ (piano.getNoteState (0), 2);
+    const int early = piano.getNoteOscillators (0);
+    d.runVoice (0, (int) (4.0 * rate));
+    const int later = piano.getNoteOscillators (0);
+    EXPECT_LT (later, early) << "the upper partials have died away";
+    EXPECT_EQ (later % 8, 0);
+
+    // Released, the dampers take it: the record ends and stays silent.
+    d->noteOff (0);
+    int endedAt = -1;
+    for (int block = 0; block < 20 && endedAt < 0; ++block)
+    {
+        d.runVoice (0, (int) rate);
+        if (piano.getNoteState (0) == 0)
+            endedAt = block;
+    }
+    ASSERT_GE (endedAt, 0) << "still ringing 20 s after the release";
+    const auto after = d.runVoice (0, 4800);
+    EXPECT_EQ (test::peakOf (after), 0.0f);
+
+    // At 22.05 kHz the top key's first partial lies above the limit: no
+    // partial, no threshold, the body rings on in its record.
+    ModuleDriver top ("osc.midpiano", 22050.0);
+    strike (top, 127, 0.8f, 22050);
+    auto& bare = dynamic_cast<PianoModel&> (*top);
+    EXPECT_EQ (bare.getNotePartials (0), 0);
+    top.runVoice (0, 5 * 22050);
+    EXPECT_EQ (bare.getNoteState (0), 2);
+}
+
 TEST (GrandPiano, BothVoicingsSoundAndStayFinite)
 {
     for (float mode : { 0.0f, 1.0f })

@@ -8,6 +8,8 @@
 #include "generators/PolSweepPatch.h"
 #include "generators/VaporizationPadPatch.h"
 
+#include <array>
+
 using namespace brimvale;
 using namespace brimvale::presets;
 using brimvale::test::peakOf;
@@ -136,6 +138,172 @@ TEST (PolSweepPatch, BuildsItsModulesAndCablesAndPlays)
     EXPECT_EQ (buildPolSweepPatch (label, p, makePolSweepLaneTexts()), "Pol Sweep");
     EXPECT_EQ (p.modules.size(), 48u);
     EXPECT_EQ (p.cables.size(), 50u);
+}
+
+// Every module in its order and column, every value and choice, every cable
+// in the order it is made.
+TEST (PolSweepPatch, EveryModuleValueAndCableInItsOrder)
+{
+    struct Step
+    {
+        const char* type;
+        int column;
+        std::vector<std::pair<const char*, float>> values;
+        std::vector<std::pair<const char*, const char*>> choices;
+    };
+    const std::vector<std::pair<const char*, float>> laneValues { { "tempo", 84.1f }, { "bars", 8 }, { "playing", 1 } };
+    const std::vector<std::pair<const char*, const char*>> laneChoices { { "sync", "Own Tempo" }, { "loop", "Loop" } };
+    const auto randomLfo = [] (float rate, float amount) {
+        return Step { "util.randomlfo",
+                      0,
+                      { { "rate", rate }, { "amount", amount } },
+                      { { "mode", "Smooth" }, { "retrig", "Free" }, { "polarity", "Bipolar" } } };
+    };
+    auto r2 = randomLfo (0.45f, 50);
+    r2.column = 2;
+    const std::vector<Step> steps {
+        { "util.pianoroll", 0, laneValues, laneChoices }, // 1: lane 1
+        { "util.adsr", 0, { { "attack", 4 }, { "decay", 600 }, { "sustain", 0.6f }, { "release", 90 } }, {} },
+        { "osc.warp", 1, { { "shape", 50 }, { "unison", 1 }, { "volume", 0.9f } }, { { "morphType", "None" } } },
+        { "osc.warp", 1, { { "shape", 25 }, { "unison", 1 }, { "volume", 0.9f } }, { { "morphType", "None" } } },
+        { "util.curveenv",
+          0,
+          { { "attack", 30 },
+            { "hold", 0 },
+            { "decay", 700 },
+            { "sustain", 65 },
+            { "release", 150 },
+            { "dCurve", -2 },
+            { "amount", 100 },
+            { "velocity", 100 } },
+          {} },
+        randomLfo (0.7f, 45),
+        { "filter.svf",
+          2,
+          { { "cutoff", 220 }, { "resonance", 0.12f }, { "modDepth", 70 } },
+          { { "mode", "Bandpass" } } },
+        { "util.polysum", 2, { { "amount", 0.3f } }, {} },
+        { "util.skewlfo",
+          2,
+          { { "rate", 0.35041666f }, { "waveform", 7 }, { "level", 0.5f } },
+          { { "sync", "Free" } } },
+        r2,
+        { "filter.ladder",
+          3,
+          { { "cutoff", 2600 }, { "resonance", 0.45f }, { "drive", 1.2f }, { "modDepth", 45 }, { "outputVolume", 1 } },
+          { { "mode", "24dB LP" } } },
+        { "fx.chorus", 4, { { "rate", 0.35f }, { "depth", 30 }, { "dryWet", 22 } }, {} },
+        { "fx.smoothhall", 4, { { "time", 2.4f }, { "preDelay", 18 }, { "highDamp", 6500 }, { "dryWet", 20 } }, {} },
+        { "util.pianoroll", 0, laneValues, laneChoices }, // 14: lane 2
+        { "osc.kick",
+          1,
+          { { "tune", 61 },
+            { "drop", 14 },
+            { "pitchDecay", 14 },
+            { "decay", 50 },
+            { "click", 35 },
+            { "drive", 15 },
+            { "voices", 1 } },
+          {} },
+        { "util.volume", 2, { { "level", 0.6f } }, {} },
+        { "util.pianoroll", 0, laneValues, laneChoices }, // 17: lane 3
+        { "osc.hats", 1, { { "tune", 500 }, { "decay", 10 }, { "tone", 100 }, { "metal", 40 }, { "voices", 2 } }, {} },
+        { "util.pianoroll", 0, laneValues, laneChoices }, // 19: lane 4
+        { "osc.hats", 1, { { "tune", 470 }, { "decay", 200 }, { "tone", 100 }, { "metal", 15 }, { "voices", 2 } }, {} },
+        { "filter.highpass", 3, { { "cutoff", 6500 } }, { { "slope", "24 dB/oct" } } },
+        { "util.volume", 4, { { "level", 1.5f } }, {} },
+        { "fx.limiter", 5, { { "ceiling", -0.3f }, { "release", 60 } }, {} },
+        { "io.audioOut", 5, { { "level", 1 } }, {} },
+    };
+    // Steps counted from 1, as the table numbers them.
+    struct Wire
+    {
+        int from;
+        const char* fromPort;
+        int to;
+        const char* toPort;
+    };
+    const Wire wires[] = {
+        { 1, "midiOut", 3, "addMidiIn" },  { 2, "modOut", 3, "envIn" },       { 1, "midiOut", 4, "addMidiIn" },
+        { 2, "modOut", 4, "envIn" },       { 3, "audioOut", 7, "audioIn" },   { 4, "audioOut", 7, "audioIn" },
+        { 5, "envOut", 7, "cutoffMod" },   { 6, "modOut", 7, "cutoffMod" },   { 7, "audioOut", 8, "audioIn" },
+        { 8, "audioOut", 11, "audioIn" },  { 9, "triOut", 11, "cutoffMod" },  { 10, "modOut", 11, "cutoffMod" },
+        { 11, "audioOut", 12, "audioIn" }, { 12, "audioOut", 13, "audioIn" }, { 14, "midiOut", 15, "midiIn" },
+        { 15, "audioOut", 16, "audioIn" }, { 17, "midiOut", 18, "midiIn" },   { 19, "midiOut", 20, "midiIn" },
+        { 18, "audioOut", 21, "audioIn" }, { 20, "audioOut", 21, "audioIn" }, { 21, "audioOut", 22, "audioIn" },
+        { 13, "audioOut", 23, "audioIn" }, { 16, "audioOut", 23, "audioIn" }, { 22, "audioOut", 23, "audioIn" },
+        { 23, "audioOut", 24, "audioIn" },
+    };
+
+    BrimvaleZuzaderAudioProcessor p;
+    p.clearPatch();
+    juce::String label;
+    const auto lanes = makePolSweepLaneTexts();
+    buildPolSweepPatch (label, p, lanes);
+    ASSERT_EQ (p.modules.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const auto& step = steps[i];
+        auto& m = *p.modules[i];
+        SCOPED_TRACE ("step " + std::to_string (i + 1) + " " + step.type);
+        ASSERT_EQ (m.info->id, step.type);
+        for (auto [id, value] : step.values)
+        {
+            const auto* param = m.info->findParam (id);
+            ASSERT_NE (param, nullptr) << id;
+            // Set through the sketch, so held inside the parameter's range.
+            EXPECT_FLOAT_EQ (m.module->getKnobValue (id), juce::jlimit (param->min, param->max, value)) << id;
+        }
+        for (auto [id, option] : step.choices)
+        {
+            const auto* param = m.info->findParam (id);
+            ASSERT_NE (param, nullptr) << id;
+            ASSERT_TRUE (param->options.contains (option)) << id << " has no option " << option;
+            EXPECT_EQ (m.module->getKnobValue (id), (float) param->options.indexOf (option)) << id;
+        }
+    }
+    // Each lane holds the notes of its own text (start:length:note:velocity).
+    const auto notesOf = [] (const juce::String& text) {
+        std::vector<std::array<double, 4>> notes;
+        auto tokens = juce::StringArray::fromTokens (text, " ", "");
+        tokens.remove (0); // "PR1"
+        for (auto& t : tokens)
+        {
+            const auto f = juce::StringArray::fromTokens (t, ":", "");
+            notes.push_back (
+                { f[0].getDoubleValue(), f[1].getDoubleValue(), f[2].getDoubleValue(), f[3].getDoubleValue() });
+        }
+        return notes;
+    };
+    const int laneSteps[] = { 1, 14, 17, 19 };
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const auto held = notesOf (p.modules[(size_t) laneSteps[lane] - 1]->module->saveExtraState());
+        const auto given = notesOf (lanes[lane]);
+        ASSERT_EQ (held.size(), given.size()) << "lane " << lane + 1;
+        for (size_t n = 0; n < held.size(); ++n)
+            for (int f = 0; f < 4; ++f)
+                EXPECT_NEAR (held[n][(size_t) f], given[n][(size_t) f], 1e-6) << "lane " << lane + 1 << " note " << n;
+    }
+
+    ASSERT_EQ (p.cables.size(), std::size (wires));
+    for (size_t i = 0; i < std::size (wires); ++i)
+    {
+        const auto& w = wires[i];
+        const auto& c = p.cables[i];
+        EXPECT_EQ (c.fromModule, p.modules[(size_t) w.from - 1]->id) << "cable " << i;
+        EXPECT_EQ (c.fromSocket, w.fromPort) << "cable " << i;
+        EXPECT_EQ (c.toModule, p.modules[(size_t) w.to - 1]->id) << "cable " << i;
+        EXPECT_EQ (c.toSocket, w.toPort) << "cable " << i;
+    }
+    EXPECT_TRUE (p.paramCables.empty());
+
+    // Laid out by column from (40, 40): each column right of the one before.
+    EXPECT_EQ (juce::Point<int> (p.modules[0]->x, p.modules[0]->y), juce::Point<int> (40, 40));
+    for (size_t i = 0; i < steps.size(); ++i)
+        for (size_t j = 0; j < steps.size(); ++j)
+            if (steps[j].column == steps[i].column + 1)
+                EXPECT_LT (p.modules[i]->x, p.modules[j]->x) << "step " << i + 1 << " and step " << j + 1;
 }
 
 TEST (VaporizationPad, BuildsTheSameFixedPadEveryTimeAndPlays)

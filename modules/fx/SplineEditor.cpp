@@ -208,15 +208,20 @@ void SplineEditor::showShapesMenu()
 
 void SplineEditor::resized() { shapesButton.setBounds (6, 5, 64, 20); }
 
-void SplineEditor::timerCallback()
+void SplineEditor::openMenuOfHeldPoint (juce::uint32 now, bool buttonDown)
 {
-    if (pressedIndex >= 0 && ! moved && juce::Time::getMillisecondCounter() - pressTime >= 500
-        && juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+    if (pressedIndex >= 0 && ! moved && now - pressTime >= 500 && buttonDown)
     {
         const int index = pressedIndex;
         pressedIndex = -1;
         showPointMenu (index);
     }
+}
+
+void SplineEditor::timerCallback()
+{
+    openMenuOfHeldPoint (juce::Time::getMillisecondCounter(),
+                         juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown());
     if (currentTension() != builtTension)
         rebuildCurve();
 }

@@ -32,6 +32,10 @@ public:
     void toggleJump (int index);
     void removePoint (int index);
     void applyShape (int menuId);
+    // A press held still for 500 ms with a button down opens its point's menu;
+    // the timer asks every 66 ms with the time and the button state as they are.
+    void openMenuOfHeldPoint (juce::uint32 now, bool buttonDown);
+    juce::uint32 getPressTime() const noexcept { return pressTime; }
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -129,6 +129,41 @@ TEST (MutatorPanel, BreedTakesEachValueFromAParent)
     EXPECT_EQ (rig.processor.findModule (rig.osc), nullptr);
 }
 
+// Breeding takes "voices" from the drawn parent as it is, unmutated, and
+// leaves "delay" at its current value whatever the parents hold.
+TEST (MutatorPanel, BreedCopiesVoicesFromAParentAndLeavesDelayAlone)
+{
+    MutatorRig rig;
+    const int env = rig.add ("util.curveenv", 300, 300);
+    auto* osc = rig.processor.findModule (rig.osc)->module.get();
+    auto* envelope = rig.processor.findModule (env)->module.get();
+    ASSERT_GE (osc->findParamIndex ("voices"), 0);
+    ASSERT_GE (envelope->findParamIndex ("delay"), 0);
+    osc->setParameter ("voices", 4.0f);
+    envelope->setParameter ("delay", 100.0f);
+    rig.panel.storeA();
+    osc->setParameter ("voices", 12.0f);
+    envelope->setParameter ("delay", 2000.0f);
+    rig.panel.storeB();
+
+    // At 100 % the breed mutates by 30 %: enough to move a voice count
+    // nearly every time, were it mutated.
+    rig.panel.getAmountSlider().setValue (100.0, juce::sendNotificationSync);
+    bool fromA = false, fromB = false;
+    for (int i = 0; i < 40; ++i)
+    {
+        osc->setParameter ("voices", 20.0f);
+        envelope->setParameter ("delay", 777.0f);
+        rig.panel.breed();
+        const float voices = rig.value (rig.osc, "voices");
+        ASSERT_TRUE (voices == 4.0f || voices == 12.0f) << voices;
+        fromA = fromA || voices == 4.0f;
+        fromB = fromB || voices == 12.0f;
+        ASSERT_EQ (rig.value (env, "delay"), 777.0f);
+    }
+    EXPECT_TRUE (fromA && fromB) << "each parent is drawn";
+}
+
 TEST (MutatorPanel, ThemedSliderTakesTheButtonColoursAndALighterThumb)
 {
     MutatorRig rig;
