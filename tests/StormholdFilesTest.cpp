@@ -78,6 +78,22 @@ std::vector<float> cycle (int length)
 
 juce::MemoryBlock tableFile (int frames) { return makeWav (1, 1, 16, pcm16 (cycle (2048 * frames))); }
 
+// The same table as a 16-bit FLAC file.
+juce::MemoryBlock flacTableFile (int frames)
+{
+    const auto samples = cycle (2048 * frames);
+    juce::MemoryBlock block;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        flac.createWriterFor (new juce::MemoryOutputStream (block, false), 44100.0, 1, 16, {}, 0));
+    if (writer == nullptr)
+        return {};
+    const float* channels[] = { samples.data() };
+    writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    writer.reset();
+    return block;
+}
+
 } // namespace
 
 TEST (StormholdFiles, NamesToSlots)
@@ -87,10 +103,10 @@ TEST (StormholdFiles, NamesToSlots)
         { "polysaw i.wav", 7 }, { "07-va-pwm", 0 },        { "A.I..wav", 71 },
         { "a.i", 71 },          { "Luna.Wav", 86 },        { "Crème.wav", -1 },
         { "", -1 },             { "12345", -1 },           { "luna  ", 86 },          { "camchord.wav.bak", 81 },
-        // Only ".wav" is cut: another extension stays and matches no slot,
-        // unless a ".wav" still stands before it.
-        { "VA-PWM.flac", -1 },  { "07 va-pwm.ogg", -1 },   { "E-Bass Pulse.aiff", -1 }, { "E-Bass Pulse.aif", -1 },
-        { "Squ-Sw I.wav.ogg", 2 },
+        // The name is cut at its rightmost audio extension, whichever it is.
+        { "VA-PWM.flac", 0 },   { "07 va-pwm.ogg", 0 },    { "E-Bass Pulse.aiff", 80 }, { "E-Bass Pulse.AIF", 80 },
+        { "A.I..flac", 71 },    { "Squ-Sw I.ogg", 2 },     { "Squ-Sw I.wav.ogg", -1 },  { "VA-PWM.flac.wav", -1 },
+        { "luna.ogg.bak", 86 },
     };
     for (const auto& [name, slot] : rows)
         EXPECT_EQ (findWavetableIndex (name), slot) << name;
@@ -349,7 +365,6 @@ TEST (StormholdFiles, ZipImport)
         { text ("not a zip"), "This is not a zip file." },
         { zipOf ({ { "unknown.wav", good }, { "sync.txt", good } }), "No wavetables with known names were found in this zip." },
         { zipOf ({ { "sync.wav", text ("RIFF but nothing else of a wave") } }), "No wavetables with known names were found in this zip." },
-        { zipOf ({ { "va-pwm.flac", good }, { "sync.flac", good } }), "No wavetables with known names were found in this zip." },
     };
     for (const auto& [bytes, message] : refused)
     {
@@ -358,6 +373,41 @@ TEST (StormholdFiles, ZipImport)
         EXPECT_EQ (p.importWavetableZip (stream, why), 0);
         EXPECT_EQ (why, message);
     }
+}
+
+// A table kept as FLAC, AIFF or Ogg names its slot as the WAV file would:
+// from a zip, a folder and an oscillator's Load alike.
+TEST (StormholdFiles, FlacTablesTakeTheSlotsTheirNamesGive)
+{
+    EmptyDefaultFolder clean;
+    const auto flac = flacTableFile (2);
+    ASSERT_GT (flac.getSize(), 0u);
+    ASSERT_EQ (std::memcmp (flac.getData(), "fLaC", 4), 0) << "a FLAC stream, not a WAV image";
+    juce::String error;
+    {
+        StormholdProcessor p;
+        const auto zip = zipOf ({ { "Tables/VA-PWM.flac", flac }, { "sync.FLAC", flac } });
+        juce::MemoryInputStream in (zip, false);
+        EXPECT_EQ (p.importWavetableZip (in, error), 2) << error;
+        for (const int slot : { 0, 27 })
+        {
+            EXPECT_EQ (p.getSlotSummary (slot).source, 1) << slot;
+            EXPECT_EQ (p.getSlotSummary (slot).frameCount, 2) << slot;
+        }
+        EXPECT_TRUE (getDefaultWavetableFolder().getChildFile ("VA-PWM.flac").existsAsFile());
+    }
+    {
+        brimvale::test::TemporaryFolder folder;
+        ASSERT_TRUE (folder.folder.getChildFile ("frozen.flac").replaceWithData (flac.getData(), flac.getSize()));
+        StormholdProcessor p;
+        EXPECT_EQ (p.loadWavetableFolder (folder.folder), 3) << "frozen, and the zip's two in the default folder";
+        EXPECT_EQ (p.getSlotSummary (46).source, 1);
+        EXPECT_EQ (p.getSlotSummary (46).frameCount, 2);
+    }
+    StormholdProcessor p;
+    EXPECT_EQ (p.loadWavetableFileForOscillator (1, flac, "/mine/Acid.flac", error), 28) << error;
+    EXPECT_EQ (p.getSlotSummary (28).source, 1) << "its own slot, kept in the default folder";
+    EXPECT_TRUE (getDefaultWavetableFolder().getChildFile ("Acid.flac").existsAsFile());
 }
 
 TEST (StormholdFiles, FoldersAtStartUpAndWhenSwitching)

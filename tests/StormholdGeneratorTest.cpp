@@ -84,7 +84,7 @@ TEST (StormholdFactory, EveryBuiltInSoundPlays)
         rig->presetFile = "/somewhere/else.stormhold";
         rig->loadFactorySound (i);
         EXPECT_EQ (rig->factoryIndex, i);
-        EXPECT_EQ (rig->presetFile, "/somewhere/else.stormhold") << "the last file stays";
+        EXPECT_EQ (rig->presetFile, juce::String()) << "a built-in sound came from no file";
         EXPECT_EQ (rig->currentSound.name, sounds[(size_t) i].name);
         rig.settle();
         const auto out = rig.playNote (69, 9600, 14400);

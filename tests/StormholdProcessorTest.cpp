@@ -5,6 +5,7 @@
 #include "StormholdTestRig.h"
 
 #include <cmath>
+#include <future>
 
 using namespace stormhold_test;
 using brimvale::test::peakOf;
@@ -321,6 +322,57 @@ TEST (StormholdProcessor, DisplayValuesFollowTheNewestVoice)
     EXPECT_FLOAT_EQ (rig->displayPositions[0].load(), 0.25f);
     EXPECT_GT (rig->envOutputs[3].load(), 0.0f);
     EXPECT_GT (rig->outputPeak.load(), 0.0f);
+}
+
+// A slot replaced while its table builds: the table of the old frames is
+// neither kept nor played; the next build, of the new frames, is both.
+TEST (StormholdBank, ASlotReplacedWhileItsTableBuildsPlaysOnlyTheNewFrames)
+{
+    ProcessorRig rig;
+    ASSERT_TRUE (rig->waitForTableBuilds (60000));
+    constexpr int slot = 40;
+    rig->setSlotRecipe (slot, { 0, 0.5f, 0.5f, 0.5f, 1, 4 });
+    rig->setChoiceParameter ("wt1", slot);
+
+    // The first build of the slot waits, once built, until the slot was replaced.
+    std::promise<void> built;
+    std::atomic<int> builds { 0 };
+    auto replaced = std::make_shared<std::promise<void>>();
+    auto go = replaced->get_future().share();
+    struct Release
+    {
+        std::shared_ptr<std::promise<void>> gate;
+        bool done = false;
+        void operator()() { if (! std::exchange (done, true)) gate->set_value(); }
+        ~Release() { (*this)(); }
+    } release { replaced };
+    rig->onTableBuiltForTests = [&built, &builds, go] (int s) {
+        if (s == slot && builds++ == 0)
+        {
+            built.set_value();
+            go.wait();
+        }
+    };
+    rig->timerCallback();
+    ASSERT_EQ (built.get_future().wait_for (std::chrono::minutes (1)), std::future_status::ready) << "no build began";
+    rig->setSlotRecipe (slot, { 0, 0.5f, 0.5f, 0.5f, 1, 2 });
+    release();
+    ASSERT_TRUE (rig->waitForTableBuilds (60000));
+    EXPECT_EQ (rig->getSlotTable (slot), nullptr) << "the old frames' table is not kept";
+    rig.processBlock();
+    EXPECT_NE (rig->getEngineTableSlot (0), slot) << "nor handed to the oscillator";
+    if (const auto playing = rig->getEngine().oscTables[0])
+        EXPECT_NE (playing->frameCount, 4);
+
+    rig->timerCallback();
+    ASSERT_TRUE (rig->waitForTableBuilds (60000));
+    rig.processBlock();
+    EXPECT_EQ (builds.load(), 2);
+    EXPECT_EQ (rig->getEngineTableSlot (0), slot);
+    ASSERT_NE (rig->getEngine().oscTables[0], nullptr);
+    EXPECT_EQ (rig->getEngine().oscTables[0]->frameCount, 2);
+    EXPECT_EQ (rig->getSlotTable (slot), rig->getEngine().oscTables[0]);
+    rig->onTableBuiltForTests = nullptr;
 }
 
 TEST (StormholdBank, BuiltTablesStayCachedUntilTheirSlotIsReplaced)

@@ -261,10 +261,10 @@ TEST (StormholdSoundFiles, SingleFilesAndPresets)
     EXPECT_FALSE (p.loadSoundFile (temp.folder, error)); // a folder
 }
 
-// The last file is where the arrows and the dialogs go on from: a built-in
-// sound, "Init" and preset bytes that came from no file leave it; a file
-// opened sets it and a bundle sound empties it.
-TEST (StormholdSoundFiles, TheLastFileStaysUntilAnotherFileOrABundleSound)
+// The last file is the file the current sound came from: a file opened
+// sets it, and every sound that came from no file empties it (a built-in
+// sound, "Init", preset bytes, a bundle sound, a generated sound).
+TEST (StormholdSoundFiles, ASoundThatCameFromNoFileEmptiesTheLastFile)
 {
     TemporaryFolder temp;
     ProcessorRig rig;
@@ -281,17 +281,17 @@ TEST (StormholdSoundFiles, TheLastFileStaysUntilAnotherFileOrABundleSound)
     {
         const char* what;
         std::function<bool()> run; // true when the new sound is current
-        bool keeps;
     };
     const Change changes[] = {
-        { "a built-in sound", [&] { p.loadFactorySound (2); return p.factoryIndex == 2; }, true },
-        { "Init", [&] { p.loadInitSound(); return p.currentSound.name == "Init" && p.factoryIndex == -1; }, true },
-        { "preset bytes with a name", [&] { return p.loadPresetFromBytes (dropped, "Dropped", error) && p.currentSound.name == "Dropped"; }, true },
-        { "preset bytes without one", [&] { return p.loadPresetFromBytes (dropped, {}, error); }, true },
+        { "a built-in sound", [&] { p.loadFactorySound (2); return p.factoryIndex == 2; } },
+        { "Init", [&] { p.loadInitSound(); return p.currentSound.name == "Init" && p.factoryIndex == -1; } },
+        { "preset bytes with a name", [&] { return p.loadPresetFromBytes (dropped, "Dropped", error) && p.currentSound.name == "Dropped"; } },
+        { "preset bytes without one", [&] { return p.loadPresetFromBytes (dropped, {}, error); } },
         { "a bundle sound", [&] {
               const auto zip = zipOf ({ { "One.nmsv", soundFile (0.3f) } });
               return p.loadBundle (zip, "Pack", error) == 1 && p.currentSound.name == "One";
-          }, false },
+          } },
+        { "a generated sound", [&] { return p.generateSound (3, 0).isNotEmpty() && p.factoryIndex == -1; } },
     };
     for (const auto& change : changes)
     {
@@ -299,7 +299,7 @@ TEST (StormholdSoundFiles, TheLastFileStaysUntilAnotherFileOrABundleSound)
         ASSERT_TRUE (p.loadSoundFile (file, error)) << error;
         ASSERT_EQ (p.presetFile, file.getFullPathName());
         EXPECT_TRUE (change.run()) << error;
-        EXPECT_EQ (p.presetFile, change.keeps ? file.getFullPathName() : juce::String());
+        EXPECT_EQ (p.presetFile, juce::String());
         p.clearBundle();
     }
 }

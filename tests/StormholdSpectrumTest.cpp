@@ -20,8 +20,11 @@ TEST (StormholdSpectrum, ValuesAtChosenHarmonics)
         int h;
         double expected;
     };
-    std::vector<double> a (129, 1.0), b (129, 3.0), phases (1024, 0.0);
+    std::vector<double> a (129, 1.0), b (129, 3.0), phases (1024, 0.0), rising (129, 0.0);
     phases[1] = 0.7;
+    for (size_t h = 0; h < rising.size(); ++h)
+        rising[h] = (double) h;
+    const double floor = 0.2f, flatness = 0.25f;
     const std::vector<Row> rows {
         { "saw 1", sawSpectrum(), 1, 2.0 / pi },
         { "saw 2", sawSpectrum(), 2, -1.0 / pi },
@@ -39,8 +42,21 @@ TEST (StormholdSpectrum, ValuesAtChosenHarmonics)
         { "morph saw half way", shapeMorphSpectrum (2, 0.5, 1.0, 0.0f), 1, 0.5 * 2.0 / pi + 0.5 * 4.0 / pi },
         { "spectrum morph at 129", spectrumMorph (a, b, 0.5, 0.0), 129, 0.0 },
         { "spectrum morph mix", spectrumMorph (a, b, 0.5, 1.0), 4, 2.0 / 4.0 },
+        { "spectrum morph, a quarter of B", spectrumMorph (a, b, 0.25, 0.5), 4, (0.75 * 1.0 + 0.25 * 3.0) / 2.0 },
+        { "spectrum morph of a rising table", spectrumMorph (rising, b, 0.0, 1.5), 9, 9.0 / 27.0 },
+        { "spectrum morph at 128", spectrumMorph (rising, b, 0.0, 1.0), 128, 1.0 },
         { "gaussian at 400", gaussianSpectrum (399.0, 10.0), 400, 0.0 },
         { "gaussian at 1", gaussianSpectrum (1.0, 10.0), 1, 1.5 },
+        { "gaussian off its centre", gaussianSpectrum (10.0, 4.0), 12, std::exp (-0.25) },
+        { "gaussian at 1 off its centre", gaussianSpectrum (10.0, 4.0), 1, std::exp (-81.0 / 16.0) + 0.5 },
+        { "cluster on its second peak", harmonicClusterSpectrum (3.0, 0.5, 0.2f, 2), 6, floor / 6.0 + std::exp (-36.0) + 0.5 },
+        { "cluster between its peaks", harmonicClusterSpectrum (3.0, 0.5, 0.2f, 2), 4, floor / 4.0 + std::exp (-4.0) + std::exp (-4.0) / 2.0 },
+        { "cluster of no peaks", harmonicClusterSpectrum (3.0, 0.5, 0.2f, 0), 3, floor / 3.0 },
+        { "vowel near its first formant", vowelFormantSpectrum (5.0, 12.0, 2.0, 0.25f), 6,
+          (std::exp (-0.25) + 0.6 * std::exp (-(6.0 / 3.2) * (6.0 / 3.2)) + 0.05) * ((1.0 - flatness) / std::sqrt (6.0) + flatness) },
+        { "vowel on its second formant", vowelFormantSpectrum (5.0, 12.0, 2.0, 0.25f), 12,
+          (std::exp (-12.25) + 0.6 + 0.05) * ((1.0 - flatness) / std::sqrt (12.0) + flatness) },
+        { "vowel, flat", vowelFormantSpectrum (5.0, 12.0, 2.0, 1.0f), 5, 1.0 + 0.6 * std::exp (-(7.0 / 3.2) * (7.0 / 3.2)) + 0.05 },
         { "drawbars 1.5: harmonic 1", drawbarSpectrum (1.5, 0.0f, 0.0f), 1, 1.0 },
         { "drawbars 1.5: harmonic 3", drawbarSpectrum (1.5, 0.0f, 0.0f), 3, 0.5 },
         { "drawbars 1.5: harmonic 2", drawbarSpectrum (1.5, 0.0f, 0.0f), 2, 0.0 },

@@ -1,11 +1,13 @@
 // Wavelorn's editor tables: the parameters each section panel shows (its
-// choice rows first), the panels the sections gather into with their
-// colours, and the caption of every control.
+// choice rows first), and the panels the sections gather into with their
+// colours.
 
 #include "hosted/wavelorn/editor/WavelornSections.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace brvl_wavelorn::wavelorn;
 using brvl_wavelorn::getPatchParameterDefs;
@@ -18,6 +20,15 @@ TEST (WavelornEditorTables, EverySectionShowsItsParametersChoicesFirst)
         const char* key;
         std::vector<const char*> choices, others;
     };
+    // The arpeggiator's 32 steps are rows of its panel too, after its own.
+    std::vector<std::string> stepIds;
+    std::vector<const char*> arpOthers { "ArpPatternSelct", "ArpOctaveRange", "ArpNoteLength", "ArpSwing",
+                                         "ArpeggiatorUserpatternlength" };
+    for (int step = 1; step <= 32; ++step)
+        for (const char* part : { "Length", "Velocity", "Bitfield" })
+            stepIds.push_back ("Step" + std::to_string (step) + part);
+    for (const auto& id : stepIds)
+        arpOthers.push_back (id.c_str());
     const std::vector<Shown> table {
         { "oscCommon", { "SuboscillatorShape" }, { "OscBalance", "SuboscillatorVolume", "OscMainvolume", "RingmodulatorVolume", "OscInitPhase", "PulsewidthVelocity", "NoiseVolume", "NoiseColor" } },
         { "oscA", { "Osc1WaveSelect", "Osc1WavetableWavetableselect", "Osc1Mode" }, { "Osc1HypersawDensity", "Osc1Shape", "Osc1WavetableWavetableindex", "Osc1HypersawDetunespread", "Osc1Pulsewidth", "Osc1Semitone", "Osc1Keyfollow", "Osc1ShapeVelocity", "Osc1WavetableSync", "Osc1WavetableFormantshift", "Osc1WavetableInterpolation" } },
@@ -52,7 +63,7 @@ TEST (WavelornEditorTables, EverySectionShowsItsParametersChoicesFirst)
         { "assignD", { "Assign4Source", "Assign4Destination", "Assign4Destination2", "Assign4Destination3" }, { "Assign4Amount", "Assign4Amount2", "Assign4Amount3" } },
         { "assignE", { "Assign5Source", "Assign5Destination", "Assign5Destination2", "Assign5Destination3" }, { "Assign5Amount", "Assign5Amount2", "Assign5Amount3" } },
         { "assignF", { "Assign6Source", "Assign6Destination", "Assign6Destination2", "Assign6Destination3" }, { "Assign6Amount", "Assign6Amount2", "Assign6Amount3" } },
-        { "arp", { "ArpHoldEnable", "ArpMode", "ArpClock" }, { "ArpPatternSelct", "ArpOctaveRange", "ArpNoteLength", "ArpSwing", "ArpeggiatorUserpatternlength" } },
+        { "arp", { "ArpHoldEnable", "ArpMode", "ArpClock" }, arpOthers },
         { "common", { "KeyMode", "BenderScale" }, { "Transpose", "BenderRangeUp", "BenderRangeDown", "PortamentoTime", "ClockTempo" } },
     };
     const auto& sections = getEditorSections();
@@ -75,31 +86,11 @@ TEST (WavelornEditorTables, EverySectionShowsItsParametersChoicesFirst)
         }
         EXPECT_EQ (shown, wanted) << expected.key;
         EXPECT_EQ (choices, (int) expected.choices.size()) << expected.key;
-        // Every control a panel shows has its short caption.
-        for (const auto& id : shown)
-            EXPECT_TRUE (controlCaption (id.toRawUTF8(), {}).isNotEmpty()) << id;
     }
 }
 
-TEST (WavelornEditorTables, CaptionsColoursAndGroups)
+TEST (WavelornEditorTables, ColoursAndGroups)
 {
-    struct Caption
-    {
-        const char* id;
-        const char* name;
-        const char* caption;
-    };
-    for (const auto& c : std::vector<Caption> {
-             { "Osc1WavetableSync", "", "Formant Spr." },
-             { "Osc2Mode", "", "Model" },
-             { "Assign2Destination1", "", "Dest 1" },
-             { "NoSuchId", "Osc1 Multi Saw/Density", "Density" },
-             { "NoSuchId", "Filter Env Sustain Time", "Env Sustain Time" },
-             { "NoSuchId", "Osc1 Filter Envelope Amount", "Env Amt" },
-             { "NoSuchId", "Arpeggiator/Assign Destination Keyfollow Velocity", "Asgn Dest Key Fol Vel" },
-         })
-        EXPECT_EQ (controlCaption (c.id, c.name), c.caption) << c.id << " " << c.name;
-
     struct Colour
     {
         const char* key;

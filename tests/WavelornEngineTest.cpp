@@ -71,6 +71,46 @@ TEST (WavelornEngine, AssemblySetsTheModelledOscillatorsAndTheStartValues)
 // engine) and pan mode ("Alternate" only in the original one), the third
 // oscillator's plain shape, the third LFO's symmetry, and the sub, noise and
 // filter settings the engines never push.
+namespace
+{
+// In this process only (a death test's child): the factory's entry of `type`
+// is renamed, so the factory knows no module of that type.
+void forgetModuleType (const char* type)
+{
+    auto& factory = ModuleFactory::instance();
+    using Info = std::remove_const_t<std::remove_reference_t<decltype (factory.getInfo (0))>>;
+    for (int i = 0; i < factory.getNumTypes(); ++i)
+        if (factory.getInfo (i).id == type)
+            const_cast<Info&> (factory.getInfo (i)).id = juce::String ("gone.") + type;
+}
+} // namespace
+
+// A build that lacks a module type the engines need ends the program at
+// once with the fatal line, after the factory's line naming the type. The
+// native engine needs no measured envelope, so it is built and the modelled
+// one then stops.
+TEST (WavelornEngineDeathTest, AMissingModuleTypeEndsTheProgramWithItsFatalLine)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const std::string fatal = "FATAL: Wavelorn could not create one of its modules - a module is probably missing "
+                              "from the build\\.";
+    EXPECT_DEATH (
+        {
+            forgetModuleType ("util.measuredenv");
+            NativeEngine native;
+            std::fputs ("the native engine is built\n", stderr);
+            OriginalEngine original;
+        },
+        "the native engine is built\n.*no module registered for typeId \"util\\.measuredenv\".*" + fatal);
+    EXPECT_DEATH (
+        {
+            forgetModuleType ("osc.lornwave");
+            NativeEngine native;
+            std::fputs ("the native engine is built\n", stderr);
+        },
+        "typeId \"osc\\.lornwave\"\n" + fatal);
+}
+
 TEST (WavelornEngine, AssemblyGivesTheModulesTheirFixedSettings)
 {
     NativeEngine native;

@@ -801,50 +801,125 @@ TEST (WavelornFiles, APresetFileTooLargeToReadIsNamedInTheImportMessage)
     EXPECT_EQ (p.selectedImport, 0) << "the one preset that was read";
 }
 
-TEST (WavelornFiles, APresetThatFailsLeavesTheNotesPlayingAndOneThatLoadsStartsFromSilence)
+// Loading an entry of either kind first releases the notes of both engines:
+// a held note fades out through its amp envelope exactly as when its key is
+// let go, and the loaded patch then plays. A preset file that no longer
+// reads as one changes nothing else, but its notes are released all the same.
+TEST (WavelornFiles, EveryEntryLoadReleasesTheNotesThroughTheirEnvelopes)
 {
     ::brimvale::test::TemporaryFolder temp;
-    WavelornProcessor p;
-    p.prepareToPlay (48000.0, 256);
-    for (const char* send : { "DelaySend", "ReverbSend", "ChorusMix" })
-        setParameter (p, send, 0.0f);
-    setParameter (p, "AmpEnvSustain", 127.0f);
-    setParameter (p, "AmpEnvRelease", 0.0f);
     const juce::String preset = "{\"format\": \"WavelornPreset\", \"name\": \"%\", \"parameters\": {}}";
     const auto first = write (temp.folder, "1 First.json", preset.replace ("%", "First"));
     const auto second = write (temp.folder, "2 Second.json", preset.replace ("%", "Second"));
-    ASSERT_EQ (p.importPresetOrBank (first), 2) << p.importMessage;
-    ASSERT_EQ (p.selectedImport, 0);
-    std::array<CustomWave, 3> waves;
-    waves[0].samples.assign (64, 0.5f);
-    p.setCustomWaves (waves);
 
-    const auto rms = [] (const std::vector<float>& x) {
-        double sum = 0.0;
-        for (const float v : x)
-            sum += (double) v * v;
-        return std::sqrt (sum / (double) x.size());
+    // A bank program of the patch that plays: its bytes, the rows set here
+    // written last where rows share a byte.
+    const std::pair<const char*, float> settings[] = { { "DelaySend", 0.0f }, { "ReverbSend", 0.0f }, { "ChorusMix", 0.0f },
+                                                       { "AmpEnvSustain", 127.0f }, { "AmpEnvRelease", 80.0f } };
+    const auto programOf = [&] (WavelornProcessor& p) {
+        SingleRecord record;
+        record.is512 = true;
+        record.name = "Same";
+        const auto byteOf = [&p] (const PatchParameterDef& row) {
+            auto* parameter = p.parameters.getParameter (row.id);
+            return (std::uint8_t) juce::roundToInt ((float) row.minValue
+                                                    + parameter->getValue() * (float) (row.maxValue - row.minValue));
+        };
+        for (const auto& row : getPatchParameterDefs())
+            if (const int at = recordOffset (row); at >= 0 && p.parameters.getParameter (row.id) != nullptr)
+                record.data[(size_t) at] = byteOf (row);
+        for (const auto& [id, value] : settings)
+            record.data[(size_t) recordOffset (rowOf (id))] = byteOf (rowOf (id));
+        return record;
     };
-    play (p, 256 * 8, 57);
-    const double held = rms (play (p, 256 * 4, -1));
-    ASSERT_GT (held, 0.01) << "the held note sounds";
+    constexpr int block = 256, held = block * 8, tail = block * 96;
+    const auto setUp = [&] (WavelornProcessor& p) {
+        p.prepareToPlay (48000.0, block);
+        for (const auto& [id, value] : settings)
+            setParameter (p, id, value);
+        // The patch made exactly what a program of it loads.
+        p.bankPrograms = { programOf (p) };
+        p.loadImportEntry (0);
+        ASSERT_EQ (p.importPresetOrBank (first), 2) << p.importMessage;
+        ASSERT_EQ (p.selectedImport, 0);
+        play (p, held, 57);
+    };
+    // The tail after the held note, its key let go at the tail's start when
+    // `release` is set.
+    const auto tailOf = [&] (WavelornProcessor& p, bool release) {
+        juce::AudioBuffer<float> buffer (2, block);
+        std::vector<float> out;
+        for (int start = 0; start < tail; start += block)
+        {
+            juce::MidiBuffer midi;
+            if (release && start == 0)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        return out;
+    };
+    const auto rms = [] (const std::vector<float>& x, size_t from, size_t n) {
+        double sum = 0.0;
+        for (size_t i = from; i < from + n; ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) n);
+    };
 
-    // The second file is no preset any more: nothing changes, the note plays on.
-    write (temp.folder, "2 Second.json", juce::String ("{\"format\": \"SomethingElse\"}"));
-    p.loadImportEntry (1);
-    EXPECT_EQ (p.selectedImport, 0);
-    EXPECT_EQ (p.originalEngine.getWaveStore()->getCustomWave (0).samples.size(), 64u) << "its own waves stay";
-    play (p, 256 * 8, -1);
-    EXPECT_GT (rms (play (p, 256 * 4, -1)), 0.5 * held);
+    WavelornProcessor keyUp;
+    setUp (keyUp);
+    const auto released = tailOf (keyUp, true);
+    // The release is the envelope's: the first block after the key is still
+    // near the held level, and the tail dies away well before its end.
+    const double start = rms (released, 0, block), end = rms (released, (size_t) (tail - 8 * block), 8 * block);
+    ASSERT_GT (start, 0.05);
+    ASSERT_GT (rms (released, (size_t) (4 * block), block), 0.3 * start) << "no cut: the release takes its time";
+    ASSERT_LT (end, 0.01 * start) << "and ends";
 
-    // A preset that loads drops every voice: only the output stage's short
-    // tail is left of the note.
-    write (temp.folder, "2 Second.json", preset.replace ("%", "Second"));
-    p.loadImportEntry (1);
-    EXPECT_EQ (p.selectedImport, 1);
-    play (p, 256 * 12, -1);
-    EXPECT_LT (rms (play (p, 256 * 4, -1)), 0.05 * held);
-    (void) second;
+    struct Case
+    {
+        const char* what;
+        std::function<void (WavelornProcessor&)> load;
+        int selected;
+    };
+    const Case cases[] = {
+        { "a preset that loads", [] (WavelornProcessor& p) { p.loadImportEntry (1); }, 1 },
+        { "a preset that no longer reads as one", [&] (WavelornProcessor& p) {
+              ASSERT_TRUE (second.replaceWithText ("{\"format\": \"SomethingElse\"}"));
+              p.loadImportEntry (1);
+              ASSERT_TRUE (second.replaceWithText (preset.replace ("%", "Second")));
+          },
+          0 },
+        { "a bank program", [&] (WavelornProcessor& p) {
+              p.presetFiles.clear();
+              p.bankPrograms = { programOf (p) };
+              p.loadImportEntry (0);
+          },
+          0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WavelornProcessor p;
+        setUp (p);
+        c.load (p);
+        EXPECT_EQ (p.selectedImport, c.selected);
+        const auto out = tailOf (p, false);
+        double worst = 0.0;
+        for (size_t i = 0; i < out.size(); ++i)
+            worst = std::max (worst, (double) std::abs (out[i] - released[i]));
+        EXPECT_LT (worst, 1.0e-6) << "the same release as the key's";
+    }
+
+    // Out of range or negative: nothing is loaded and the note plays on as
+    // it does when nothing is asked.
+    WavelornProcessor untouched, p;
+    setUp (untouched);
+    setUp (p);
+    p.loadImportEntry (5);
+    p.loadImportEntry (-1);
+    EXPECT_EQ (tailOf (p, false), tailOf (untouched, false));
 }
 
 // Each value of "parameters" is read as a number the way the JSON value

@@ -626,6 +626,34 @@ TEST (WavelornWaves, SampledWaveformsStandForTheirWaveNumbersInverted)
     EXPECT_EQ (store.getSampledWaveCount(), 1);
 }
 
+// A patch's own single wave replaces the wave its number names, limited to
+// 2..63: the sine and the triangle (0 and 1) stay, and a number past the
+// table takes its last wave. Every other wave is the built-in one.
+TEST (WavelornWaves, APatchsOwnWaveTakesTheWaveItsNumberNamesWithinTwoTo63)
+{
+    const auto* builtIn = buildWaveformTables();
+    const std::pair<int, int> numbers[] = { { -4, 2 }, { 0, 2 }, { 1, 2 }, { 2, 2 }, { 40, 40 }, { 63, 63 }, { 64, 63 }, { 70, 63 } };
+    for (const auto& [number, wave] : numbers)
+    {
+        SCOPED_TRACE (number);
+        SampledWaveStore store;
+        std::array<CustomWave, 3> own;
+        own[0].samples = cycle (600, { { 0.4, 3 } });
+        own[0].waveNumber = number;
+        store.setCustomWaves (own);
+        wavebuilding::waitUntilIdle();
+        const int none[2] = {};
+        SampledWaveStore::Choice c;
+        store.takeOver (none, c);
+        EXPECT_EQ (c.customWaveNumbers[0], wave);
+        ASSERT_NE (c.custom[0], nullptr);
+        EXPECT_LT (rowError (c.custom[0]->row (wave, 0), { { 1.0, 3 } }), 1.0e-3) << "its own wave, to a peak of 1";
+        for (int w = 0; w < WaveTable::numWaves; ++w)
+            if (w != wave)
+                EXPECT_TRUE (sameWave (*c.custom[0], *builtIn, w)) << "wave " << w;
+    }
+}
+
 TEST (WavelornWaves, NumberedWavetablesComeFromTheirFilesOrTheStatesCopy)
 {
     ::brimvale::test::TemporaryFolder temp;

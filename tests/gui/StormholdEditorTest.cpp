@@ -993,27 +993,41 @@ TEST (StormholdEditor, SteppingListsTheFilesThePatternMatches)
     }
 }
 
-// A built-in sound or "Init" chosen after a preset file keeps that file as
-// the last one: the arrows go on through its folder, not the built-in list.
-TEST (StormholdEditor, SteppingAfterABuiltInSoundGoesOnThroughThePresetFolder)
+// The arrows step through the built-in sounds only while no bundle sound is
+// current and the last file is empty or a folder: a built-in sound or
+// "Init" chosen after a preset file empties it, so they go on through the
+// built-in list; a last file that is gone steps nowhere.
+TEST (StormholdEditor, SteppingAfterABuiltInSoundGoesOnThroughTheBuiltInSounds)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is built");
     brimvale::test::TemporaryFolder folder;
     StormholdEditorRig r;
     auto& p = r.p();
-    const auto first = writePresetInto (p, folder.folder, "Alpha.stormhold", "Alpha");
+    writePresetInto (p, folder.folder, "Alpha.stormhold", "Alpha");
     const auto mid = writePresetInto (p, folder.folder, "Mid.stormhold", "Mid");
-    const auto last = writePresetInto (p, folder.folder, "Zed.stormhold", "Zed");
+    writePresetInto (p, folder.folder, "Zed.stormhold", "Zed");
+    const auto gone = writePresetInto (p, folder.folder, "Gone.stormhold", "Gone");
+    const int total = (int) shs::getFactorySounds().size();
+    const auto builtIn = [] (int i) { return juce::String (shs::getFactorySounds()[(size_t) i].name); };
     struct Row
     {
         const char* what;
         std::function<void()> choose;
         int step;
-        const juce::File* expected;
+        int expectedIndex;       // the built-in sound current after the step
+        juce::String expectedName;
     };
     const Row rows[] = {
-        { "a built-in sound, then >", [&p] { p.loadFactorySound (4); }, 1, &last },
-        { "Init, then <", [&p] { p.loadInitSound(); }, -1, &first },
+        { "a built-in sound, then >", [&p] { p.loadFactorySound (4); }, 1, 5, builtIn (5) },
+        { "Init, then <", [&p] { p.loadInitSound(); }, -1, total - 1, builtIn (total - 1) },
+        { "a folder as the last file, then >", [&] { p.loadFactorySound (7); p.presetFile = folder.folder.getFullPathName(); },
+          1, 8, builtIn (8) },
+        { "a last file that is gone, then >", [&] {
+              juce::String error;
+              ASSERT_TRUE (p.loadSoundFile (gone, error)) << error;
+              ASSERT_TRUE (gone.deleteFile());
+          },
+          1, -1, "Gone" },
     };
     for (const auto& row : rows)
     {
@@ -1023,9 +1037,8 @@ TEST (StormholdEditor, SteppingAfterABuiltInSoundGoesOnThroughThePresetFolder)
         row.choose();
         r.e().refreshAll();
         r.e().stepSound (row.step);
-        EXPECT_EQ (p.presetFile, row.expected->getFullPathName());
-        EXPECT_EQ (p.factoryIndex, -1) << "a file of the folder, not a built-in sound";
-        EXPECT_EQ (r.e().soundButton.getButtonText(), row.expected->getFileNameWithoutExtension());
+        EXPECT_EQ (p.factoryIndex, row.expectedIndex);
+        EXPECT_EQ (r.e().soundButton.getButtonText(), row.expectedName);
     }
 }
 

@@ -171,7 +171,7 @@ TEST (WavelornEditor, EveryControlWritesItsOwnParameter)
         auto* parameter = processor.parameters.getParameter (c->def.id);
         ASSERT_NE (parameter, nullptr) << c->def.id;
         EXPECT_TRUE (ids.insert (c->def.id).second) << c->def.id << " has two controls";
-        EXPECT_FALSE (c->caption.getText().isEmpty()) << c->def.id;
+        EXPECT_EQ (c->caption.getText(), juce::String (c->def.name)) << c->def.id;
         const float before = plainOf (*parameter);
         if (c->knob != nullptr)
         {
@@ -540,8 +540,9 @@ TEST (WavelornEditor, HeaderSeparatorsAndLowestPanelsStretchedToTheKeyboard)
     EXPECT_EQ (keyboard.getHeight(), 126);
 
     // Tall window: the keyboard moves to the foot and the panels that end
-    // their columns reach down to 6 above it.
-    e->setSize (1200, 2000);
+    // their columns reach down to 6 above it (the arpeggiator's step rows
+    // make the panels more than 3000 high).
+    e->setSize (1200, 4000);
     const int line = keyboard.getY() - 6;
     EXPECT_GT (line, lowest);
     int reached = 0;

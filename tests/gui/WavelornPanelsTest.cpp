@@ -8,6 +8,7 @@
 #include "hosted/wavelorn/model/PatchGenerator.h"
 #include "hosted/wavelorn/model/PatchParameterLookups.h"
 
+#include <map>
 #include <sys/stat.h>
 
 using namespace brimvale::test;
@@ -129,18 +130,23 @@ TEST (WavelornPanels, SectionPanelsPlaceChoicesInPairsAndKnobsInCellsOfAtLeast52
                                          "Filter1Keyfollow", "Flt1EnvamtVelocity", "Resonance1Velocity" }));
 
     // The panel lays out inside a 4-pixel margin, under a 24-pixel header.
+    // In cells of 52 names such as "Filter1 Env Polarity" and "Filter1
+    // Resonance" take two lines: their rows are 11 taller.
     struct Case
     {
         int panelWidth;
         std::vector<juce::Rectangle<int>> cells;
+        int height;
     };
     const Case cases[] = {
         { 308,
           { { 4, 28, 150, 40 }, { 154, 28, 150, 40 }, { 4, 75, 100, 64 }, { 104, 75, 100, 64 }, { 204, 75, 100, 64 },
-            { 4, 144, 100, 64 }, { 104, 144, 100, 64 }, { 204, 144, 100, 64 } } },
+            { 4, 144, 100, 64 }, { 104, 144, 100, 64 }, { 204, 144, 100, 64 } },
+          36 + 40 + 7 + 69 + 64 },
         { 128,
-          { { 4, 28, 60, 40 }, { 64, 28, 60, 40 }, { 4, 75, 52, 64 }, { 56, 75, 52, 64 }, { 108, 75, 52, 64 },
-            { 4, 144, 52, 64 }, { 56, 144, 52, 64 }, { 108, 144, 52, 64 } } },
+          { { 4, 28, 60, 51 }, { 64, 28, 60, 51 }, { 4, 86, 52, 75 }, { 56, 86, 52, 75 }, { 108, 86, 52, 75 },
+            { 4, 166, 52, 75 }, { 56, 166, 52, 75 }, { 108, 166, 52, 75 } },
+          36 + 51 + 7 + 80 + 75 },
     };
     for (const auto& c : cases)
     {
@@ -148,25 +154,93 @@ TEST (WavelornPanels, SectionPanelsPlaceChoicesInPairsAndKnobsInCellsOfAtLeast52
         ASSERT_EQ (filter.controls.size(), c.cells.size());
         for (size_t i = 0; i < c.cells.size(); ++i)
             EXPECT_EQ (filter.controls[i]->getBounds(), c.cells[i]) << c.panelWidth << " " << filter.controls[i]->def.id;
-        EXPECT_EQ (filter.preferredHeight, 36 + 40 + 7 + 69 + 64);
+        EXPECT_EQ (filter.preferredHeight, c.height);
         EXPECT_EQ (filter.layout ({ 0, 0, c.panelWidth - 8, 10000 }, false), filter.preferredHeight);
     }
 
-    // An odd last choice takes the whole width; the step grid sits under the knobs.
+    // An odd last choice takes the whole width; the 96 step rows follow the
+    // arpeggiator's own knobs, and the step grid sits under them all.
     RegionPanel arp (processor.parameters, sectionOf ("arp"), true, &processor.noteLayers);
     arp.setSize (308, 500);
     std::vector<brvl_wavelorn::wavelorn::ParamControl*> choices, others;
     for (auto& c : arp.controls)
         (c->choice != nullptr ? choices : others).push_back (c.get());
     ASSERT_EQ (choices.size(), 3u);
-    ASSERT_EQ (others.size(), 5u);
+    ASSERT_EQ (others.size(), 5u + 96u);
+    EXPECT_EQ (juce::String (others[5]->def.id), "Step1Length");
+    EXPECT_EQ (juce::String (others.back()->def.id), "Step32Bitfield");
     EXPECT_EQ (choices[2]->getBounds(), juce::Rectangle<int> (4, 68, 300, 40));
-    EXPECT_EQ (others[4]->getBounds(), juce::Rectangle<int> (104, 184, 100, 64));
+    // "Arpeggiator/UserPatternLength" takes two lines.
+    EXPECT_EQ (others[4]->getBounds(), juce::Rectangle<int> (104, 184, 100, 75));
+    EXPECT_EQ (others[5]->getBounds(), juce::Rectangle<int> (204, 184, 100, 75));
+    EXPECT_EQ (others[6]->getBounds(), juce::Rectangle<int> (4, 264, 100, 64));
     ASSERT_NE (arp.stepGrid, nullptr);
-    EXPECT_EQ (arp.stepGrid->getBounds(), juce::Rectangle<int> (4, 256, 300, 46));
+    EXPECT_EQ (arp.stepGrid->getBounds(), juce::Rectangle<int> (4, 115 + 33 * 69 + 11 + 64 + 8, 300, 46));
     EXPECT_EQ (arp.stepGrid->getTooltip(), "User pattern (Arp Pattern 0): click to toggle a step, drag up or down for "
                                            "velocity. Shift-drag up or down sets the step's note length (the bar's width).");
-    EXPECT_EQ (arp.preferredHeight, 80 + 7 + 69 + 64 + 54 + 36);
+    EXPECT_EQ (arp.preferredHeight, 80 + 7 + 33 * 69 + 11 + 64 + 54 + 36);
+}
+
+// Every control is captioned with its row's whole name, as its label draws
+// it (one line, or two broken after a blank or a "/"): no letter is cut or
+// replaced by an ellipsis, the text stays inside the label, the label clear
+// of the control's knob, box or button, and no two controls of a panel meet.
+TEST (WavelornPanels, EveryCaptionShowsTheWholeNameOfItsRowAndCoversNothing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    WavelornProcessor processor;
+    WavelornEditor editor (processor);
+    editor.setSize (1400, 900);
+    const auto controls = editor.getControls();
+    ASSERT_GT (controls.size(), 350u);
+    int twoLines = 0;
+    std::map<juce::Component*, std::vector<ParamControl*>> byPanel;
+    for (auto* c : controls)
+    {
+        SCOPED_TRACE (c->def.id);
+        const juce::String name (c->def.name);
+        ASSERT_EQ (c->caption.getText(), name);
+        byPanel[c->getParentComponent()].push_back (c);
+
+        auto& label = c->caption;
+        auto& look = label.getLookAndFeel();
+        const auto area = look.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        // The glyphs the caption's lines are drawn with, each fitted into its box.
+        const auto font = look.getLabelFont (label);
+        juce::GlyphArrangement drawn;
+        for (const auto& [line, at] : captionLayout (name, font, area, label.getMinimumHorizontalScale()))
+            drawn.addFittedText (font, line, (float) at.getX(), (float) at.getY(), (float) at.getWidth(),
+                                 (float) at.getHeight(), label.getJustificationType(), 1, label.getMinimumHorizontalScale());
+        juce::StringArray lines;
+        float baseline = 0.0f;
+        for (int g = 0; g < drawn.getNumGlyphs(); ++g)
+        {
+            const auto& glyph = drawn.getGlyph (g);
+            if (lines.isEmpty() || glyph.getBaselineY() != baseline)
+                lines.add ({});
+            baseline = glyph.getBaselineY();
+            lines.getReference (lines.size() - 1) << juce::String::charToString (glyph.getCharacter());
+        }
+        ASSERT_TRUE (lines.size() == 1 || lines.size() == 2) << lines.joinIntoString ("|");
+        const auto shown = name.trim(); // "Dly Depth " ends in a blank
+        const bool whole = lines.size() == 1 ? lines[0].trim() == shown
+                                             : lines[0].trim() + " " + lines[1].trim() == shown
+                                                   || (lines[0].endsWith ("/") && lines[0] + lines[1].trim() == shown);
+        EXPECT_TRUE (whole) << "drawn as " << lines.joinIntoString ("|") << ": every letter, broken between words";
+        const auto box = drawn.getBoundingBox (0, -1, true);
+        EXPECT_TRUE (area.toFloat().expanded (0.5f).contains (box)) << box.toString() << " in " << area.toString();
+        twoLines += lines.size() > 1 ? 1 : 0;
+
+        ASSERT_NE (c->getWidget(), nullptr);
+        EXPECT_FALSE (label.getBounds().intersects (c->getWidget()->getBounds()))
+            << label.getBounds().toString() << " over " << c->getWidget()->getBounds().toString();
+    }
+    EXPECT_GT (twoLines, 0) << "the long names take two lines";
+    for (const auto& [panel, list] : byPanel)
+        for (size_t i = 0; i < list.size(); ++i)
+            for (size_t j = i + 1; j < list.size(); ++j)
+                EXPECT_FALSE (list[i]->getBounds().intersects (list[j]->getBounds()))
+                    << list[i]->def.id << " meets " << list[j]->def.id;
 }
 
 TEST (WavelornPanels, NoteLockLocksGlobalControlsAndOutlinesEditedOnes)

@@ -292,10 +292,17 @@ juce::String normaliseWavetableName (const juce::String& text)
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '.')
             s.push_back (c);
     }
-    // Only ".wav" is cut: a name ending in another extension keeps it.
+    // Cut at the rightmost audio extension (".aif" covers ".aiff"), so a
+    // FLAC, AIFF or Ogg file of a table names its slot as a WAV file does.
     if (s.size() >= 4)
-        if (const auto at = s.rfind (".wav"); at != std::string::npos)
-            s.erase (at);
+    {
+        size_t cut = std::string::npos;
+        for (const char* extension : { ".wav", ".flac", ".aif", ".ogg" })
+            if (const auto at = s.rfind (extension); at != std::string::npos && (cut == std::string::npos || at > cut))
+                cut = at;
+        if (cut != std::string::npos)
+            s.erase (cut);
+    }
     size_t digits = 0;
     while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9')
         ++digits;

@@ -1627,8 +1627,10 @@ void StormholdEditor::stepSound (int d)
                 break;
         }
     }
-    else
+    else if (processor.presetFile.isEmpty() || last.isDirectory())
     {
+        // The built-in sounds only while the last file is empty or a folder:
+        // one that is gone, or one of another computer's, steps nowhere.
         const int total = (int) stormhold::getFactorySounds().size();
         // A stored index may be any integer: the step is taken in 64 bits,
         // where c + total + d cannot overflow.

@@ -275,6 +275,7 @@ bool StormholdProcessor::loadPresetFromBytes (const juce::MemoryBlock& bytes, co
     if (name.isNotEmpty())
         currentSound.name = name.toStdString();
     soundChanged();
+    presetFile.clear();
     bundleIndex = -1;
     return true;
 }

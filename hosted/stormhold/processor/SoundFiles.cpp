@@ -279,6 +279,7 @@ void StormholdProcessor::loadFactorySound (int index)
     resetUserWavetables();
     setSound (sound);
     factoryIndex = index;
+    presetFile.clear();
     fromImport = false;
     bundleIndex = -1;
 }

@@ -160,6 +160,7 @@ void StormholdProcessor::loadInitSound()
     replaceCurrentSound (Patch());
     pushSoundToParameters (currentSound);
     soundChanged();
+    presetFile.clear();
     factoryIndex = -1;
     fromImport = false;
     bundleIndex = -1;

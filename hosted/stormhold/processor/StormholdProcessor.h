@@ -161,6 +161,9 @@ public:
     stormhold::WavetablePtr getSlotTable (int slot) const;
     stormhold::WavetablePtr getSlotTableOrBuiltin (int slot) const;
     stormhold::WavetablePtr buildSlotTable (int slot);
+    // Test hook (the thread that builds): told of each table built for a
+    // slot, before it is stored.
+    std::function<void (int slot)> onTableBuiltForTests;
     int countLoadedWavetables() const;
     void resetSlot (int slot);
     void resetUserWavetables();

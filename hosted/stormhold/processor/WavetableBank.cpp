@@ -131,6 +131,8 @@ WavetablePtr StormholdProcessor::buildSlotTable (int slot)
         built = getSharedBuiltinWavetable (slot, &cancelBuilds);
     if (built == nullptr)
         return {};
+    if (onTableBuiltForTests)
+        onTableBuiltForTests (slot);
 
     // A built table stays until its slot is replaced, for every later sound
     // and oscillator.

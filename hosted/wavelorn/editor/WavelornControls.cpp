@@ -105,6 +105,65 @@ juce::Font WavelornLookAndFeel::getLabelFont (juce::Label& label)
     return label.getFont();
 }
 
+void WavelornLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (! (bool) label.getProperties()["caption"] || label.isBeingEdited())
+    {
+        juce::LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    const auto font = getLabelFont (label);
+    g.setFont (font);
+    for (const auto& [line, box] : captionLayout (label.getText(), font,
+                                                  getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()),
+                                                  label.getMinimumHorizontalScale()))
+        g.drawFittedText (line, box, label.getJustificationType(), 1, label.getMinimumHorizontalScale());
+}
+
+juce::StringArray captionLines (const juce::String& text, const juce::Font& font, float width, float minimumScale)
+{
+    // The test the fitted text of JUCE makes for a line.
+    const auto fits = [&] (const juce::String& line) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, line, 0.0f, 0.0f);
+        const int n = glyphs.getNumGlyphs();
+        return n == 0 || (glyphs.getGlyph (n - 1).getRight() - glyphs.getGlyph (0).getLeft()) * minimumScale < width;
+    };
+    const auto whole = text.trim();
+    if (fits (whole))
+        return { whole };
+    juce::StringArray best;
+    float bestWidth = 0.0f;
+    for (int i = 1; i < whole.length(); ++i)
+    {
+        const auto before = whole[i - 1];
+        if (before != ' ' && before != '/')
+            continue;
+        const auto first = whole.substring (0, i).trimEnd(), second = whole.substring (i).trimStart();
+        if (first.isEmpty() || second.isEmpty() || ! fits (first) || ! fits (second))
+            continue;
+        const float longer = juce::jmax (font.getStringWidthFloat (first), font.getStringWidthFloat (second));
+        if (best.isEmpty() || longer < bestWidth)
+        {
+            best = { first, second };
+            bestWidth = longer;
+        }
+    }
+    return best.isEmpty() ? juce::StringArray { whole } : best;
+}
+
+std::vector<std::pair<juce::String, juce::Rectangle<int>>> captionLayout (const juce::String& text, const juce::Font& font,
+                                                                          juce::Rectangle<int> area, float minimumScale)
+{
+    const auto lines = captionLines (text, font, (float) area.getWidth(), minimumScale);
+    if (lines.size() < 2 || (float) area.getHeight() < 2.0f * font.getHeight())
+        return { { text, area } };
+    const auto first = area.removeFromTop (area.getHeight() / 2);
+    return { { lines[0], first }, { lines[1], area } };
+}
+
 void WavelornLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                             float, float, juce::Slider::SliderStyle, juce::Slider&)
 {
@@ -245,12 +304,13 @@ ParamControl::ParamControl (juce::AudioProcessorValueTreeState& state, const Pat
     : def (d), layers (l), paramIndex (findPatchParameterIndex (d.id)),
       isGlobal (paramIndex >= 0 && parameterScope (paramIndex) == ParameterScope::global)
 {
-    caption.setText (controlCaption (def.id, def.name), juce::dontSendNotification);
+    caption.setText (juce::String (def.name), juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centred);
     caption.setColour (juce::Label::textColourId, juce::Colour (0xffabd0bd));
     caption.setFont (juce::Font (10.5f, juce::Font::plain));
     caption.setInterceptsMouseClicks (false, false);
     caption.setMinimumHorizontalScale (0.7f);
+    caption.getProperties().set ("caption", true);
     addAndMakeVisible (caption);
 
     auto* parameter = state.getParameter (def.id);
@@ -311,10 +371,23 @@ juce::Component* ParamControl::getWidget() const noexcept
     return toggle.get();
 }
 
+int ParamControl::captionLinesAt (int width) const
+{
+    return captionLines (caption.getText(), caption.getFont(),
+                         (float) (width - caption.getBorderSize().getLeftAndRight()), caption.getMinimumHorizontalScale())
+        .size();
+}
+
+void ParamControl::setCaptionRoom (int lines)
+{
+    if (std::exchange (captionRoom, lines) != lines)
+        resized();
+}
+
 void ParamControl::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int c = juce::jmin (h, 13), r = h - c;
+    const int c = juce::jmin (h, captionRoom > 1 ? 13 + extraCaptionHeight : 13), r = h - c;
     caption.setBounds (0, 0, w, c);
     if (toggle != nullptr)
     {
@@ -490,32 +563,48 @@ int RegionPanel::layout (juce::Rectangle<int> area, bool apply)
     for (auto& c : controls)
         (c->choice != nullptr ? choices : others).push_back (c.get());
 
+    // A row whose captions need two lines is taller by the second line.
+    const auto extraFor = [] (const std::vector<ParamControl*>& list, size_t from, size_t count, int width) {
+        for (size_t i = from; i < std::min (list.size(), from + count); ++i)
+            if (list[i]->captionLinesAt (width) > 1)
+                return ParamControl::extraCaptionHeight;
+        return 0;
+    };
+
     // Choice boxes two to a row, 40 high; an odd last one takes the width.
     for (size_t i = 0; i < choices.size(); i += 2)
     {
+        const bool pair = i + 1 < choices.size();
+        const int extra = extraFor (choices, i, pair ? 2 : 1, pair ? w / 2 : w), rowHeight = 40 + extra;
         if (apply)
         {
-            if (i + 1 < choices.size())
+            for (size_t j = i; j < i + (pair ? 2 : 1); ++j)
+                choices[j]->setCaptionRoom (extra > 0 ? 2 : 1);
+            if (pair)
             {
-                choices[i]->setBounds (x, y, w / 2, 40);
-                choices[i + 1]->setBounds (x + w / 2, y, w - w / 2, 40);
+                choices[i]->setBounds (x, y, w / 2, rowHeight);
+                choices[i + 1]->setBounds (x + w / 2, y, w - w / 2, rowHeight);
             }
             else
-                choices[i]->setBounds (x, y, w, 40);
+                choices[i]->setBounds (x, y, w, rowHeight);
         }
-        y += 40;
+        y += rowHeight;
     }
     if (! choices.empty() && ! others.empty())
         y += 7;
-    for (size_t i = 0; i < others.size(); ++i)
+    for (size_t i = 0; i < others.size(); i += (size_t) perRow)
     {
-        if (i > 0 && i % (size_t) perRow == 0)
-            y += 69;
-        if (apply)
-            others[i]->setBounds (x + cell * (int) (i % (size_t) perRow), y, cell, 64);
+        if (i > 0)
+            y += 5;
+        const int extra = extraFor (others, i, (size_t) perRow, cell), rowHeight = 64 + extra;
+        for (size_t j = i; j < std::min (others.size(), i + (size_t) perRow); ++j)
+            if (apply)
+            {
+                others[j]->setCaptionRoom (extra > 0 ? 2 : 1);
+                others[j]->setBounds (x + cell * (int) (j - i), y, cell, rowHeight);
+            }
+        y += rowHeight;
     }
-    if (! others.empty())
-        y += 64;
     if (stepGrid != nullptr)
     {
         if (apply)

@@ -32,6 +32,8 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
+    // A label with the "caption" property is drawn as captionLayout places it.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minPos,
                            float maxPos, juce::Slider::SliderStyle, juce::Slider&) override;
     // A "bipolar" slider property draws the value ring from the centre.
@@ -40,6 +42,15 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 };
+
+// A control's caption: its text on one line where it fits (squashed as far
+// as `minimumScale` allows), else on two, broken after a blank or a "/"
+// where both halves fit; a text that fits neither way stays on one line.
+juce::StringArray captionLines (const juce::String& text, const juce::Font& font, float width, float minimumScale);
+// Where those lines go in `area`: each into its share of it, where it is
+// fitted as its own line (two lines only where the area holds two).
+std::vector<std::pair<juce::String, juce::Rectangle<int>>> captionLayout (const juce::String& text, const juce::Font& font,
+                                                                          juce::Rectangle<int> area, float minimumScale);
 
 // A framed panel; a title gets a header band in the accent colour.
 void drawPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title, juce::Colour accent);
@@ -72,6 +83,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // The caption is the row's whole name, on the lines captionLines gives
+    // at a width. A panel row that holds a two-line caption is
+    // `extraCaptionHeight` taller, and every caption of it gets that room.
+    int captionLinesAt (int width) const;
+    void setCaptionRoom (int lines);
+    static constexpr int extraCaptionHeight = 11;
+
     const PatchParameterDef& def;
     NoteLayerManager* const layers;
     const int paramIndex;
@@ -86,6 +104,7 @@ public:
     juce::Component* getWidget() const noexcept;
 
 private:
+    int captionRoom = 1;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachment;
     std::unique_ptr<ChoiceBoxAttachment> choiceAttachment;

@@ -23,11 +23,7 @@ const std::vector<SectionDef>& getEditorSections();
 juce::Colour getSectionColour (const juce::String& key);
 
 // The patch parameter rows a section panel shows: table order without the
-// hidden rows and the arpeggiator steps, the choice rows first.
+// hidden rows, the choice rows first.
 std::vector<int> sectionParameterRows (const juce::String& key);
-
-// The caption of a control: a short label when the id has one, else one
-// derived from the parameter's display name.
-juce::String controlCaption (const char* id, const juce::String& name);
 
 } // namespace brvl_wavelorn::wavelorn

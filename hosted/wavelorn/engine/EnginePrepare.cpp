@@ -58,7 +58,6 @@ void Engine::prepare (double rate)
     }
     reset();
     allNotesOffRequested.store (false);
-    voiceResetRequested.store (false);
     prepared = true;
 }
 

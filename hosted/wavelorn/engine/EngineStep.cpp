@@ -20,8 +20,6 @@ void Engine::consumeRequests() noexcept
 {
     if (allNotesOffRequested.exchange (false))
         allNotesOff();
-    if (voiceResetRequested.exchange (false))
-        resetVoices();
 }
 
 void Engine::renderVoice (int v, const LayerParams&, float& left, float& right, float* scratch) noexcept

@@ -163,9 +163,6 @@ public:
     // Taken at the start of the next block (or prepare): a preset load never
     // touches the voices from the message thread.
     void requestAllNotesOff() noexcept { allNotesOffRequested.store (true); }
-    // Every voice and held note dropped at the start of the next block, as
-    // a newly loaded preset starts from silence.
-    void requestVoiceReset() noexcept { voiceResetRequested.store (true); }
     // The wave tables or layer values changed behind the engine's back.
     void requestLayerRefresh() noexcept { layerRefreshRequested.store (true); }
 
@@ -387,7 +384,6 @@ protected:
     NoteLayerSet ownNoteLayers;
     std::atomic<std::uint64_t> takenNoteLayerId { 0 };
     std::atomic<bool> allNotesOffRequested { false };
-    std::atomic<bool> voiceResetRequested { false };
     std::atomic<bool> layerRefreshRequested { false };
 
     // Output stage.

@@ -217,10 +217,12 @@ bool WavelornProcessor::loadPresetEntry (const juce::File& file)
     return true;
 }
 
-void WavelornProcessor::resetVoicesOfBothEngines() noexcept
+void WavelornProcessor::releaseNotesOfBothEngines() noexcept
 {
-    nativeEngine.requestVoiceReset();
-    originalEngine.requestVoiceReset();
+    // Both engines release at the start of their next block (the audio
+    // thread owns the voices): the notes fade out through their envelopes.
+    nativeEngine.requestAllNotesOff();
+    originalEngine.requestAllNotesOff();
 }
 
 void WavelornProcessor::loadImportEntry (int index)
@@ -231,21 +233,19 @@ void WavelornProcessor::loadImportEntry (int index)
     {
         if (index >= (int) bankPrograms.size())
             return;
+        releaseNotesOfBothEngines();
         const auto& record = bankPrograms[(size_t) index];
         noteLayers.loadPatch ([&] { applyRecord (record); }, juce::var());
         loadPatchWaveforms (record);
         setTrimDb (record.trimDb);
         selectedImport = index;
-        resetVoicesOfBothEngines();
         return;
     }
     if (index >= (int) presetFiles.size())
         return;
+    releaseNotesOfBothEngines();
     if (loadPresetEntry (presetFiles[(size_t) index]))
-    {
         selectedImport = index;
-        resetVoicesOfBothEngines();
-    }
 }
 
 bool WavelornProcessor::createPresetJson (const juce::File& target, const juce::String& name)

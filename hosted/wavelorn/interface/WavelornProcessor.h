@@ -79,9 +79,9 @@ public:
     // then `importMessage` says why in a sentence; it also says so when a
     // folder holds more presets than the listing's bound of a million).
     int importPresetOrBank (const juce::File& fileOrFolder);
-    // Makes entry `index` of the last import the current patch. A preset
-    // that no longer reads as one changes nothing (the notes play on); a
-    // loaded one starts from silence.
+    // Makes entry `index` of the last import the current patch. Either kind
+    // first releases the notes of both engines; a preset that no longer
+    // reads as one changes nothing else.
     void loadImportEntry (int index);
 
     // A preset of the current patch; false (and the old file kept) when it
@@ -182,7 +182,7 @@ private:
     void restoreState (const juce::XmlElement& xml);
     void applyRecord (const SingleRecord& record);
     bool loadPresetEntry (const juce::File& file);
-    void resetVoicesOfBothEngines() noexcept;
+    void releaseNotesOfBothEngines() noexcept;
 
     std::atomic<float>* engineModeValue = nullptr;
     std::atomic<float>* masterVolumeValue = nullptr;
