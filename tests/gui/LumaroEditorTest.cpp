@@ -71,7 +71,8 @@ TEST (LumaroEditor, ScalesFromTheStoredSizeAndTheScreen)
         { 1.0f, { 0, 0, 1920, 1040 }, 1400, 820 },  // the design size fits
         { 2.0f, { 0, 0, 4000, 3000 }, 2800, 1640 }, // a larger stored size on a large screen
         { 1.0f, {}, 1400, 820 },                    // no screen known limits nothing
-        { 1.0f, { 0, 0, 10, 10 }, 350, 205 },       // a tiny screen never gives 0
+        { 1.0f, { 0, 0, 320, 290 }, 320, 187 },     // a screen smaller than a quarter still holds it all
+        { 1.0f, { 0, 0, 10, 10 }, 350, 205 },       // no room at all never gives 0
         { std::nanf (""), {}, 1400, 820 },
     };
     for (const auto& c : cases)
