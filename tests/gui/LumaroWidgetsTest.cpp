@@ -87,7 +87,8 @@ TEST (LumaroSlider, ShowsValuesAsTheUserReadsThem)
     };
     for (const Case& c : { Case { 0.5f, 5, "0.500" }, Case { 123.456f, 5, "123.4" }, Case { 1234.5f, 5, "1234" },
                            Case { -2.25f, 5, "-2.250" }, Case { 2.0f, 5, "2.000" }, Case { 2.0f, 0, "2" },
-                           Case { 2.6f, 0, "3" } })
+                           Case { 2.6f, 0, "3" }, Case { 2.5f, 0, "3" }, Case { -0.3f, 0, "-0" },
+                           Case { -2.5f, 0, "-3" } })
     {
         plain.setMaxDecimalPlaces (c.decimals);
         EXPECT_EQ (plain.formatValue (c.shown), c.text) << c.shown;

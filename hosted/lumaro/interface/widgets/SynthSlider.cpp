@@ -398,7 +398,10 @@ juce::String SynthSlider::formatValue (float value) const
         text = plainNumber (value);
     else
     {
-        text = ::brimvale::decimalText (value, maxDecimalPlaces);
+        // No decimals: the rounded value in the default number format (a
+        // small negative value reads "-0").
+        text = maxDecimalPlaces > 0 ? ::brimvale::decimalText (value, maxDecimalPlaces)
+                                    : plainNumber (std::round ((double) value));
         const int characters = maxDisplayCharacters + (text.startsWithChar ('-') ? 1 : 0);
         text = text.substring (0, characters);
         if (text.endsWithChar ('.'))
