@@ -229,7 +229,8 @@ TEST (LumaroSlider, ShiftDragsStepByTheShiftAmountAndWheelStepsIndexedValues)
     EXPECT_DOUBLE_EQ (transpose.getInterval(), 1.0);
 
     // The wheel steps an indexed control by one, or by the shift amount
-    // with shift held; a sideways wheel moves nothing.
+    // with shift held; any wheel not turned up (a sideways one too) steps
+    // it down.
     transpose.setValue (0.0, juce::sendNotificationSync);
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
@@ -243,9 +244,9 @@ TEST (LumaroSlider, ShiftDragsStepByTheShiftAmountAndWheelStepsIndexedValues)
     wheel.deltaY = 0.0f;
     wheel.deltaX = 1.0f;
     transpose.mouseWheelMove (mouseEvent (transpose, at, at), wheel);
-    EXPECT_DOUBLE_EQ (transpose.getValue(), 12.0);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 11.0);
     drainMessages();
-    EXPECT_FLOAT_EQ (bench.control ("voice_transpose"), 12.0f);
+    EXPECT_FLOAT_EQ (bench.control ("voice_transpose"), 11.0f);
 
     // Snapping holds near its value on a plain drag only.
     SynthSlider& mix = bench.add ("delay_dry_wet", { 100, 20, 60, 60 });

@@ -671,14 +671,10 @@ void SynthSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     const double interval = getInterval();
     if (scrollEnabled && ! wheel.isSmooth && interval > 0.0)
     {
-        // A purely sideways wheel moves nothing.
-        if (wheel.deltaY != 0.0f)
-        {
-            const double step = (shiftIndexAmount != 0 && e.mods.isShiftDown()) ? (double) shiftIndexAmount
-                                                                                 : interval;
-            const double change = step * mouseWheelIndexMovement;
-            setValue (getValue() + (wheel.deltaY > 0.0f ? change : -change), juce::sendNotificationAsync);
-        }
+        // A wheel turned up steps up; any other turn (down, or sideways) steps down.
+        const double step = (shiftIndexAmount != 0 && e.mods.isShiftDown()) ? (double) shiftIndexAmount : interval;
+        const double change = step * mouseWheelIndexMovement;
+        setValue (getValue() + (wheel.deltaY > 0.0f ? change : -change), juce::sendNotificationAsync);
     }
     else
         juce::Slider::mouseWheelMove (e, wheel);
