@@ -1816,6 +1816,42 @@ TEST (LumaroAnalysers, TheSpectrumGlidesByItsLevelAndTiltsThreeDecibelsAnOctave)
     bench.section.removeChildComponent (&spectrum);
 }
 
+// A pass that draws another part of the editor (a knob's repaint) runs
+// every widget's render: the spectrum takes its transform and moves its
+// smoothing on, and draws nothing outside its picture's clip.
+TEST (LumaroAnalysers, APassThatDoesNotShowTheSpectrumStillMovesItsSmoothingOn)
+{
+    Bench bench;
+    bench.plugin.prepareToPlay (44100.0, 64);
+    Spectrogram spectrum;
+    spectrum.setAudioMemory (&bench.plugin);
+    bench.section.addOpenGlComponent (&spectrum);
+    bench.section.addAndMakeVisible (spectrum);
+    spectrum.setBounds (0, 0, 299, 130);
+    std::vector<rozoz::poly_float> frames ((size_t) SynthBase::kAudioMemorySize);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 44100.0f);
+    bench.plugin.updateMemoryOutput ((int) frames.size(), frames.data());
+
+    const int last = Spectrogram::kResolution - 1;
+    const int tone = (int) std::lround (std::log2 (1000.0f / 9.2f) / std::log2 (21000.0f / 9.2f) * (float) last);
+    ASSERT_EQ (spectrum.getAmplitude (0, tone), 0.000001f);
+    juce::Image picture (juce::Image::ARGB, 400, 300, true);
+    {
+        juce::Graphics g (picture);
+        g.reduceClipRegion (juce::Rectangle<int> (350, 200, 20, 20));
+        OpenGlWrapper wrapper (g);
+        spectrum.render (wrapper, true);
+        wrapper.restoreViewPort();
+    }
+    EXPECT_GT (spectrum.getAmplitude (0, tone), 0.001f) << "the tone is taken in";
+    EXPECT_GT (spectrum.getAmplitude (1, tone), 0.001f);
+    for (int y = 0; y < 130; y += 13)
+        for (int x = 0; x < 299; x += 23)
+            ASSERT_EQ (picture.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+    bench.section.removeChildComponent (&spectrum);
+}
+
 //==============================================================================
 namespace
 {
