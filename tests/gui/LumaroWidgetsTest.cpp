@@ -1007,7 +1007,10 @@ TEST (LumaroModulationButton, DragsClicksAndTheArrowsFade)
     lfo.mouseDrag (mouseEvent (lfo, { 200.0f, 20.0f }, in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
     lfo.mouseDrag (mouseEvent (lfo, in, in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
     EXPECT_EQ (lfo.getMouseState(), ModulationButton::kDraggingOut);
+    // The pointer shows the dragging hand while the source is carried out.
+    EXPECT_TRUE (lfo.getMouseCursor() == juce::MouseCursor::DraggingHandCursor);
     lfo.mouseUp (mouseEvent (lfo, in, in));
+    EXPECT_FALSE (lfo.getMouseCursor() == juce::MouseCursor::DraggingHandCursor);
     lfo.mouseDown (mouseEvent (lfo, in, in));
     lfo.mouseDrag (mouseEvent (lfo, in.translated (5, 5), in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
     lfo.mouseUp (mouseEvent (lfo, in, in));
