@@ -215,6 +215,8 @@ TEST (LumaroFrame, TheBackgroundNeedsTheMinimumSizeAndIsBuiltWhenFirstNeeded)
 {
     for (auto size : { juce::Point<int> (349, 820), juce::Point<int> (800, 204) })
     {
+        // The rig opens at the design size, then shrinks: the picture of the
+        // larger frame goes rather than be drawn squeezed under the widgets.
         EditorRig rig (size.x, size.y);
         EXPECT_FALSE (rig.frame().hasBackgroundImage());
         // Without one, the pass fills with the background colour and still
