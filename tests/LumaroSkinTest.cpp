@@ -144,9 +144,10 @@ TEST (LumaroSkin, OlderDocumentsAreBroughtUpToDate)
     EXPECT_EQ (partly.getValue (Skin::kKnobSectionHeight), 71.0f) << "values after the failure are not reached";
 }
 
-// Skin files come from outside: text that is no JSON object changes
-// nothing; a document is read in order (overrides, colours, values) and an
-// entry of the wrong type stops it there, keeping what was read; a value
+// Skin files come from outside: text that is no JSON changes nothing; a
+// document is read in order (overrides emptied, the document brought up to
+// date, overrides, colours, values) and one that is no object, or an entry
+// of the wrong type, stops it there, keeping what was done; a value
 // the document leaves out is 0; every value stays finite and inside the
 // limit.
 TEST (LumaroSkin, SkinTextsAreReadInOrderUpToABadEntry)
@@ -163,7 +164,10 @@ TEST (LumaroSkin, SkinTextsAreReadInOrderUpToABadEntry)
         bool filterOverrides;
     } cases[] = {
         { "not JSON", "skin", false, true, 4.0f, kUnread, true },
-        { "an array", "[1, 2]", false, true, 4.0f, kUnread, true },
+        { "an array: the overrides go before it fails", "[1, 2]", false, false, 4.0f, kUnread, false },
+        { "a number", "5", false, false, 4.0f, kUnread, false },
+        { "null: read as an old document without its knob keys, the values before them become 0", "null", false,
+          false, 0.0f, 0.0f, false },
         { "nested far too deep", R"({"synth_version":66821,"x":)" + deep + "}", false, true, 4.0f, kUnread, true },
         { "a colour as a number", R"({"synth_version":66821,"Body":12})", false, false, 4.0f, kUnread, false },
         { "a value as a string: the values before it are read", R"({"synth_version":66821,"Padding":"wide"})", false,

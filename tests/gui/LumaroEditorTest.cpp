@@ -71,7 +71,8 @@ TEST (LumaroEditor, ScalesFromTheStoredSizeAndTheScreen)
         { 1.0f, { 0, 0, 1920, 1040 }, 1400, 820 },  // the design size fits
         { 2.0f, { 0, 0, 4000, 3000 }, 2800, 1640 }, // a larger stored size on a large screen
         { 1.0f, {}, 1400, 820 },                    // no screen known limits nothing
-        { 1.0f, { 0, 0, 10, 10 }, 350, 205 },       // a tiny screen never gives 0
+        { 1.0f, { 0, 0, 320, 290 }, 320, 187 },     // a screen smaller than a quarter still holds it all
+        { 1.0f, { 0, 0, 10, 10 }, 350, 205 },       // no room at all never gives 0
         { std::nanf (""), {}, 1400, 820 },
     };
     for (const auto& c : cases)
@@ -214,6 +215,8 @@ TEST (LumaroFrame, TheBackgroundNeedsTheMinimumSizeAndIsBuiltWhenFirstNeeded)
 {
     for (auto size : { juce::Point<int> (349, 820), juce::Point<int> (800, 204) })
     {
+        // The rig opens at the design size, then shrinks: the picture of the
+        // larger frame goes rather than be drawn squeezed under the widgets.
         EditorRig rig (size.x, size.y);
         EXPECT_FALSE (rig.frame().hasBackgroundImage());
         // Without one, the pass fills with the background colour and still

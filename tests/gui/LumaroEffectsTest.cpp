@@ -1568,6 +1568,50 @@ TEST (LumaroPresetSelector, ABankExportAsksBeforeReplacingTheFileItsExtensionNam
     folder.deleteRecursively();
 }
 
+// The question about replacing a bank file stays on the desktop while its
+// card goes (the host removes the instrument): its "Replace" then writes
+// nothing, with no synth behind it to write from.
+TEST (LumaroPresetSelector, ABankQuestionAnsweredAfterTheSynthWentWritesNothing)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the question is a window on the desktop");
+    auto plugin = std::make_unique<SynthPlugin>();
+    plugin->prepareToPlay (48000.0, 32);
+    std::unique_ptr<SynthEditor> editor (dynamic_cast<SynthEditor*> (plugin->createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (1400, 820);
+    LumaroLibrary::Entry entry;
+    entry.name = "Pad";
+    entry.data = plugin->saveToJson();
+    plugin->getLibrary().appendEntry (LumaroLibrary::kPresets, entry);
+    const juce::TemporaryFile folderName;
+    const juce::File folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::File named = folder.getChildFile ("Mine.deradivuv");
+    ASSERT_TRUE (named.replaceWithText ("someone else's file"));
+
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    juce::Component::SafePointer<SynthPresetSelector> selector (
+        editor->getFullInterface()->getHeader()->getPresetSelector());
+    handlePresetMenuChoice (selector, kExportBank);
+    setFileChoiceHook (nullptr);
+    ASSERT_EQ (asked.size(), 1u);
+    asked[0].callback (folder.getChildFile ("Mine"));
+    drainMessages();
+    auto* box = brimvale::test::onDesktop<juce::AlertWindow> ("Export Bank");
+    ASSERT_NE (box, nullptr);
+    juce::TextButton* replace = brimvale::test::buttonNamed (*box, "Replace");
+    ASSERT_NE (replace, nullptr);
+
+    editor.reset();
+    plugin.reset();
+    replace->triggerClick();
+    drainMessages();
+    EXPECT_EQ (brimvale::test::onDesktop<juce::AlertWindow> ("Export Bank"), nullptr);
+    EXPECT_EQ (named.loadFileAsString(), "someone else's file");
+    folder.deleteRecursively();
+}
+
 // The export command writes the current sound back into its library entry
 // before its dialog opens: a cancelled export still leaves the entry
 // written, and a change made while the dialog is open is not in the bank.

@@ -1298,6 +1298,28 @@ TEST (LumaroSampleSection, TheBandIsRoundedAtTheBottomOnlyAndDrawnWithTwoPixelLi
     EXPECT_TRUE (same ({ area.getRight() - 1, area.getY() }, inside));
 }
 
+// A file held over the viewer veils it; dropping the file ends the drag
+// without a drag exit, and the veil goes with it.
+TEST (LumaroSampleSection, ADroppedFileLiftsTheVeilOfItsDrag)
+{
+    SynthesisRig rig;
+    SampleSection& section = *rig.page().getSampleSection();
+    brimvale::test::TemporaryFolder temp;
+    const juce::File tone = temp.folder.getChildFile ("Tone.wav");
+    const auto bytes = wavBytes (2560, 1, [] (int i) { return 0.8f * std::sin (0.01f * (float) i); });
+    ASSERT_TRUE (tone.replaceWithData (bytes.getData(), bytes.getSize()));
+    SampleViewer& viewer = section.getViewer();
+    const juce::StringArray files { tone.getFullPathName() };
+    viewer.fileDragEnter (files, 10, 10);
+    EXPECT_TRUE (viewer.isFileDraggedOver());
+    viewer.fileDragExit (files);
+    EXPECT_FALSE (viewer.isFileDraggedOver());
+    viewer.fileDragEnter (files, 10, 10);
+    viewer.filesDropped (files, 10, 10);
+    ASSERT_EQ (section.getSample()->getLength(), 2560);
+    EXPECT_FALSE (viewer.isFileDraggedOver());
+}
+
 TEST (LumaroSampleSection, ThePlaybackHighlightFollowsThePlayingPosition)
 {
     // The engine's readout reaches the section's viewer, and a playing note

@@ -87,7 +87,8 @@ TEST (LumaroSlider, ShowsValuesAsTheUserReadsThem)
     };
     for (const Case& c : { Case { 0.5f, 5, "0.500" }, Case { 123.456f, 5, "123.4" }, Case { 1234.5f, 5, "1234" },
                            Case { -2.25f, 5, "-2.250" }, Case { 2.0f, 5, "2.000" }, Case { 2.0f, 0, "2" },
-                           Case { 2.6f, 0, "3" } })
+                           Case { 2.6f, 0, "3" }, Case { 2.5f, 0, "3" }, Case { -0.3f, 0, "-0" },
+                           Case { -2.5f, 0, "-3" } })
     {
         plain.setMaxDecimalPlaces (c.decimals);
         EXPECT_EQ (plain.formatValue (c.shown), c.text) << c.shown;
@@ -228,7 +229,8 @@ TEST (LumaroSlider, ShiftDragsStepByTheShiftAmountAndWheelStepsIndexedValues)
     EXPECT_DOUBLE_EQ (transpose.getInterval(), 1.0);
 
     // The wheel steps an indexed control by one, or by the shift amount
-    // with shift held; a sideways wheel moves nothing.
+    // with shift held; any wheel not turned up (a sideways one too) steps
+    // it down.
     transpose.setValue (0.0, juce::sendNotificationSync);
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
@@ -242,9 +244,9 @@ TEST (LumaroSlider, ShiftDragsStepByTheShiftAmountAndWheelStepsIndexedValues)
     wheel.deltaY = 0.0f;
     wheel.deltaX = 1.0f;
     transpose.mouseWheelMove (mouseEvent (transpose, at, at), wheel);
-    EXPECT_DOUBLE_EQ (transpose.getValue(), 12.0);
+    EXPECT_DOUBLE_EQ (transpose.getValue(), 11.0);
     drainMessages();
-    EXPECT_FLOAT_EQ (bench.control ("voice_transpose"), 12.0f);
+    EXPECT_FLOAT_EQ (bench.control ("voice_transpose"), 11.0f);
 
     // Snapping holds near its value on a plain drag only.
     SynthSlider& mix = bench.add ("delay_dry_wet", { 100, 20, 60, 60 });
@@ -1005,7 +1007,10 @@ TEST (LumaroModulationButton, DragsClicksAndTheArrowsFade)
     lfo.mouseDrag (mouseEvent (lfo, { 200.0f, 20.0f }, in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
     lfo.mouseDrag (mouseEvent (lfo, in, in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
     EXPECT_EQ (lfo.getMouseState(), ModulationButton::kDraggingOut);
+    // The pointer shows the dragging hand while the source is carried out.
+    EXPECT_TRUE (lfo.getMouseCursor() == juce::MouseCursor::DraggingHandCursor);
     lfo.mouseUp (mouseEvent (lfo, in, in));
+    EXPECT_FALSE (lfo.getMouseCursor() == juce::MouseCursor::DraggingHandCursor);
     lfo.mouseDown (mouseEvent (lfo, in, in));
     lfo.mouseDrag (mouseEvent (lfo, in.translated (5, 5), in, mods (juce::ModifierKeys::leftButtonModifier), 1.0f, true));
     lfo.mouseUp (mouseEvent (lfo, in, in));
@@ -1811,6 +1816,42 @@ TEST (LumaroAnalysers, TheSpectrumGlidesByItsLevelAndTiltsThreeDecibelsAnOctave)
     EXPECT_GT (glided, 10) << "points near the tone fall by a share of their level";
     EXPECT_GT (slowest, 0) << "quiet low points fall by the least share";
     EXPECT_GT (before[(size_t) std::lround (std::log2 (1000.0f / 9.2f) / octaves * last)], 0.01f) << "the tone was seen";
+    bench.section.removeChildComponent (&spectrum);
+}
+
+// A pass that draws another part of the editor (a knob's repaint) runs
+// every widget's render: the spectrum takes its transform and moves its
+// smoothing on, and draws nothing outside its picture's clip.
+TEST (LumaroAnalysers, APassThatDoesNotShowTheSpectrumStillMovesItsSmoothingOn)
+{
+    Bench bench;
+    bench.plugin.prepareToPlay (44100.0, 64);
+    Spectrogram spectrum;
+    spectrum.setAudioMemory (&bench.plugin);
+    bench.section.addOpenGlComponent (&spectrum);
+    bench.section.addAndMakeVisible (spectrum);
+    spectrum.setBounds (0, 0, 299, 130);
+    std::vector<rozoz::poly_float> frames ((size_t) SynthBase::kAudioMemorySize);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 44100.0f);
+    bench.plugin.updateMemoryOutput ((int) frames.size(), frames.data());
+
+    const int last = Spectrogram::kResolution - 1;
+    const int tone = (int) std::lround (std::log2 (1000.0f / 9.2f) / std::log2 (21000.0f / 9.2f) * (float) last);
+    ASSERT_EQ (spectrum.getAmplitude (0, tone), 0.000001f);
+    juce::Image picture (juce::Image::ARGB, 400, 300, true);
+    {
+        juce::Graphics g (picture);
+        g.reduceClipRegion (juce::Rectangle<int> (350, 200, 20, 20));
+        OpenGlWrapper wrapper (g);
+        spectrum.render (wrapper, true);
+        wrapper.restoreViewPort();
+    }
+    EXPECT_GT (spectrum.getAmplitude (0, tone), 0.001f) << "the tone is taken in";
+    EXPECT_GT (spectrum.getAmplitude (1, tone), 0.001f);
+    for (int y = 0; y < 130; y += 13)
+        for (int x = 0; x < 299; x += 23)
+            ASSERT_EQ (picture.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
     bench.section.removeChildComponent (&spectrum);
 }
 

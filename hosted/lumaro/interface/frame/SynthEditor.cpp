@@ -17,7 +17,9 @@ float SynthEditor::computeScale (float windowSize, juce::Rectangle<int> area)
         scale = std::min ({ scale, (float) area.getWidth() / (float) FullInterface::kDesignWidth,
                             (float) height / (float) FullInterface::kDesignHeight });
     }
-    return std::max (scale, kMinScale);
+    // A screen with no room left (its free strip takes all of it) would give
+    // an editor of no size at all.
+    return scale > 0.0f ? scale : kMinScale;
 }
 
 juce::Rectangle<int> SynthEditor::screensUserArea()

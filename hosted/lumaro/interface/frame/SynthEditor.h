@@ -3,8 +3,8 @@
 // The editor Lumaro's processor hands to its host or its card: the link
 // through which synth and interface reach each other, around the whole
 // interface. It sizes itself from the stored window size and the screen
-// (1400 x 820 at scale 1, never below a quarter of it) and its paint draws
-// one frame of the interface, nothing else. The synth reaches it only while
+// (1400 x 820 at scale 1; a stored size never below a quarter of it) and
+// its paint draws one frame of the interface, nothing else. The synth reaches it only while
 // it is the processor's active editor. Message thread only.
 
 #include "hosted/lumaro/interface/frame/FullInterface.h"
@@ -39,9 +39,9 @@ public:
     FullInterface* getFullInterface() const override { return interface.get(); }
 
     // The editor's scale for a stored window size and the user area of the
-    // screens: never above the stored size, never more than the area holds
-    // (less a strip at its bottom), never below kMinScale. An empty area
-    // (no screen known) limits nothing.
+    // screens: the stored size (never below kMinScale), reduced to what the
+    // area holds less a strip at its bottom, so a small screen gets a
+    // smaller editor still. An empty area (no screen known) limits nothing.
     static float computeScale (float windowSize, juce::Rectangle<int> userArea);
     static juce::Rectangle<int> screensUserArea();
 

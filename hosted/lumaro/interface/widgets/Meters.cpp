@@ -206,13 +206,12 @@ void Spectrogram::render (OpenGlWrapper& wrapper, bool animate)
     SynthBase* synth = findParentSynth (this);
     if (synth == nullptr || minFrequency <= 0.0f || maxFrequency <= minFrequency || maxDb <= minDb)
         return;
-    // Nothing of it shows (a small repaint elsewhere): no transforms either.
-    if (! setViewPort (wrapper))
-        return;
+    // Before a rate is known (no block has run) there is no frequency scale.
     sampleRate = synth->getSampleRate();
     if (sampleRate <= 0)
         return;
     setFillCenter (-1.0f);
+    // Every pass moves the smoothing on, whether or not it shows the curve.
     if (source != nullptr)
     {
         analyse (0);

@@ -261,9 +261,7 @@ void ModulationButton::mouseDrag (const juce::MouseEvent& e)
         for (auto* listener : listeners)
             listener->dragOutStarted (this, e);
         mouseState = kDraggingOut;
-        // JUCE builds its dragging hand on X11 from a picture whose decoder
-        // reads outside its table; the pointing hand is an X cursor.
-        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     }
     if (mouseState == kDraggingOut)
     {

@@ -160,17 +160,19 @@ void handlePresetMenuChoice (juce::Component::SafePointer<SynthPresetSelector> s
                 std::lock_guard<std::recursive_mutex> guard (synth->getStateLock());
                 synth->syncCurrentLibraryEntry();
             }
-            showFileChooser (selector.getComponent(), 1, "Export Bank", {}, pattern (bankFileKind),
-                             [synth] (const juce::File& file) {
-                                 exportBankToChosenFile (*synth, file, [] (const juce::String& question, std::function<void()> yes) {
-                                     juce::AlertWindow::showOkCancelBox (
-                                         juce::MessageBoxIconType::QuestionIcon, "Export Bank", question, "Replace", "Cancel",
-                                         nullptr, juce::ModalCallbackFunction::create ([yes] (int result) {
-                                             if (result != 0)
-                                                 yes();
-                                         }));
-                                 });
-                             });
+            showFileChooser (
+                selector.getComponent(), 1, "Export Bank", {}, pattern (bankFileKind), [selector, synth] (const juce::File& file) {
+                    exportBankToChosenFile (*synth, file, [selector] (const juce::String& question, std::function<void()> yes) {
+                        // The question outlives the editor when the synth goes
+                        // while it is open: an answer then writes nothing.
+                        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Export Bank", question,
+                                                            "Replace", "Cancel", nullptr,
+                                                            juce::ModalCallbackFunction::create ([selector, yes] (int result) {
+                                                                if (result != 0 && selector != nullptr)
+                                                                    yes();
+                                                            }));
+                    });
+                });
             break;
         }
         case kRemovePreset:

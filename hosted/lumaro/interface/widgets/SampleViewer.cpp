@@ -183,5 +183,6 @@ void SampleViewer::render (OpenGlWrapper& wrapper, bool animate)
     renderCorners (wrapper, animate);
 }
 
+// A drop ends the drag without a drag exit: the veil goes with it.
 void SampleViewer::audioFileLoaded (const juce::File&) { dragging = false; }
 } // namespace brvl_lumaro

@@ -39,6 +39,8 @@ public:
     void audioFileLoaded (const juce::File& file) override;
     void fileDragEnter (const juce::StringArray&, int, int) override { dragging = true; }
     void fileDragExit (const juce::StringArray&) override { dragging = false; }
+    // A file is held over the viewer, which is veiled in "Overlay Screen".
+    bool isFileDraggedOver() const { return dragging; }
 
     void setSample (const rozoz::Sample* s) { sample = s; }
     // The shown recording's name; empty without one.

@@ -350,7 +350,7 @@ bool Skin::jsonTextToState (const juce::String& text, juce::String* error)
 {
     bool ok = false;
     const json data = tryParseJson (text.toStdString(), ok);
-    if (! ok || ! data.is_object())
+    if (! ok)
     {
         if (error != nullptr)
             *error = "The skin file is not a skin.";
@@ -397,14 +397,13 @@ json Skin::updateJson (json data)
 
 void Skin::jsonToState (const json& document)
 {
-    if (! document.is_object())
-        throw json::type_error::create (302, "a skin is an object", &document);
-    const json data = updateJson (document);
-
-    // Read in place, in order: overrides, colours, values. A document that
-    // fails part way keeps what was read before the failure; colours it
-    // leaves out keep theirs, values it leaves out become 0.
+    // Read in place, in order: the overrides emptied, the document brought
+    // up to date, then overrides, colours and values. A document that fails
+    // part way (one that is no object fails while it is brought up to date)
+    // keeps what was done before the failure; colours it leaves out keep
+    // theirs, values it leaves out become 0.
     clearSkin();
+    const json data = updateJson (document);
     if (data.contains ("overrides") && data["overrides"].is_object())
     {
         const json& overrides = data["overrides"];

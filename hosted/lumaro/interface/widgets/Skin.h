@@ -203,13 +203,15 @@ public:
     void loadDefaultSkin();
     // Reads a skin file. False (with the reason) for a missing or oversized
     // file, text that is not JSON or nests too deep (the skin stays as it
-    // was), and an entry of the wrong type (what was read before it stays).
+    // was), and a document that is no object or holds an entry of the wrong
+    // type (what was done before the failure stays).
     bool loadFromFile (const juce::File& file, juce::String* error = nullptr);
     bool jsonTextToState (const juce::String& text, juce::String* error = nullptr);
-    // Applies a document: the overrides are replaced, then the colours it
-    // names and every value (0 where it names none) are set, each kept
-    // inside kValueLimit. An entry of the wrong type raises the JSON layer's
-    // error, and what was read before it stays.
+    // Applies a document: the overrides are emptied and replaced, then the
+    // colours it names and every value (0 where it names none) are set,
+    // each kept inside kValueLimit. A document that is no object, or an
+    // entry of the wrong type, raises the JSON layer's error, and what was
+    // done before it stays.
     void jsonToState (const nlohmann::json& data);
     // An older document brought up to date (old knob keys renamed, boosts
     // given their defaults).

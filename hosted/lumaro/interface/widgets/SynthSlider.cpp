@@ -398,7 +398,10 @@ juce::String SynthSlider::formatValue (float value) const
         text = plainNumber (value);
     else
     {
-        text = ::brimvale::decimalText (value, maxDecimalPlaces);
+        // No decimals: the rounded value in the default number format (a
+        // small negative value reads "-0").
+        text = maxDecimalPlaces > 0 ? ::brimvale::decimalText (value, maxDecimalPlaces)
+                                    : plainNumber (std::round ((double) value));
         const int characters = maxDisplayCharacters + (text.startsWithChar ('-') ? 1 : 0);
         text = text.substring (0, characters);
         if (text.endsWithChar ('.'))
@@ -668,14 +671,10 @@ void SynthSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     const double interval = getInterval();
     if (scrollEnabled && ! wheel.isSmooth && interval > 0.0)
     {
-        // A purely sideways wheel moves nothing.
-        if (wheel.deltaY != 0.0f)
-        {
-            const double step = (shiftIndexAmount != 0 && e.mods.isShiftDown()) ? (double) shiftIndexAmount
-                                                                                 : interval;
-            const double change = step * mouseWheelIndexMovement;
-            setValue (getValue() + (wheel.deltaY > 0.0f ? change : -change), juce::sendNotificationAsync);
-        }
+        // A wheel turned up steps up; any other turn (down, or sideways) steps down.
+        const double step = (shiftIndexAmount != 0 && e.mods.isShiftDown()) ? (double) shiftIndexAmount : interval;
+        const double change = step * mouseWheelIndexMovement;
+        setValue (getValue() + (wheel.deltaY > 0.0f ? change : -change), juce::sendNotificationAsync);
     }
     else
         juce::Slider::mouseWheelMove (e, wheel);
