@@ -684,6 +684,22 @@ TEST (LumaroLibrary, ListOperations)
     EXPECT_EQ (sizes.estimateStoredSize(), 400);
 }
 
+// Entries are looked at in list order, each by its name and then by its
+// shown name: the first that matches either way is the one found (a saved
+// state can name an entry with the very text another entry shows), and
+// the arrows step on from it.
+TEST (LumaroLibrary, TheFirstEntryMatchingByNameOrShownNameIsFound)
+{
+    LumaroLibrary library;
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Lead"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Pad", "My Bank"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("My Bank / Pad"));
+    EXPECT_EQ (library.findEntry (LumaroLibrary::kPresets, "My Bank / Pad"), 1);
+    EXPECT_EQ (library.stepEntry (LumaroLibrary::kPresets, "My Bank / Pad", 1), 2);
+    EXPECT_EQ (library.findEntry (LumaroLibrary::kPresets, "Pad"), 1);
+    EXPECT_EQ (library.findEntry (LumaroLibrary::kPresets, "Lead"), 0);
+}
+
 TEST (LumaroLibrary, FileImports)
 {
     brimvale::test::TemporaryFolder temp;
