@@ -3,6 +3,7 @@
 // in-patch library and its link to the current sound, and bank files.
 
 #include "TestSupport.h"
+#include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SampleCodes.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/ConfigStore.h"
@@ -75,8 +76,13 @@ TEST (LumaroPresetState, DocumentIsCompactOrderedAndCarriesEveryPart)
 
 TEST (LumaroPresetState, RoundTripsIntoAFreshSynthWithAnEqualHash)
 {
-    EXPECT_EQ (hashStateJson (SynthPlugin().saveToJson()), hashStateJson (SynthPlugin().saveToJson()))
-        << "every fresh instance holds the same sound";
+    // Fresh instances hold the same sound but for the noise of their default
+    // sample, which each draws from a generator of its own.
+    json first = SynthPlugin().saveToJson(), second = SynthPlugin().saveToJson();
+    EXPECT_NE (first["settings"]["sample"]["samples"], second["settings"]["sample"]["samples"]);
+    first["settings"].erase ("sample");
+    second["settings"].erase ("sample");
+    EXPECT_EQ (hashStateJson (first), hashStateJson (second));
     SynthPlugin a;
     a.valueChanged ("volume", 6000.0f);
     a.valueChanged ("polyphony", 5.0f);
@@ -92,6 +98,37 @@ TEST (LumaroPresetState, RoundTripsIntoAFreshSynthWithAnEqualHash)
     EXPECT_EQ (hashStateJson (b.saveToJson()), hashStateJson (saved));
     EXPECT_EQ (b.getNumModulations ("voice_tune"), 1);
     EXPECT_EQ (b.getMacroName (1), "Bright");
+}
+
+// The sampler's default sample: one second of white noise in -0.9..0.9 at
+// 44.1 kHz named "White Noise", drawn by a generator that takes the next
+// value of the engine's seed counter, so every new instance and every Init
+// of the sound holds noise of its own.
+TEST (LumaroPresetState, EveryInitialSampleIsASecondOfNoiseOfItsOwn)
+{
+    auto noiseOf = [] (SynthPlugin& synth) {
+        const rozoz::Sample* sample = synth.getEngine().getSample();
+        EXPECT_EQ (sample->getName(), "White Noise");
+        EXPECT_EQ (sample->getLength(), 44100);
+        EXPECT_EQ (sample->getSampleRate(), 44100);
+        EXPECT_FALSE (sample->isStereo());
+        const json stored = sample->stateToJson();
+        const float* samples = sample->getChannel (0);
+        float peak = 0.0f;
+        for (int i = 0; i < 44100; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        EXPECT_LE (peak, 0.9f);
+        EXPECT_GT (peak, 0.85f) << "noise over the whole range, not silence";
+        return stored["samples"].get<std::string>();
+    };
+    SynthPlugin a, b;
+    const std::string fresh = noiseOf (a);
+    EXPECT_NE (fresh, noiseOf (b));
+    a.resetToInitPreset();
+    const std::string first = noiseOf (a);
+    EXPECT_NE (first, fresh);
+    a.resetToInitPreset();
+    EXPECT_NE (noiseOf (a), first);
 }
 
 TEST (LumaroPresetState, HashIsFnv1aOfTheCompactText)
