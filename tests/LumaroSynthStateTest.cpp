@@ -172,7 +172,11 @@ TEST (LumaroPresetState, VersionGateReadsEvery15AndRefusesNewer)
     }
 }
 
-TEST (LumaroPresetState, MissingControlsTakeTheirDefaultsAndIndexedOnesStayInRange)
+// A control the document lacks takes its default; one it holds is set to the
+// number written, past the control's range too: the engine holds a choice
+// to its table (8 times oversampling at most), and a save writes the number
+// back as it was.
+TEST (LumaroPresetState, MissingControlsTakeTheirDefaultsAndStoredValuesAreSetAsWritten)
 {
     SynthPlugin synth;
     synth.valueChanged ("volume", 100.0f);
@@ -180,11 +184,32 @@ TEST (LumaroPresetState, MissingControlsTakeTheirDefaultsAndIndexedOnesStayInRan
         s["settings"].erase ("volume");
         s["settings"]["oversampling"] = 30.0;
         s["settings"]["polyphony"] = 1.0e9;
+        s["settings"]["voice_priority"] = 7.0;
     });
     ASSERT_TRUE (synth.loadStateJson (state));
     EXPECT_EQ (synth.getControls().at ("volume")->getValue()[0], Parameters::getDetails ("volume").defaultValue);
-    EXPECT_EQ (synth.getControls().at ("oversampling")->getValue()[0], Parameters::getDetails ("oversampling").maximum);
-    EXPECT_EQ (synth.getControls().at ("polyphony")->getValue()[0], Parameters::getDetails ("polyphony").maximum);
+    EXPECT_EQ (synth.getControls().at ("oversampling")->getValue()[0], 30.0f);
+    EXPECT_EQ (synth.getControls().at ("polyphony")->getValue()[0], 1.0e9f);
+    EXPECT_EQ (synth.getControls().at ("voice_priority")->getValue()[0], 7.0f);
+    EXPECT_EQ (synth.getEngine().getOversamplingAmount(), 8);
+    const json saved = synth.saveToJson();
+    EXPECT_EQ (saved["settings"]["oversampling"], 30.0);
+    EXPECT_EQ (saved["settings"]["polyphony"], 1.0e9);
+
+    synth.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int note : { 48, 55, 60, 64 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    synth.processBlock (buffer, midi);
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+            peak = std::max (peak, std::abs (buffer.getSample (c, i)));
+        }
+    EXPECT_GT (peak, 0.0f) << "the four notes play";
 }
 
 TEST (LumaroPresetState, ADamagedDocumentLeavesTheWholeSoundAsItWas)
