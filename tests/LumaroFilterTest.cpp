@@ -191,7 +191,10 @@ TEST (LumaroFilters, CombAndPhaserTargetsFollowTheirControls)
     combRig.set (kFilterResonance, 1.0f);
     combRig.run (std::vector<float> (64), 64, false);
     EXPECT_NEAR (comb.target (CombFilter::kFeedbackGain)[0], 0.999995f, 1e-5f);
-    // A negative style has no loop: silence, not the last block again.
+    // A negative style has no loop: silence, not the last block again (the
+    // buffer every voice copy writes into still holds a sounding block).
+    const auto sounding = combRig.run (FilterRig::noise (128), 64, false);
+    ASSERT_GT (*std::max_element (sounding.begin(), sounding.end()), 0.01f);
     combRig.set (kFilterStyle, -1.0f);
     const auto silent = combRig.run (FilterRig::noise (128), 64, false);
     for (float v : silent)

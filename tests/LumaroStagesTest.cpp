@@ -229,6 +229,33 @@ TEST (LumaroStages, TheFiguresOfTypesTextsLanesReleaseAndSeeds)
     EXPECT_EQ (seedToText (0x1a2b), "0x1a2b");
 }
 
+// A stage grows its lanes to the count asked for (at most 24, one in the
+// mono and global kinds, one for a count of 0 or less), never shrinks them,
+// and answers how many it has then.
+TEST (LumaroStages, EnsuringLanesAnswersTheLanesThereAreThen)
+{
+    struct Case
+    {
+        const char* type;
+        int wanted, expected;
+    };
+    auto poly = createModule (getModuleRegistry(), "plugin.lumaro.osc");
+    auto mono = createModule (getModuleRegistry(), "plugin.lumaro.monoenv");
+    auto global = createModule (getModuleRegistry(), "plugin.lumaro.reverb");
+    for (const Case& c : { Case { "plugin.lumaro.osc", 3, 3 }, Case { "plugin.lumaro.osc", 2, 3 },
+                           Case { "plugin.lumaro.osc", 0, 3 }, Case { "plugin.lumaro.osc", 100, 24 },
+                           Case { "plugin.lumaro.monoenv", 5, 1 }, Case { "plugin.lumaro.monoenv", 0, 1 },
+                           Case { "plugin.lumaro.reverb", 4, 1 } })
+    {
+        auto* module = dynamic_cast<StageModuleBase*> (juce::String (c.type) == "plugin.lumaro.osc" ? poly.get()
+                                                       : juce::String (c.type) == "plugin.lumaro.monoenv" ? mono.get()
+                                                                                                           : global.get());
+        ASSERT_NE (module, nullptr) << c.type;
+        EXPECT_EQ (module->ensureLanes (c.wanted), c.expected) << c.type << " " << c.wanted;
+        EXPECT_EQ (module->getLaneCount(), c.expected) << c.type << " " << c.wanted;
+    }
+}
+
 // Knobs fill rows of five grid units: a list of two options that starts
 // with "Off" takes one unit, any other list two, and a knob that would
 // overflow the row starts the next; a hidden one takes no room, and a name

@@ -3,6 +3,7 @@
 // in-patch library and its link to the current sound, and bank files.
 
 #include "TestSupport.h"
+#include "hosted/lumaro/engine/Sample.h"
 #include "hosted/lumaro/engine/SampleCodes.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 #include "hosted/lumaro/state/ConfigStore.h"
@@ -75,8 +76,13 @@ TEST (LumaroPresetState, DocumentIsCompactOrderedAndCarriesEveryPart)
 
 TEST (LumaroPresetState, RoundTripsIntoAFreshSynthWithAnEqualHash)
 {
-    EXPECT_EQ (hashStateJson (SynthPlugin().saveToJson()), hashStateJson (SynthPlugin().saveToJson()))
-        << "every fresh instance holds the same sound";
+    // Fresh instances hold the same sound but for the noise of their default
+    // sample, which each draws from a generator of its own.
+    json first = SynthPlugin().saveToJson(), second = SynthPlugin().saveToJson();
+    EXPECT_NE (first["settings"]["sample"]["samples"], second["settings"]["sample"]["samples"]);
+    first["settings"].erase ("sample");
+    second["settings"].erase ("sample");
+    EXPECT_EQ (hashStateJson (first), hashStateJson (second));
     SynthPlugin a;
     a.valueChanged ("volume", 6000.0f);
     a.valueChanged ("polyphony", 5.0f);
@@ -92,6 +98,37 @@ TEST (LumaroPresetState, RoundTripsIntoAFreshSynthWithAnEqualHash)
     EXPECT_EQ (hashStateJson (b.saveToJson()), hashStateJson (saved));
     EXPECT_EQ (b.getNumModulations ("voice_tune"), 1);
     EXPECT_EQ (b.getMacroName (1), "Bright");
+}
+
+// The sampler's default sample: one second of white noise in -0.9..0.9 at
+// 44.1 kHz named "White Noise", drawn by a generator that takes the next
+// value of the engine's seed counter, so every new instance and every Init
+// of the sound holds noise of its own.
+TEST (LumaroPresetState, EveryInitialSampleIsASecondOfNoiseOfItsOwn)
+{
+    auto noiseOf = [] (SynthPlugin& synth) {
+        const rozoz::Sample* sample = synth.getEngine().getSample();
+        EXPECT_EQ (sample->getName(), "White Noise");
+        EXPECT_EQ (sample->getLength(), 44100);
+        EXPECT_EQ (sample->getSampleRate(), 44100);
+        EXPECT_FALSE (sample->isStereo());
+        const json stored = sample->stateToJson();
+        const float* samples = sample->getChannel (0);
+        float peak = 0.0f;
+        for (int i = 0; i < 44100; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        EXPECT_LE (peak, 0.9f);
+        EXPECT_GT (peak, 0.85f) << "noise over the whole range, not silence";
+        return stored["samples"].get<std::string>();
+    };
+    SynthPlugin a, b;
+    const std::string fresh = noiseOf (a);
+    EXPECT_NE (fresh, noiseOf (b));
+    a.resetToInitPreset();
+    const std::string first = noiseOf (a);
+    EXPECT_NE (first, fresh);
+    a.resetToInitPreset();
+    EXPECT_NE (noiseOf (a), first);
 }
 
 TEST (LumaroPresetState, HashIsFnv1aOfTheCompactText)
@@ -135,7 +172,11 @@ TEST (LumaroPresetState, VersionGateReadsEvery15AndRefusesNewer)
     }
 }
 
-TEST (LumaroPresetState, MissingControlsTakeTheirDefaultsAndIndexedOnesStayInRange)
+// A control the document lacks takes its default; one it holds is set to the
+// number written, past the control's range too: the engine holds a choice
+// to its table (8 times oversampling at most), and a save writes the number
+// back as it was.
+TEST (LumaroPresetState, MissingControlsTakeTheirDefaultsAndStoredValuesAreSetAsWritten)
 {
     SynthPlugin synth;
     synth.valueChanged ("volume", 100.0f);
@@ -143,11 +184,32 @@ TEST (LumaroPresetState, MissingControlsTakeTheirDefaultsAndIndexedOnesStayInRan
         s["settings"].erase ("volume");
         s["settings"]["oversampling"] = 30.0;
         s["settings"]["polyphony"] = 1.0e9;
+        s["settings"]["voice_priority"] = 7.0;
     });
     ASSERT_TRUE (synth.loadStateJson (state));
     EXPECT_EQ (synth.getControls().at ("volume")->getValue()[0], Parameters::getDetails ("volume").defaultValue);
-    EXPECT_EQ (synth.getControls().at ("oversampling")->getValue()[0], Parameters::getDetails ("oversampling").maximum);
-    EXPECT_EQ (synth.getControls().at ("polyphony")->getValue()[0], Parameters::getDetails ("polyphony").maximum);
+    EXPECT_EQ (synth.getControls().at ("oversampling")->getValue()[0], 30.0f);
+    EXPECT_EQ (synth.getControls().at ("polyphony")->getValue()[0], 1.0e9f);
+    EXPECT_EQ (synth.getControls().at ("voice_priority")->getValue()[0], 7.0f);
+    EXPECT_EQ (synth.getEngine().getOversamplingAmount(), 8);
+    const json saved = synth.saveToJson();
+    EXPECT_EQ (saved["settings"]["oversampling"], 30.0);
+    EXPECT_EQ (saved["settings"]["polyphony"], 1.0e9);
+
+    synth.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int note : { 48, 55, 60, 64 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    synth.processBlock (buffer, midi);
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+            peak = std::max (peak, std::abs (buffer.getSample (c, i)));
+        }
+    EXPECT_GT (peak, 0.0f) << "the four notes play";
 }
 
 TEST (LumaroPresetState, ADamagedDocumentLeavesTheWholeSoundAsItWas)
@@ -682,6 +744,22 @@ TEST (LumaroLibrary, ListOperations)
     sample.audio.setSize (300, true);
     sizes.addEntry (LumaroLibrary::kSamples, sample);
     EXPECT_EQ (sizes.estimateStoredSize(), 400);
+}
+
+// Entries are looked at in list order, each by its name and then by its
+// shown name: the first that matches either way is the one found (a saved
+// state can name an entry with the very text another entry shows), and
+// the arrows step on from it.
+TEST (LumaroLibrary, TheFirstEntryMatchingByNameOrShownNameIsFound)
+{
+    LumaroLibrary library;
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Lead"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("Pad", "My Bank"));
+    library.addEntry (LumaroLibrary::kPresets, presetEntry ("My Bank / Pad"));
+    EXPECT_EQ (library.findEntry (LumaroLibrary::kPresets, "My Bank / Pad"), 1);
+    EXPECT_EQ (library.stepEntry (LumaroLibrary::kPresets, "My Bank / Pad", 1), 2);
+    EXPECT_EQ (library.findEntry (LumaroLibrary::kPresets, "Pad"), 1);
+    EXPECT_EQ (library.findEntry (LumaroLibrary::kPresets, "Lead"), 0);
 }
 
 TEST (LumaroLibrary, FileImports)

@@ -161,3 +161,33 @@ TEST (LumaroValueBridge, ReadingATextBackIsTheInverseForEveryControl)
     }
     EXPECT_GT (checked, 500);
 }
+
+// A host's typed text is read as JUCE reads a number: its leading number,
+// "" and words as 0, and a number past the range (an infinity too) lands
+// on the range's end. Only a text that is no number at all ("nan") keeps
+// the value the parameter holds.
+TEST (LumaroValueBridge, TypedTextsReadTheirLeadingNumberAndOnlyNoNumberKeepsTheValue)
+{
+    struct Case
+    {
+        const char* id;
+        float current;
+        const char* text;
+        float expected; // normalised
+    };
+    const float unitTune = 0.5f;
+    for (const Case& c : { Case { "voice_tune", 0.3f, "nan", 0.65f }, Case { "voice_tune", 0.3f, "NaN cents", 0.65f },
+                           Case { "voice_tune", 0.3f, "inf", 1.0f }, Case { "voice_tune", 0.3f, "1e39", 1.0f },
+                           Case { "voice_tune", 0.3f, "-inf", 0.0f }, Case { "voice_tune", 0.3f, "-1e39", 0.0f },
+                           Case { "voice_tune", 0.3f, "", unitTune }, Case { "voice_tune", 0.3f, "abc", unitTune },
+                           Case { "voice_tune", 0.3f, "50 cents", 0.75f },
+                           Case { "eq_low_resonance", 0.8f, "nan", 0.8f }, Case { "eq_low_resonance", 0.8f, "inf", 1.0f },
+                           Case { "eq_low_resonance", 0.8f, "25", 0.5f },
+                           Case { "delay_frequency", 3.0f, "nan", 5.0f / 11.0f },
+                           Case { "delay_frequency", 3.0f, "inf", 0.0f },
+                           Case { "delay_frequency", 3.0f, "0.25 secs", 4.0f / 11.0f } })
+    {
+        Bridged bridged (c.id, c.current);
+        EXPECT_NEAR (bridged.bridge.getValueForText (c.text), c.expected, 1e-6f) << c.id << " \"" << c.text << "\"";
+    }
+}

@@ -30,7 +30,8 @@ struct StockRow
 const std::vector<StockRow>& stockRows()
 {
     static const std::vector<StockRow> rows {
-        { 0, "DnB Pad (Bells)", "Chord", 5, 172.0, 7.0,
+        // Each of its two Lumaro cards keeps a default sample of noise of its own.
+        { 0, "DnB Pad (Bells)", "Chord", 6, 172.0, 7.0,
           { { "util.pianoroll", 2 }, { "plugin.lumaro", 2 }, { "util.volume", 2 }, { "io.keyboardmidi", 1 }, { "io.audioOut", 1 } } },
         { 1, "Metallic Waters Chord (Pine)", "Chord", 4, 110.0, 16.0,
           { { "util.pianoroll", 2 }, { "io.keyboardmidi", 1 }, { "plugin.lumaro", 1 }, { "fx.brimton", 1 }, { "fx.spectrallock", 2 },

@@ -826,14 +826,16 @@ TEST (LumaroLibraryMenu, StepsAddsAndListsEntriesOfOneKind)
     step ("Missing", -1);    // not listed: the last one going back
     step ("Missing", 1);     // and the first going on
     EXPECT_EQ (loaded, (std::vector<juce::String> { "Alpha", "Gamma", "Gamma", "Gamma", "Alpha" }));
-    // An entry named like another's shown name is found by its name first.
+    // Entries are looked at in list order, each by its name or its shown
+    // name: an entry named like an earlier one's shown name is not the one
+    // found.
     {
         LumaroLibrary::Entry named;
         named.name = "Bank / Beta";
         library.addEntry (LumaroLibrary::kLfos, named);
         loaded.clear();
         step ("Bank / Beta", 1);
-        EXPECT_EQ (loaded, (std::vector<juce::String> { "Alpha" })) << "the last entry, then round to the first";
+        EXPECT_EQ (loaded, (std::vector<juce::String> { "Gamma" })) << "the entry after Beta of Bank";
         library.removeEntry (LumaroLibrary::kLfos, (int) library.entries (LumaroLibrary::kLfos).size() - 1);
     }
 

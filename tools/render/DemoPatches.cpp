@@ -8,6 +8,7 @@
 #include "hosted/penstroke/PenstrokeProcessor.h"
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 #include "hosted/jaggle/JaggleProcessor.h"
+#include "hosted/lumaro/engine/Processor.h"
 #include "hosted/tugwave/TugwaveProcessor.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
@@ -105,6 +106,9 @@ std::shared_ptr<juce::AudioProcessor> hostedProcessorOf (BrimvaleZuzaderAudioPro
 void buildLumaroCard (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
+    // A new card's default sample is noise drawn with the engine's seed
+    // counter: starting that at 0 writes the same example in every run.
+    brvl_lumaro::rozoz::RandomGenerator::resetSeedCounter();
     addCardIntoOutput (p, "plugin.lumaro");
 }
 

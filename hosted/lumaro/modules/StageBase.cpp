@@ -186,12 +186,11 @@ int StageModuleBase::desiredLaneCount() const
 
 int StageModuleBase::ensureLanes (int wanted)
 {
-    const int old = getLaneCount();
     const int limit = mode == Poly ? kMaxLanes : 1;
     const int target = juce::jmin (wanted <= 0 ? 1 : wanted, limit);
     while (getLaneCount() < target)
         buildLane();
-    return old;
+    return getLaneCount();
 }
 
 void StageModuleBase::buildLane()

@@ -132,7 +132,7 @@ public:
     ~StageModuleBase() override;
 
     // Builds lanes up to `wanted` (at most 24 in Poly, 1 otherwise); lanes are
-    // never removed. Message thread.
+    // never removed. Returns the lanes there are then. Message thread.
     int ensureLanes (int wanted);
     int desiredLaneCount() const;
     int getLaneCount() const noexcept { return laneCount.load (std::memory_order_acquire); }

@@ -111,7 +111,7 @@ float ValueBridge::fromDisplay (double shown) const
         case ValueDetails::kLinear:
             break;
     }
-    return std::isfinite (t) ? (float) t : details.defaultValue;
+    return (float) t;
 }
 
 juce::String ValueBridge::getText (float normalised, int maximumLength) const
@@ -132,11 +132,14 @@ float ValueBridge::getValueForText (const juce::String& text) const
     for (int i = 0; i < details.optionNames.count && ! details.optionNames.empty(); ++i)
         if (trimmed.equalsIgnoreCase (details.optionNames.names[i]))
             return juce::jlimit (0.0f, 1.0f, toNormalised ((float) i));
+    // JUCE's reading: the leading number ("" and words read 0). A number past
+    // the range, an infinity too, lands on its end; only a text that reads
+    // as no number ("nan") keeps the value, since a NaN passes every clamp.
     const double shown = trimmed.getDoubleValue();
-    if (! std::isfinite (shown))
-        return getDefaultValue();
+    if (std::isnan (shown))
+        return getValue();
     const float normalised = toNormalised (fromDisplay (shown));
-    return std::isfinite (normalised) ? juce::jlimit (0.0f, 1.0f, normalised) : getDefaultValue();
+    return std::isnan (normalised) ? getValue() : juce::jlimit (0.0f, 1.0f, normalised);
 }
 
 //==============================================================================

@@ -36,11 +36,7 @@ int LumaroLibrary::findEntry (Kind kind, const juce::String& text) const
 {
     const auto& list = lists[(size_t) kind];
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].name == text)
-            return (int) i;
-    // Only then by the shown name (bank / name).
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].displayName() == text)
+        if (list[i].name == text || list[i].displayName() == text)
             return (int) i;
     return -1;
 }

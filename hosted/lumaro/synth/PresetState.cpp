@@ -31,11 +31,11 @@ bool hasElements (const json& list, const char* what, const json& context)
     return false;
 }
 
-// A stored value for a control: numbers and booleans as they are. A null
-// is how a writer puts down a value that was not finite: the document is
-// damaged. A number too large for a float reads as the default. Indexed
-// controls pick entries from tables, so they are held to their range;
-// continuous ones are left as stored.
+// A stored value for a control: numbers and booleans as they are, past the
+// control's range too (every reader of a choice holds it to its table). A
+// null is how a writer puts down a value that was not finite: the document
+// is damaged. A number too large for a float reads as the default, since an
+// infinity would reach the signal.
 float controlValueFrom (const json& v, const ValueDetails& details)
 {
     float value = details.defaultValue;
@@ -45,11 +45,7 @@ float controlValueFrom (const json& v, const ValueDetails& details)
         value = (float) v.get<double>();
     else
         damaged ("a control value is neither a number nor a boolean", v);
-    if (! std::isfinite (value))
-        return details.defaultValue;
-    if (details.valueScale == ValueDetails::kIndexed || details.id == "oversampling")
-        value = std::clamp (value, details.minimum, details.maximum);
-    return value;
+    return std::isfinite (value) ? value : details.defaultValue;
 }
 } // namespace
 

@@ -34,7 +34,6 @@ public:
                 held = std::make_unique<cr::Value> (d->defaultValue);
                 controls[d->id] = held.get();
             }
-        initSample();
     }
 
     ControlMap getControls() const override { return controls; }
@@ -135,19 +134,12 @@ public:
         }
         return sample->jsonToState (data, &error);
     }
+    // The sample a new sampler holds: a second of white noise from a fresh
+    // generator, which takes the next value of the engine's seed counter.
     void initSample() override
     {
-        // A second of white noise from a fixed seed, so every fresh instance
-        // (and every patch that saves one) holds the same sound.
-        const auto sample = engine.getSample();
-        if (sample == nullptr)
-            return;
-        juce::Random random (0x5eed);
-        std::vector<float> noise (44100);
-        for (float& x : noise)
-            x = (random.nextFloat() * 2.0f - 1.0f) * 0.9f;
-        sample->loadMono (noise.data(), (int) noise.size(), 44100);
-        sample->setName ("White Noise");
+        if (const auto sample = engine.getSample())
+            sample->fillDefaultNoise();
     }
 
 private:

@@ -651,7 +651,8 @@ void SynthBase::refreshOversampling()
 {
     const int i = controlIndex ("oversampling");
     const float exponent = i >= 0 ? controlValues[(size_t) i]->getValue()[0] : 1.0f;
-    const int amount = 1 << std::clamp ((int) exponent, 0, 3);
+    // A stored value past 0..3 (a document may hold one) stays at the nearest end.
+    const int amount = 1 << toIndex (exponent, 0, 3);
     engine->setOversamplingAmount (amount, engine->getSampleRate());
 }
 
