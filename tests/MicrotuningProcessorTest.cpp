@@ -6,6 +6,7 @@
 #include "engine/Microtuning.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
 #include "hosted/quillon/modules/QuillonStageModules.h"
+#include "modules/osc/AnalogDriftModule.h"
 #include "modules/envutil/TunerModule.h"
 #include "modules/fx/SpectralLockModule.h"
 
@@ -220,6 +221,9 @@ bool ringingNotesFollowTheMaster()
                               "osc.drift", "osc.pd", "osc.additive", "osc.complex", "osc.formant" })
     {
         brimvale::test::ModuleDriver m (type, retuneRate);
+        // The drift wanders by a seed of its own; a fixed one keeps a rare
+        // wide wander from blurring the two peaks this measures.
+        brimvale::seedDriftingOscillator (*m.module, 1234);
         // Decibels of A#4 over A4 in the next 0.2 s, after 0.1 s to settle.
         auto sharpOverPlain = [&m] {
             std::vector<float> y;
