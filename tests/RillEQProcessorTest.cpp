@@ -126,6 +126,9 @@ TEST (RillEQProcessor, ClocksRunOverTimeOrTheSyncedDivision)
     EXPECT_DOUBLE_EQ (divisionSeconds (9, 120.0), 0.5);   // 1/4
     EXPECT_DOUBLE_EQ (divisionSeconds (26, 120.0), 24.0); // 8/1D
     EXPECT_DOUBLE_EQ (divisionSeconds (9, 0.5), 60.0);    // as 1 BPM
+    EXPECT_DOUBLE_EQ (divisionSeconds (9, 0.0), 60.0);
+    EXPECT_DOUBLE_EQ (divisionSeconds (9, std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_DOUBLE_EQ (divisionSeconds (9, std::numeric_limits<double>::quiet_NaN()), 0.5);
     EXPECT_DOUBLE_EQ (divisionSeconds (-3, 120.0), divisionSeconds (0, 120.0));
     EXPECT_DOUBLE_EQ (divisionSeconds (99, 120.0), divisionSeconds (26, 120.0));
 
@@ -151,6 +154,15 @@ TEST (RillEQProcessor, ClocksRunOverTimeOrTheSyncedDivision)
     head.bpm = {};
     runBlocks (p, 1);
     EXPECT_EQ (p.getBpm(), 90.0);
+    // A tempo of 0 is the host's as well: the synced curve runs as at 1 BPM.
+    // One that is no number leaves the last.
+    head.bpm = 0.0;
+    runBlocks (p, 1);
+    EXPECT_EQ (p.getBpm(), 0.0);
+    EXPECT_DOUBLE_EQ (p.getCurvePeriodSeconds (2, 2), 60.0);
+    head.bpm = std::numeric_limits<double>::quiet_NaN();
+    runBlocks (p, 1);
+    EXPECT_EQ (p.getBpm(), 0.0);
     p.setPlayHead (nullptr);
 }
 

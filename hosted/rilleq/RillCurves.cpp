@@ -42,7 +42,7 @@ double divisionSeconds (int index, double bpm) noexcept
 {
     const auto& list = getSyncDivisions();
     const int i = juce::jlimit (0, (int) list.size() - 1, index);
-    const double tempo = std::isfinite (bpm) ? std::max (bpm, 1.0) : 120.0;
+    const double tempo = std::isnan (bpm) ? 120.0 : std::max (bpm, 1.0);
     return 60.0 / tempo * list[(size_t) i].beats;
 }
 

@@ -30,7 +30,8 @@ struct SyncDivision
 // 1/32, 1/32T, 1/32D, 1/16 ... 8/1D: 27 entries.
 const std::vector<SyncDivision>& getSyncDivisions();
 juce::StringArray syncDivisionNames();
-// 60 / max(bpm, 1) beats of the entry; the index is held to the list.
+// 60 / max(bpm, 1) beats of the entry (a tempo that is no number counts as
+// 120); the index is held to the list.
 double divisionSeconds (int index, double bpm) noexcept;
 
 // Catmull-Rom over a circular frame of 2048 samples at a phase (held to

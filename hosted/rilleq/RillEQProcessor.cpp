@@ -186,7 +186,10 @@ void RillEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (auto* head = getPlayHead())
         if (auto position = head->getPosition())
             if (auto tempo = position->getBpm())
-                if (std::isfinite (*tempo) && *tempo > 0.0)
+                // A tempo that is no number would leave the synced clocks
+                // without a period; any other, down to 0, is the host's (a
+                // division turns one below 1 BPM into 1 BPM).
+                if (! std::isnan (*tempo))
                     bpm.store (*tempo);
 
     const int unprimes = unprimeRequests.load();
