@@ -328,9 +328,9 @@ TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
         out.writeShort (1);
         out.writeShort (1);
         out.writeInt (48000);
-        out.writeInt (48000);
-        out.writeShort (1);
-        out.writeShort (8);
+        out.writeInt (96000);
+        out.writeShort (2);
+        out.writeShort (16);
         out.write ("data", 4);
         out.writeInt ((int) 0x80000000u);
         out.writeInt (0x7f7f7f7f);
@@ -347,8 +347,8 @@ TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
         const char* what;
         juce::File file;
     };
-    const Case cases[] = { { "2^31 frames claimed", liar }, { "a FIFO", fifo }, { "text", text },
-                           { "a folder", temp.folder }, { "missing", temp.folder.getChildFile ("none.wav") } };
+    const Case cases[] = { { "a FIFO", fifo }, { "text", text }, { "a folder", temp.folder },
+                           { "missing", temp.folder.getChildFile ("none.wav") } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -358,6 +358,20 @@ TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
         EXPECT_FALSE (p.loadWavetableFile (2, 1, c.file));
         EXPECT_EQ (p.getWavetableName (2, 1), "good");
         EXPECT_EQ (p.getFrameIndex (2, 1), 1);
+    }
+
+    // A header that claims more than the file holds (a recording cut short)
+    // gives the frames that are there, not two thousand million of silence.
+    {
+        RillEQAudioProcessor p;
+        ASSERT_TRUE (p.loadWavetableFile (2, 1, liar));
+        EXPECT_EQ (p.getWavetableName (2, 1), "liar");
+        EXPECT_EQ (p.getWavetableNumFrames (2, 1), 1);
+        const float* frame = p.getWavetable (2, 1)->getFrame (0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR (frame[i], 32639.0f / 32768.0f, 1e-6f) << i;
+        for (int i = 4; i < frameLength; ++i)
+            ASSERT_EQ (frame[i], 0.0f) << i;
     }
 
     // Samples that are not numbers read as silence.

@@ -139,11 +139,11 @@ bool WavetableSet::loadFromFile (const juce::File& file)
     auto reader = createSoundFileReader (std::move (stream));
     if (reader == nullptr)
         return false;
-    // A header that claims more frames than the file holds is damaged, or a
-    // lie: the table that was there stays.
+    // A recording cut short (or a header that claims more frames than the
+    // file holds) gives the frames its bytes hold, not silence after them.
     const auto frames = plausibleAudioFrames (*reader, size);
     WavetableSet loaded;
-    if (frames < reader->lengthInSamples || ! loaded.loadFromReader (*reader, frames))
+    if (frames < 1 || ! loaded.loadFromReader (*reader, frames))
         return false;
     loaded.path = file.getFullPathName();
     loaded.name = file.getFileNameWithoutExtension();

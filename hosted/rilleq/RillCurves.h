@@ -59,9 +59,9 @@ public:
 
     // A sound file's first channel, padded with silence to whole frames.
     // False (and nothing kept) for a path that is not absolute, anything but
-    // a plain file, no reader, or a header claiming more frames than the file
-    // holds; cut to 8388608 samples. Samples that are
-    // not finite read as 0.
+    // a plain file or no reader; a recording cut short gives the frames its
+    // bytes hold; cut to 8388608 samples. Samples that are not finite read
+    // as 0.
     bool loadFromFile (const juce::File& file);
     bool loadFromFile (const juce::String& absolutePath);
     // The standard base-64 text of a FLAC stream, cut to 8388608 samples.
