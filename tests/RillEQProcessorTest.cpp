@@ -307,17 +307,29 @@ TEST (RillEQCurves, AFileOfAnySizeGivesItsFirst4096Frames)
         for (int i : { 0, 1, 1000, 2047 })
             EXPECT_NEAR (set->getFrame (k)[i], (float) (i * 16 - 16384) / 32768.0f, 1e-6f) << k << " " << i;
     EXPECT_EQ (set->getFrame (4095)[2047], 0.0f);
+
+    // The table the file gave is the one its save gives back: a longer one
+    // would come back cut to the 4096 frames a state holds.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    RillEQAudioProcessor reloaded;
+    reloaded.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (reloaded.getWavetableNumFrames (0, 1), p.getWavetableNumFrames (0, 1));
+    const auto back = reloaded.getWavetable (0, 1);
+    for (int k : { 0, 1, 4095 })
+        for (int i : { 0, 1000, 2047 })
+            EXPECT_NEAR (back->getFrame (k)[i], set->getFrame (k)[i], 1e-6f) << k << " " << i;
 }
 
 // Files a patch or a user may hand over that must not load: the curve keeps
-// the table it had, and nothing waits.
+// the table it had, and nothing waits. One cut short loads what it holds.
 TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
 {
     TemporaryFolder temp;
     const auto good = temp.folder.getChildFile ("good.wav");
     ASSERT_TRUE (writeWav (good, rampTable (4096)));
 
-    // A WAV header claiming 2^31 frames (8-bit mono) over a few bytes of data.
+    // A WAV header claiming 2^30 frames (16-bit mono) over four of them.
     const auto liar = temp.folder.getChildFile ("liar.wav");
     {
         juce::MemoryOutputStream out;
