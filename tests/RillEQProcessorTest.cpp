@@ -166,6 +166,24 @@ TEST (RillEQProcessor, ClocksRunOverTimeOrTheSyncedDivision)
     p.setPlayHead (nullptr);
 }
 
+// Above half the sample rate a digital bell has no response of its own: the
+// graph shows the level it has at half the rate there, not the bell's mirror
+// image (at 32 kHz a bell at 14 kHz would show a second one at 18 kHz).
+TEST (RillEQProcessor, TheResponseAboveHalfTheRateIsThatAtHalfTheRate)
+{
+    RillEQAudioProcessor p;
+    p.prepareToPlay (32000.0, 32);
+    setPlain (p, "f0_freq", 14000.0f);
+    setPlain (p, "f0_gain", 12.0f);
+    setPlain (p, "f0_q", 4.0f);
+    runBlocks (p, 1);
+    const auto db = p.getBandResponseDb (0, { 14000.0, 16000.0, 18000.0, 20000.0 });
+    EXPECT_NEAR (db[0], 12.0f, 0.01f);
+    EXPECT_LT (db[1], db[0] - 3.0f);
+    EXPECT_FLOAT_EQ (db[2], db[1]);
+    EXPECT_FLOAT_EQ (db[3], db[1]);
+}
+
 TEST (RillEQProcessor, SettingsGlideWithATwelveMillisecondTimeConstant)
 {
     RillEQAudioProcessor p;
