@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace brimvale::plugins
 {
@@ -50,6 +51,23 @@ inline std::function<float (const juce::String&)> leadingNumberOrCurrent (std::f
             return v;
         return current != nullptr ? current() : 0.0f;
     };
+}
+
+// A float parameter whose typed text reads as leadingNumberOrCurrent reads
+// it, the value kept being the parameter's own. `attributes` may carry a
+// value-to-text function; its text-to-value function is replaced.
+inline std::unique_ptr<juce::AudioParameterFloat>
+makeLeadingNumberFloat (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> range,
+                        float defaultValue, juce::AudioParameterFloatAttributes attributes = {})
+{
+    auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
+    auto parameter = std::make_unique<juce::AudioParameterFloat> (
+        id, name, range, defaultValue,
+        attributes.withValueFromStringFunction (leadingNumberOrCurrent ([self] {
+            return *self != nullptr ? (*self)->get() : 0.0f;
+        })));
+    *self = parameter.get();
+    return parameter;
 }
 
 // The raw value of a parameter, or `fallback` (its default) when it is

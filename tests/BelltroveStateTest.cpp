@@ -212,7 +212,8 @@ TEST (BelltroveState, ReadsMultiplierTokensSafely)
         { "inf and a word", "inf,abc,,2", { 1.0f, 0.0f, 0.0f, 2.0f } },
         { "1e30 stays as read", "1e30", { 1e30f } },
         { "ten tokens", "0,1,2,0,1,2,0,1,2,0", { 0, 1, 2, 0, 1, 2, 0, 1, 2, 0 } },
-        { "a token too long to be a number", juce::String::repeatedString ("9", 100), { 1.0f } },
+        { "a number past the float range", juce::String::repeatedString ("9", 100), { 1.0f } },
+        { "a long token is read as written", "0.25" + juce::String::repeatedString ("0", 80) + ",1.5", { 0.25f, 1.5f } },
     };
     for (const auto& c : cases)
     {

@@ -95,20 +95,18 @@ TEST (CharacterEffectsStates, RoundTripIsBitExactAndHostileStatesChangeNothing)
             EXPECT_FLOAT_EQ (plainValue (*q, changed[k].first), changed[k].second);
         }
 
-        // A unit after a number is fine. Truegain and Humtape read text as
-        // JUCE does: an empty text or a word as 0, an infinity as the range's
-        // end; only a NaN keeps the value. Coilhall keeps the value for any
-        // text that is not a finite number.
+        // A unit after a number is fine. Text reads as JUCE reads it: an
+        // empty text or a word as 0, an infinity as the range's end; only a
+        // NaN keeps the value.
         auto* parameter = findParameter (*q, changed[k].first);
-        const bool asJuce = juce::String (processorIds[k]) != "coilhall";
         const auto& range = parameter->getNormalisableRange();
         for (const char* typed : { "nan", "inf", "-nan", "1e999", "", "abc" })
         {
             const juce::String text (typed);
             float expected = changed[k].second;
-            if (asJuce && (text.isEmpty() || text == "abc"))
+            if (text.isEmpty() || text == "abc")
                 expected = range.snapToLegalValue (0.0f);
-            else if (asJuce && (text == "inf" || text == "1e999"))
+            else if (text == "inf" || text == "1e999")
                 expected = range.end;
             EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValueForText (typed)), expected) << typed;
         }

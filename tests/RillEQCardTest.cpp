@@ -327,16 +327,26 @@ TEST (RillEQModules, CurveModulePlaysItsDrawingOrItsTableOnTime)
     EXPECT_TRUE (copy->isUsingWavetable());
     EXPECT_EQ (copy->getWavetablePath(), file.getFullPathName());
 
-    // Embedded samples from a patch: too short is refused, NaN becomes 0.
+    // Embedded samples from a patch are taken as they come and travel on
+    // with the patch: one shorter than a frame is kept but never played (the
+    // drawing plays), and one that holds a NaN still plays within 0..1.
     auto embedded = makeCurveModule();
-    embedded->restoreExtraState ("x|1|");
-    embedded->setEmbeddedSample (std::make_shared<juce::AudioBuffer<float>> (1, 100), 48000.0);
-    EXPECT_FALSE (embedded->hasSampleToSave());
+    embedded->getCurve().fill (0.25f);
+    embedded->restoreExtraState (embedded->getCurve().toBase64() + "|1|");
+    const auto shortTable = std::make_shared<juce::AudioBuffer<float>> (1, 100);
+    shortTable->clear();
+    embedded->setEmbeddedSample (shortTable, 48000.0);
+    EXPECT_TRUE (embedded->hasSampleToSave());
+    EXPECT_TRUE (embedded->isUsingWavetable());
+    EXPECT_EQ (embedded->getEmbeddedSample (&rate), shortTable);
+    EXPECT_TRUE (embedded->saveExtraState().contains ("|1|"));
+    embedded->process (nullptr, out);
+    EXPECT_NEAR (out[0].left, 0.25f, 1e-6f);
     auto nans = std::make_shared<juce::AudioBuffer<float>> (rampTable (2048));
     nans->setSample (0, 3, NAN);
     embedded->setEmbeddedSample (nans, 44100.0);
     EXPECT_TRUE (embedded->isUsingWavetable());
-    EXPECT_EQ (embedded->getEmbeddedSample (&rate)->getSample (0, 3), 0.0f);
+    EXPECT_EQ (embedded->getEmbeddedSample (&rate), nans);
     for (int i = 0; i < 4096; ++i)
     {
         embedded->process (nullptr, out);

@@ -126,6 +126,9 @@ TEST (RillEQProcessor, ClocksRunOverTimeOrTheSyncedDivision)
     EXPECT_DOUBLE_EQ (divisionSeconds (9, 120.0), 0.5);   // 1/4
     EXPECT_DOUBLE_EQ (divisionSeconds (26, 120.0), 24.0); // 8/1D
     EXPECT_DOUBLE_EQ (divisionSeconds (9, 0.5), 60.0);    // as 1 BPM
+    EXPECT_DOUBLE_EQ (divisionSeconds (9, 0.0), 60.0);
+    EXPECT_DOUBLE_EQ (divisionSeconds (9, std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_DOUBLE_EQ (divisionSeconds (9, std::numeric_limits<double>::quiet_NaN()), 0.5);
     EXPECT_DOUBLE_EQ (divisionSeconds (-3, 120.0), divisionSeconds (0, 120.0));
     EXPECT_DOUBLE_EQ (divisionSeconds (99, 120.0), divisionSeconds (26, 120.0));
 
@@ -151,7 +154,34 @@ TEST (RillEQProcessor, ClocksRunOverTimeOrTheSyncedDivision)
     head.bpm = {};
     runBlocks (p, 1);
     EXPECT_EQ (p.getBpm(), 90.0);
+    // A tempo of 0 is the host's as well: the synced curve runs as at 1 BPM.
+    // One that is no number leaves the last.
+    head.bpm = 0.0;
+    runBlocks (p, 1);
+    EXPECT_EQ (p.getBpm(), 0.0);
+    EXPECT_DOUBLE_EQ (p.getCurvePeriodSeconds (2, 2), 60.0);
+    head.bpm = std::numeric_limits<double>::quiet_NaN();
+    runBlocks (p, 1);
+    EXPECT_EQ (p.getBpm(), 0.0);
     p.setPlayHead (nullptr);
+}
+
+// Above half the sample rate a digital bell has no response of its own: the
+// graph shows the level it has at half the rate there, not the bell's mirror
+// image (at 32 kHz a bell at 14 kHz would show a second one at 18 kHz).
+TEST (RillEQProcessor, TheResponseAboveHalfTheRateIsThatAtHalfTheRate)
+{
+    RillEQAudioProcessor p;
+    p.prepareToPlay (32000.0, 32);
+    setPlain (p, "f0_freq", 14000.0f);
+    setPlain (p, "f0_gain", 12.0f);
+    setPlain (p, "f0_q", 4.0f);
+    runBlocks (p, 1);
+    const auto db = p.getBandResponseDb (0, { 14000.0, 16000.0, 18000.0, 20000.0 });
+    EXPECT_NEAR (db[0], 12.0f, 0.01f);
+    EXPECT_LT (db[1], db[0] - 3.0f);
+    EXPECT_FLOAT_EQ (db[2], db[1]);
+    EXPECT_FLOAT_EQ (db[3], db[1]);
 }
 
 TEST (RillEQProcessor, SettingsGlideWithATwelveMillisecondTimeConstant)
@@ -295,17 +325,29 @@ TEST (RillEQCurves, AFileOfAnySizeGivesItsFirst4096Frames)
         for (int i : { 0, 1, 1000, 2047 })
             EXPECT_NEAR (set->getFrame (k)[i], (float) (i * 16 - 16384) / 32768.0f, 1e-6f) << k << " " << i;
     EXPECT_EQ (set->getFrame (4095)[2047], 0.0f);
+
+    // The table the file gave is the one its save gives back: a longer one
+    // would come back cut to the 4096 frames a state holds.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    RillEQAudioProcessor reloaded;
+    reloaded.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (reloaded.getWavetableNumFrames (0, 1), p.getWavetableNumFrames (0, 1));
+    const auto back = reloaded.getWavetable (0, 1);
+    for (int k : { 0, 1, 4095 })
+        for (int i : { 0, 1000, 2047 })
+            EXPECT_NEAR (back->getFrame (k)[i], set->getFrame (k)[i], 1e-6f) << k << " " << i;
 }
 
 // Files a patch or a user may hand over that must not load: the curve keeps
-// the table it had, and nothing waits.
+// the table it had, and nothing waits. One cut short loads what it holds.
 TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
 {
     TemporaryFolder temp;
     const auto good = temp.folder.getChildFile ("good.wav");
     ASSERT_TRUE (writeWav (good, rampTable (4096)));
 
-    // A WAV header claiming 2^31 frames (8-bit mono) over a few bytes of data.
+    // A WAV header claiming 2^30 frames (16-bit mono) over four of them.
     const auto liar = temp.folder.getChildFile ("liar.wav");
     {
         juce::MemoryOutputStream out;
@@ -316,9 +358,9 @@ TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
         out.writeShort (1);
         out.writeShort (1);
         out.writeInt (48000);
-        out.writeInt (48000);
-        out.writeShort (1);
-        out.writeShort (8);
+        out.writeInt (96000);
+        out.writeShort (2);
+        out.writeShort (16);
         out.write ("data", 4);
         out.writeInt ((int) 0x80000000u);
         out.writeInt (0x7f7f7f7f);
@@ -335,8 +377,8 @@ TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
         const char* what;
         juce::File file;
     };
-    const Case cases[] = { { "2^31 frames claimed", liar }, { "a FIFO", fifo }, { "text", text },
-                           { "a folder", temp.folder }, { "missing", temp.folder.getChildFile ("none.wav") } };
+    const Case cases[] = { { "a FIFO", fifo }, { "text", text }, { "a folder", temp.folder },
+                           { "missing", temp.folder.getChildFile ("none.wav") } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -346,6 +388,20 @@ TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
         EXPECT_FALSE (p.loadWavetableFile (2, 1, c.file));
         EXPECT_EQ (p.getWavetableName (2, 1), "good");
         EXPECT_EQ (p.getFrameIndex (2, 1), 1);
+    }
+
+    // A header that claims more than the file holds (a recording cut short)
+    // gives the frames that are there, not two thousand million of silence.
+    {
+        RillEQAudioProcessor p;
+        ASSERT_TRUE (p.loadWavetableFile (2, 1, liar));
+        EXPECT_EQ (p.getWavetableName (2, 1), "liar");
+        EXPECT_EQ (p.getWavetableNumFrames (2, 1), 1);
+        const float* frame = p.getWavetable (2, 1)->getFrame (0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR (frame[i], 32639.0f / 32768.0f, 1e-6f) << i;
+        for (int i = 4; i < frameLength; ++i)
+            ASSERT_EQ (frame[i], 0.0f) << i;
     }
 
     // Samples that are not numbers read as silence.

@@ -310,17 +310,22 @@ TEST (RillEQState, HostileStatesLeaveTheSoundThatWasThere)
     EXPECT_EQ (stateOf (p), before);
 }
 
-TEST (RillEQState, TypedTextThatIsNotANumberKeepsTheValue)
+// Typed text reads as the framework reads it, its leading number with a unit
+// after it or 0 for none (held to the range); only a text that reads as no
+// number keeps the value, since it would pass every clamp.
+TEST (RillEQState, TypedTextReadsItsLeadingNumber)
 {
     RillEQAudioProcessor p;
     setPlain (p, "f0_freq_time", 5.0f);
     auto* time = p.apvts.getParameter ("f0_freq_time");
-    for (const char* text : { "nan", "inf", "-nan", "" })
+    const std::pair<const char*, float> cases[] = { { "7.5", 7.5f },  { "7.5 s", 7.5f }, { "", 0.01f },
+                                                    { "abc", 0.01f }, { "inf", 120.0f }, { "nan", 5.0f },
+                                                    { "-nan", 5.0f } };
+    for (const auto& [text, expected] : cases)
     {
         SCOPED_TRACE (text);
-        EXPECT_FLOAT_EQ (time->convertFrom0to1 (time->getValueForText (text)), 5.0f);
+        EXPECT_FLOAT_EQ (time->convertFrom0to1 (time->getValueForText (text)), expected);
     }
-    EXPECT_FLOAT_EQ (time->convertFrom0to1 (time->getValueForText ("7.5")), 7.5f);
 }
 
 // Tables whose state would pass the limit are refused, so every patch the

@@ -412,6 +412,36 @@ TEST (ThicketonModules, PhaserModuleRoundsItsStepsAndSendsTheSweep)
     }
 }
 
+// The slowest sweep keeps its period at a high rate: 0.01 Hz at 96 kHz is one
+// cycle in 100 s (LFO Out back at the middle and rising), a quarter cycle at
+// its top. A clock of single precision steps by a whole number of its own
+// steps there and runs about a tenth slow.
+TEST (ThicketonModules, TheSlowestSweepKeepsItsPeriodAtNinetySixKilohertz)
+{
+    auto made = createModule (getModuleRegistry(), "plugin.thicketon.phaser");
+    auto* phaser = dynamic_cast<ThicketonPhaserModule*> (made.get());
+    ASSERT_NE (phaser, nullptr);
+    const double rate = 96000.0;
+    phaser->prepare (rate);
+    phaser->setParameter ("lfoShape", 1.0f);
+    phaser->setParameter ("sweepFreq", 0.01f);
+    phaser->setParameter ("stages", 4.0f);
+    StereoFrame in[1] = { { 0.0f, 0.0f } }, out[2];
+    const long quarter = (long) rate * 25;
+    float previous = 0.0f;
+    for (long i = 1; i <= 4 * quarter; ++i)
+    {
+        previous = out[1].left;
+        phaser->process (in, out);
+        if (i == quarter)
+            EXPECT_NEAR (out[1].left, 1.0f, 1e-3f) << "a quarter cycle in 25 s";
+        if (i == 3 * quarter)
+            EXPECT_NEAR (out[1].left, 0.0f, 1e-3f) << "three quarters in 75 s";
+    }
+    EXPECT_NEAR (out[1].left, 0.5f, 1e-3f) << "one cycle in 100 s";
+    EXPECT_GT (out[1].left, previous) << "and rising again";
+}
+
 TEST (ThicketonModules, SplitCopiesTheCardsThirteenValues)
 {
     BrimvaleZuzaderAudioProcessor patch;

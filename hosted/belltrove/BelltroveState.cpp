@@ -17,9 +17,6 @@ namespace brvl_belltrove
 {
 namespace
 {
-// Longer than any number written, so such a token is not a number.
-constexpr int maxTokenLength = 64;
-
 juce::String joinMultipliers (const std::array<std::atomic<float>, maxBells>& values)
 {
     juce::String text;
@@ -52,8 +49,10 @@ int readBellMultipliers (const juce::String& text, std::array<std::atomic<float>
         float value = 1.0f;
         if (length == 0)
             value = 0.0f;
-        else if (length <= maxTokenLength)
+        else
         {
+            // A number that is not finite as a float would design a bell of
+            // no number at all.
             const double read = juce::String (tokenStart, (size_t) length).getDoubleValue();
             if (std::isfinite (read) && std::abs (read) <= (double) std::numeric_limits<float>::max())
                 value = (float) read;

@@ -3,6 +3,7 @@
 #include "engine/PatchFiles.h"
 #include "hosting/ParameterStateRestore.h"
 #include "hosting/ParameterTreeGuard.h"
+#include "hosting/FiniteParameterValues.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <algorithm>
@@ -19,20 +20,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     auto add = [&layout] (auto p) { layout.add (std::move (p)); };
     auto id = [] (const char* name) { return juce::ParameterID { name, 0 }; };
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value.
+    const auto leadingNumberFloat = [] (const juce::ParameterID& pid, const char* name, Range range, float def,
+                                        juce::AudioParameterFloatAttributes attributes = {}) {
+        return brimvale::plugins::makeLeadingNumberFloat (pid, name, range, def, attributes);
+    };
     // Fractions show two decimals, not the seven a plain float would.
     const auto twoDecimals = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
         [] (float v, int) { return juce::String (v, 2); });
-    add (std::make_unique<juce::AudioParameterFloat> (id ("regionStart"), "Region Start", Range (0.0f, 1.0f), 0.0f, twoDecimals));
-    add (std::make_unique<juce::AudioParameterFloat> (id ("regionEnd"), "Region End", Range (0.0f, 1.0f), 1.0f, twoDecimals));
-    add (std::make_unique<juce::AudioParameterFloat> (id ("sliceStrength"), "Slice Strength", Range (0.01f, 1.0f, 0.01f, 0.5f), 0.3f));
-    add (std::make_unique<juce::AudioParameterFloat> (id ("volume"), "Volume", Range (0.0f, 1.0f), 0.8f, twoDecimals));
+    add (leadingNumberFloat (id ("regionStart"), "Region Start", Range (0.0f, 1.0f), 0.0f, twoDecimals));
+    add (leadingNumberFloat (id ("regionEnd"), "Region End", Range (0.0f, 1.0f), 1.0f, twoDecimals));
+    add (leadingNumberFloat (id ("sliceStrength"), "Slice Strength", Range (0.01f, 1.0f, 0.01f, 0.5f), 0.3f));
+    add (leadingNumberFloat (id ("volume"), "Volume", Range (0.0f, 1.0f), 0.8f, twoDecimals));
     add (std::make_unique<juce::AudioParameterChoice> (
         id ("sliceEndMode"), "Slice End Mode", juce::StringArray { "Full Length", "Trim at -40dB", "Smart Trim (Quietest)" }, 2));
-    add (std::make_unique<juce::AudioParameterFloat> (id ("fadeoutMs"), "Fadeout Length (ms)", Range (0.0f, 200.0f, 1.0f, 1.0f), 5.0f));
+    add (leadingNumberFloat (id ("fadeoutMs"), "Fadeout Length (ms)", Range (0.0f, 200.0f, 1.0f, 1.0f), 5.0f));
     add (std::make_unique<juce::AudioParameterBool> (id ("reverseMode"), "Reverse Mode", false));
     add (std::make_unique<juce::AudioParameterBool> (id ("loopMode"), "Loop Mode", false));
     add (std::make_unique<juce::AudioParameterBool> (id ("monoMode"), "Mono Mode", false));
-    add (std::make_unique<juce::AudioParameterFloat> (id ("playbackSpeed"), "Speed", Range (0.25f, 4.0f, 0.01f, 0.5f), 1.0f));
+    add (leadingNumberFloat (id ("playbackSpeed"), "Speed", Range (0.25f, 4.0f, 0.01f, 0.5f), 1.0f));
     add (std::make_unique<juce::AudioParameterChoice> (
         id ("interactionMode"), "Interaction Mode", juce::StringArray { "Add Slice on Mouse Click", "Play Slice on Mouse Click" }, 0));
     return layout;

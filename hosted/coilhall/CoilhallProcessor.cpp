@@ -46,8 +46,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout
 createParameterLayout (std::function<float (const juce::String&)> currentValue)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value. The whole numbers keep
+    // JUCE's own reading, which never gives one.
     const auto text = [&] (const juce::String& id) {
-        return brimvale::plugins::finiteTextOrCurrent ([currentValue, id] { return currentValue (id); });
+        return brimvale::plugins::leadingNumberOrCurrent ([currentValue, id] { return currentValue (id); });
     };
     const auto addFloat = [&] (const juce::String& id, const juce::String& name, float lo, float hi, float interval,
                                float skew, float def) {
@@ -57,11 +60,7 @@ createParameterLayout (std::function<float (const juce::String&)> currentValue)
                 interval > 0.0f ? nullptr : brimvale::plainValueText)));
     };
     const auto addInt = [&] (const juce::String& id, const juce::String& name, int lo, int hi, int def) {
-        auto read = text (id);
-        layout.add (std::make_unique<juce::AudioParameterInt> (
-            juce::ParameterID { id, 0 }, name, lo, hi, def,
-            juce::AudioParameterIntAttributes().withValueFromStringFunction (
-                [read] (const juce::String& t) { return (int) std::lround (read (t)); })));
+        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, name, lo, hi, def));
     };
     addFloat ("width", "Size", 0.001f, 50000.0f, 0.0f, 1.0f, 500.0f);
     addFloat ("resonance", "Feedback", 0.0f, 1.2001f, 0.0f, 1.0f, 0.65f);

@@ -24,8 +24,8 @@ namespace brvl_coilhall
 {
 using CurveSet = std::array<AllpassCurve, maxCoils>;
 
-// `currentValue` gives a parameter's value by id: typed text that is not a
-// finite number keeps it.
+// `currentValue` gives a parameter's value by id: typed text that reads as
+// no finite number keeps it.
 juce::AudioProcessorValueTreeState::ParameterLayout
 createParameterLayout (std::function<float (const juce::String&)> currentValue);
 

@@ -1,6 +1,7 @@
 #include "hosted/dholari/DholariProcessor.h"
 
 #include "hosted/dholari/DholariEditor.h"
+#include "hosting/FiniteParameterValues.h"
 
 #include <cmath>
 
@@ -35,8 +36,10 @@ enum Index
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value.
     for (const auto& spec : parameterSpecs())
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (brimvale::plugins::makeLeadingNumberFloat (
             juce::ParameterID { spec.id, 1 }, spec.name,
             juce::NormalisableRange<float> (spec.minimum, spec.maximum, 0.0001f), spec.defaultValue));
     return layout;

@@ -1,6 +1,7 @@
 #include "hosted/frostmote/FrostmoteProcessor.h"
 
 #include "engine/ModuleState.h"
+#include "hosting/FiniteParameterValues.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <cmath>
@@ -66,8 +67,10 @@ FrostmoteAudioProcessor::FrostmoteAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     using Range = juce::NormalisableRange<float>;
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value.
     auto addFloat = [this] (const char* id, const char* name, Range range, float def) {
-        auto* p = new juce::AudioParameterFloat (juce::ParameterID { id, 0 }, name, range, def);
+        auto* p = brimvale::plugins::makeLeadingNumberFloat (juce::ParameterID { id, 0 }, name, range, def).release();
         addParameter (p);
         return p;
     };

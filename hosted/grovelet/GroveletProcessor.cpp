@@ -2,6 +2,7 @@
 
 #include "engine/PatchFiles.h"
 #include "engine/RawNoteEvent.h"
+#include "hosting/FiniteParameterValues.h"
 #include "hosting/ParameterTreeGuard.h"
 #include "modules/spectral/SampleFileLoading.h"
 
@@ -40,8 +41,10 @@ constexpr ParamRow paramRows[] = {
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value.
     for (const auto& row : paramRows)
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (brimvale::plugins::makeLeadingNumberFloat (
             juce::ParameterID { row.id, 0 }, row.name, juce::NormalisableRange<float> (row.min, row.max, 0.001f, row.skew),
             row.defaultValue));
     return layout;

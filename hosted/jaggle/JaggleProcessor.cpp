@@ -5,6 +5,7 @@
 #include "hosted/jaggle/JaggleEditor.h"
 #include "hosting/ParameterStateRestore.h"
 #include "hosting/ParameterTreeGuard.h"
+#include "hosting/FiniteParameterValues.h"
 #include "modules/spectral/SampleFileLoading.h"
 
 #include <cmath>
@@ -19,7 +20,9 @@ std::unique_ptr<juce::AudioParameterFloat> floatParam (const char* id, const cha
     auto attributes = juce::AudioParameterFloatAttributes();
     if (range.interval <= 0.0f)
         attributes = attributes.withStringFromValueFunction (brimvale::plainValueText);
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name, range, def, attributes);
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value.
+    return brimvale::plugins::makeLeadingNumberFloat (juce::ParameterID { id, 0 }, name, range, def, attributes);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "engine/DecimalText.h"
 
 #include "hosted/midtine/MidtineEditor.h"
+#include "hosting/FiniteParameterValues.h"
 #include "hosting/ParameterStateRestore.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ std::unique_ptr<juce::AudioParameterInt> makeTineCountParameter (int minimum, in
 
 std::unique_ptr<juce::AudioParameterFloat> makeQParameter (juce::NormalisableRange<float> range, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "q", 0 }, "Q", range, defaultValue);
+    return brimvale::plugins::makeLeadingNumberFloat (juce::ParameterID { "q", 0 }, "Q", range, defaultValue);
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeLinearViewParameter (bool defaultValue)
@@ -39,29 +40,30 @@ std::unique_ptr<juce::AudioParameterBool> makeLinearViewParameter (bool defaultV
 
 juce::AudioProcessorValueTreeState::ParameterLayout MidtineAudioProcessor::createParameterLayout()
 {
-    using Float = juce::AudioParameterFloat;
     using Bool = juce::AudioParameterBool;
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value.
+    const auto floatParam = [] (const char* id, const char* name, juce::NormalisableRange<float> range, float def,
+                                juce::AudioParameterFloatAttributes attributes = {}) {
+        return brimvale::plugins::makeLeadingNumberFloat (juce::ParameterID { id, 0 }, name, range, def, attributes);
+    };
     using Range = juce::NormalisableRange<float>;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     const auto plain = juce::AudioParameterFloatAttributes().withStringFromValueFunction (brimvale::plainValueText);
-    layout.add (std::make_unique<Float> (juce::ParameterID { "gain", 0 }, "Gain", Range (-24.0f, 24.0f), 0.0f, plain));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "freq", 0 }, "Center Freq",
-                                         Range (20.0f, 20000.0f, 1.0f, 0.3f), 1000.0f));
+    layout.add (floatParam ("gain", "Gain", Range (-24.0f, 24.0f), 0.0f, plain));
+    layout.add (floatParam ("freq", "Center Freq", Range (20.0f, 20000.0f, 1.0f, 0.3f), 1000.0f));
     layout.add (makeTineCountParameter (0, maxTinesPerSide, 2));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "spreadHz", 0 }, "Spread (Hz)",
-                                         Range (10.0f, 2000.0f, 0.01f, 0.3f), 100.0f));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "spreadRatio", 0 }, "Spread (Ratio)",
-                                         Range (1.01f, 10.0f, 0.0001f, 0.5f), 1.05f));
+    layout.add (floatParam ("spreadHz", "Spread (Hz)", Range (10.0f, 2000.0f, 0.01f, 0.3f), 100.0f));
+    layout.add (floatParam ("spreadRatio", "Spread (Ratio)", Range (1.01f, 10.0f, 0.0001f, 0.5f), 1.05f));
     layout.add (makeQParameter (Range (10.0f, 1000.0f, 0.1f, 0.3f), 10.0f));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "damp", 0 }, "Dampening", Range (0.0f, 1.0f), 0.5f, plain));
+    layout.add (floatParam ("damp", "Dampening", Range (0.0f, 1.0f), 0.5f, plain));
     layout.add (makeLinearViewParameter (false));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "freqMode", 0 }, "Frequency Mode",
                                                               juce::StringArray { "Regular", "Wrap", "Mirror" }, 0));
     layout.add (std::make_unique<Bool> (juce::ParameterID { "spreadMode", 0 }, "Spread Mode", false));
     layout.add (std::make_unique<Bool> (juce::ParameterID { "wetOnly", 0 }, "Wet Only", false));
     layout.add (std::make_unique<Bool> (juce::ParameterID { "hardLimiter", 0 }, "Hard Limiter", true));
-    layout.add (std::make_unique<Float> (juce::ParameterID { "smoothTime", 0 }, "Smooth Time (ms)",
-                                         Range (0.0f, 2000.0f), 1.0f));
+    layout.add (floatParam ("smoothTime", "Smooth Time (ms)", Range (0.0f, 2000.0f), 1.0f));
     return layout;
 }
 

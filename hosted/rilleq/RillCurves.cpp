@@ -42,7 +42,7 @@ double divisionSeconds (int index, double bpm) noexcept
 {
     const auto& list = getSyncDivisions();
     const int i = juce::jlimit (0, (int) list.size() - 1, index);
-    const double tempo = std::isfinite (bpm) ? std::max (bpm, 1.0) : 120.0;
+    const double tempo = std::isnan (bpm) ? 120.0 : std::max (bpm, 1.0);
     return 60.0 / tempo * list[(size_t) i].beats;
 }
 
@@ -139,11 +139,11 @@ bool WavetableSet::loadFromFile (const juce::File& file)
     auto reader = createSoundFileReader (std::move (stream));
     if (reader == nullptr)
         return false;
-    // A header that claims more frames than the file holds is damaged, or a
-    // lie: the table that was there stays.
+    // A recording cut short (or a header that claims more frames than the
+    // file holds) gives the frames its bytes hold, not silence after them.
     const auto frames = plausibleAudioFrames (*reader, size);
     WavetableSet loaded;
-    if (frames < reader->lengthInSamples || ! loaded.loadFromReader (*reader, frames))
+    if (frames < 1 || ! loaded.loadFromReader (*reader, frames))
         return false;
     loaded.path = file.getFullPathName();
     loaded.name = file.getFileNameWithoutExtension();

@@ -30,7 +30,8 @@ struct SyncDivision
 // 1/32, 1/32T, 1/32D, 1/16 ... 8/1D: 27 entries.
 const std::vector<SyncDivision>& getSyncDivisions();
 juce::StringArray syncDivisionNames();
-// 60 / max(bpm, 1) beats of the entry; the index is held to the list.
+// 60 / max(bpm, 1) beats of the entry (a tempo that is no number counts as
+// 120); the index is held to the list.
 double divisionSeconds (int index, double bpm) noexcept;
 
 // Catmull-Rom over a circular frame of 2048 samples at a phase (held to
@@ -58,9 +59,9 @@ public:
 
     // A sound file's first channel, padded with silence to whole frames.
     // False (and nothing kept) for a path that is not absolute, anything but
-    // a plain file, no reader, or a header claiming more frames than the file
-    // holds; cut to 8388608 samples. Samples that are
-    // not finite read as 0.
+    // a plain file or no reader; a recording cut short gives the frames its
+    // bytes hold; cut to 8388608 samples. Samples that are not finite read
+    // as 0.
     bool loadFromFile (const juce::File& file);
     bool loadFromFile (const juce::String& absolutePath);
     // The standard base-64 text of a FLAC stream, cut to 8388608 samples.

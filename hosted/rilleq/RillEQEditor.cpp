@@ -595,12 +595,7 @@ void CurveDrawer::paint (juce::Graphics& g)
     const double phase = processor.getCurvePlayhead (band, curve).phase;
     const float v = wt ? processor.getCurvePointValue (band, curve, juce::jlimit (0, n - 1, (int) (phase * n)))
                        : processor.getCurve (band, curve).sampleAt ((float) phase);
-    // The play position's dot, ring and all, stays whole inside the plot at
-    // its ends (at rest it sits on the left edge); the curve shows the exact
-    // value.
-    constexpr float reach = 3.5f + 0.75f;
-    const float hx = juce::jlimit (x0 + reach, juce::jmax (x0 + reach, x0 + w - reach), x0 + (float) phase * w),
-                hy = juce::jlimit (y0 + reach, juce::jmax (y0 + reach, y0 + h - reach), y0 + h - v * h);
+    const float hx = x0 + (float) phase * w, hy = y0 + h - v * h;
     g.setColour (juce::Colours::white);
     g.fillEllipse (hx - 3.5f, hy - 3.5f, 7.0f, 7.0f);
     g.setColour (C);

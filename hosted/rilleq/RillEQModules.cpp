@@ -234,14 +234,10 @@ std::shared_ptr<juce::AudioBuffer<float>> RillEQCurveModule::getEmbeddedSample (
 
 void RillEQCurveModule::setEmbeddedSample (std::shared_ptr<juce::AudioBuffer<float>> sample, double)
 {
-    // A patch may hand over anything: the table is made of its first channel,
-    // whole frames, numbers only.
-    WavetableSet set;
-    if (sample == nullptr || ! set.loadFromBuffer (*sample, wavetablePath))
-        return;
-    set.noteLeftOut();
-    installWavetable (std::make_shared<juce::AudioBuffer<float>> (std::move (set.samples)), wavetablePath);
-    useWavetable.store (wantWavetable);
+    // Taken as it comes: the curve plays the whole frames of its first
+    // channel, clamped as it reads them, and the drawing while it holds none.
+    installWavetable (std::move (sample), wavetablePath);
+    useWavetable.store (wantWavetable && wavetable.get() != nullptr);
 }
 
 juce::String RillEQCurveModule::saveExtraState() const

@@ -2,6 +2,7 @@
 
 #include "engine/PatchFiles.h"
 #include "hosted/rilleq/RillEQEditor.h"
+#include "hosting/FiniteParameterValues.h"
 #include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
@@ -43,16 +44,14 @@ RillEQAudioProcessor::RillEQAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMS", [this] {
           juce::AudioProcessorValueTreeState::ParameterLayout layout;
-          // Text that is not a finite number (a typed "nan") keeps the value.
+          // Typed text reads as JUCE reads it (its leading number, 0 for
+          // none); one that reads as no finite number keeps the value.
           auto attributes = [this] (const juce::String& id, const juce::String& label) {
               return juce::AudioParameterFloatAttributes().withLabel (label).withValueFromStringFunction (
-                  [this, id] (const juce::String& text) {
-                      const float v = text.getFloatValue();
-                      if (brimvale::plugins::isFiniteDecimalText (text) && std::isfinite (v))
-                          return v;
+                  brimvale::plugins::leadingNumberOrCurrent ([this, id] {
                       auto* raw = apvts.getRawParameterValue (id);
                       return raw != nullptr ? raw->load() : 0.0f;
-                  });
+                  }));
           };
           const auto floatParam = [&] (const juce::String& id, const juce::String& name, float lo, float hi,
                                        float interval, float skew, float def, const juce::String& label) {
@@ -187,7 +186,10 @@ void RillEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (auto* head = getPlayHead())
         if (auto position = head->getPosition())
             if (auto tempo = position->getBpm())
-                if (std::isfinite (*tempo) && *tempo > 0.0)
+                // A tempo that is no number would leave the synced clocks
+                // without a period; any other, down to 0, is the host's (a
+                // division turns one below 1 BPM into 1 BPM).
+                if (! std::isnan (*tempo))
                     bpm.store (*tempo);
 
     const int unprimes = unprimeRequests.load();

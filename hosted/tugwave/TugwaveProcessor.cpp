@@ -4,6 +4,7 @@
 #include "engine/FileBytes.h"
 #include "engine/PatchFiles.h"
 #include "hosted/tugwave/TugwaveEditor.h"
+#include "hosting/FiniteParameterValues.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -27,7 +28,9 @@ juce::AudioParameterFloat* addFloat (juce::AudioProcessor& p, const char* id, co
 {
     auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
         [decimals, suffix] (float v, int) { return ::brimvale::decimalText (v, decimals) + suffix; });
-    auto param = std::make_unique<juce::AudioParameterFloat> (
+    // Typed text reads as JUCE reads it (its leading number, 0 for none); one
+    // that reads as no finite number keeps the value.
+    auto param = brimvale::plugins::makeLeadingNumberFloat (
         juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (minimum, maximum, step, skew), def, attributes);
     auto* raw = param.get();
     p.addParameter (param.release());

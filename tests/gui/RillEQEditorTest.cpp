@@ -1,6 +1,6 @@
 // RillEQ's editor: its layout, the graph's handles, wheel and gesture
 // recording, the curve panels' drawing and frame stepping, their play dot
-// whole inside the plot, and the window in the full-size view.
+// on the play position, and the window in the full-size view.
 
 #include "GuiTestSupport.h"
 #include "PaintRecorder.h"
@@ -257,10 +257,10 @@ TEST (RillEQEditor, PanelsDrawPointsAndStepFrames)
     EXPECT_EQ (plainOf (p, "f0_gain_sync"), 1.0f);
 }
 
-// At rest the play position is 0, on the plot's left edge; with the curve
-// drawn to the top there, on its corner. The dot, ring and all, stays whole
-// inside the plot.
-TEST (RillEQEditor, ThePlayDotStaysWholeInsideThePlot)
+// The play dot sits on the play position and the curve's value there: at
+// rest on the plot's left edge at mid height, and with the curve drawn to
+// the top there on the plot's corner, centred on it as the curve is.
+TEST (RillEQEditor, ThePlayDotSitsOnThePlayPositionAndTheCurvesValue)
 {
     RillEQAudioProcessor p;
     RillEQAudioProcessorEditor e (p);
@@ -271,13 +271,15 @@ TEST (RillEQEditor, ThePlayDotStaysWholeInsideThePlot)
         SCOPED_TRACE (top ? "the curve at the top" : "at rest");
         if (top)
             d.drawAt ({ plot.getX(), plot.getY() });
+        const juce::Point<float> expected (plot.getX(), top ? plot.getY() : plot.getCentreY());
         int dots = 0;
         for (const auto& m : paintMarks (d))
             if (! m.glyph && std::abs (m.area.getWidth() - m.area.getHeight()) < 0.01f && m.area.getWidth() > 6.5f
                 && m.area.getWidth() < 9.0f && m.area.getCentre().getDistanceFrom (plot.getCentre()) < plot.getWidth())
             {
                 ++dots;
-                EXPECT_TRUE (plot.contains (m.area)) << m.area.toString() << " out of " << plot.toString();
+                EXPECT_LT (m.area.getCentre().getDistanceFrom (expected), 0.01f)
+                    << m.area.toString() << " not centred on " << expected.toString();
             }
         EXPECT_GE (dots, 2) << "the dot and its ring";
     }
