@@ -699,6 +699,12 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
               EXPECT_EQ (p.modules.size(), 2u);
               EXPECT_TRUE (p.cables.empty());
               EXPECT_TRUE (reportContains (p, "1 cable named a module that does not exist and was dropped."));
+              // The skipped module's id is given out again: a cable kept for it
+              // would wire the next module added to a port it was never
+              // cabled to.
+              const int added = p.addModule ("util.testpatchstate", 0, 0);
+              EXPECT_EQ (added, 3);
+              EXPECT_TRUE (p.cables.empty());
           } },
         { "missing, repeated, negative and huge ids",
           minimalPatch ("<Modules>"
