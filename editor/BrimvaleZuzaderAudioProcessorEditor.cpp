@@ -28,7 +28,7 @@ BrimvaleZuzaderAudioProcessorEditor::BrimvaleZuzaderAudioProcessorEditor (Brimva
     addAndMakeVisible (sidebarHeader);
 
     sidebarHeader.onSearchChanged = [this] (const juce::String& text) {
-        sidebar.searchText = text.trim();
+        sidebar.searchText = text;
         sidebar.closeTooltip();
         sidebar.rebuildList();
         sidebar.repaint();

@@ -281,8 +281,8 @@ public:
     std::vector<int> getModuleIdsAddedSince (const std::vector<int>& before) const;
     juce::String buildGeneratedPatch (const std::function<juce::String (BrimvaleZuzaderAudioProcessor&)>& build);
 
-    // Sets a parameter from the card, a generator or a host; values are
-    // sanitised by the module.
+    // Sets a parameter from the card, a generator or a host, as the module's
+    // setParameter stores it (a value that is no finite number is ignored).
     void setModuleParameter (int moduleId, const juce::String& paramId, float value);
 
     //==========================================================================

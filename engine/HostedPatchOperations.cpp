@@ -242,21 +242,14 @@ int BrimvaleZuzaderAudioProcessor::replaceModuleWith (int moduleId, const juce::
                 processor != nullptr && state.getSize() > 0 && state.getSize() <= (size_t) INT_MAX)
                 processor->setStateInformation (state.getData(), (int) state.getSize());
 
-    // A cable into the old module now ends at the new one, any other starts
-    // there. A loop from the old module to itself keeps its old source, so it
-    // goes with that module and the new card does not feed itself.
+    // Every cable comes back with the new module in the old one's place, at
+    // either end (a loop on the old module becomes a loop on the new one).
     for (auto c : touching)
     {
-        if (c.toModule == moduleId)
-        {
-            if (c.fromModule == moduleId)
-                continue;
-            c.toModule = newId;
-        }
-        else
-        {
+        if (c.fromModule == moduleId)
             c.fromModule = newId;
-        }
+        if (c.toModule == moduleId)
+            c.toModule = newId;
         addCable (c.fromModule, c.fromSocket, c.toModule, c.toSocket);
     }
 

@@ -73,6 +73,10 @@ juce::String takePathForBinding()
 
 bool isUsableFrequency (double f) noexcept { return std::isfinite (f) && f > 0.0; }
 
+// A master's entry that is no finite number would silence the patch and cut
+// every note sounding; the note's own equal-tempered pitch stands in for it.
+bool isFiniteFrequency (double f) noexcept { return std::isfinite (f); }
+
 int wrapNote (int note) noexcept { return ((note % 128) + 128) % 128; }
 
 struct EqualTemperamentTables
@@ -109,7 +113,7 @@ double rawEntry (const MtsClient& client, const double* table, int n) noexcept
 }
 
 // Decodes at most `maxBytes` bytes of NUL-terminated text as UTF-8: malformed
-// sequences become U+FFFD, control characters are dropped.
+// sequences become U+FFFD.
 juce::String decodeBoundedUtf8 (const char* text, int maxBytes)
 {
     if (text == nullptr)
@@ -156,8 +160,6 @@ juce::String decodeBoundedUtf8 (const char* text, int maxBytes)
         }
 
         i += used;
-        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0))
-            continue;
         result += juce::String::charToString (c);
     }
     return result;
@@ -300,7 +302,7 @@ double mtsClientNoteFrequency (const MtsClient* client, int note)
     if (client == nullptr)
         return 1.0 / equalTemperamentTables().reciprocal[(size_t) n];
     const double f = rawEntry (*client, runningTable (*client), n);
-    return isUsableFrequency (f) ? f : client->ownTable[(size_t) n];
+    return isFiniteFrequency (f) ? f : client->ownTable[(size_t) n];
 }
 
 bool mtsClientShouldFilterNote (const MtsClient* client, int note)
@@ -325,13 +327,13 @@ double mtsClientTunedFrequency (const MtsClient* client, double x)
         const int edge = f < 0.0 ? 0 : 127;
         const double a = rawEntry (*client, table, edge);
         const double result = a * std::pow (2.0, (x - edge) / 12.0);
-        return isUsableFrequency (a) && std::isfinite (result) ? result : equalTemperamentFrequency (x);
+        return isFiniteFrequency (a) && std::isfinite (result) ? result : equalTemperamentFrequency (x);
     }
 
     const int i = (int) f;
     const double a = rawEntry (*client, table, i);
     if (x - f <= 0.0)
-        return isUsableFrequency (a) ? a : equalTemperamentFrequency (x);
+        return isFiniteFrequency (a) ? a : equalTemperamentFrequency (x);
 
     const double b = rawEntry (*client, table, i + 1);
     if (isUsableFrequency (a) && isUsableFrequency (b))

@@ -93,18 +93,20 @@ MtsClient* createMtsClient();
 MtsClient* createMtsClient (const MtsLibrary& library);
 void destroyMtsClient (MtsClient* client);
 
-// Frequency of a whole note number, taken modulo 128 (negative numbers too).
+// Frequency of a whole note number, taken modulo 128 (negative numbers too):
+// the master's entry as it stands, its own equal-tempered one where the
+// master's is no finite number.
 double mtsClientNoteFrequency (const MtsClient* client, int note);
 bool mtsClientShouldFilterNote (const MtsClient* client, int note);
 
 // The master's frequency of a fractional note number (between-note values
 // interpolated geometrically, outside 0..127 extrapolated at 12 notes per
-// octave); a table entry that is not a positive finite number gives equal
-// temperament.
+// octave). Between two notes either of which is not a positive number, and
+// wherever the master's entry is no finite number, equal temperament.
 double mtsClientTunedFrequency (const MtsClient* client, double note);
 
 // The master's scale name (at most maxScaleNameBytes bytes of it, decoded as
-// UTF-8, control characters dropped), or the client's tuning name.
+// UTF-8), or the client's tuning name.
 juce::String mtsClientScaleName (const MtsClient* client);
 constexpr int maxScaleNameBytes = 256;
 

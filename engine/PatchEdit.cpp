@@ -478,8 +478,6 @@ void BrimvaleZuzaderAudioProcessor::setModuleParameter (int moduleId, const juce
     auto& module = *m->module;
     const int index = module.findParamIndex (paramId);
     const ParamInfo* info = m->info != nullptr ? m->info->findParam (paramId) : nullptr;
-    if (info != nullptr)
-        value = info->sanitise (value);
 
     const float before = index >= 0 ? module.knobs[(size_t) index] : 0.0f;
     module.setParameter (paramId, value);

@@ -15,7 +15,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -49,15 +48,6 @@ int readInt (const juce::XmlElement& e, const char* name, int fallback, int lo, 
     return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, readLeadingInteger (e.getStringAttribute (name)));
 }
 
-// A number from a patch narrowed to float without turning a large finite
-// value into infinity.
-float toFloat (double d)
-{
-    if (! std::isfinite (d))
-        return (float) d;
-    constexpr double big = std::numeric_limits<float>::max();
-    return (float) juce::jlimit (-big, big, d);
-}
 
 // What one read skipped, corrected or could not restore, turned into plain
 // sentences at the end.
@@ -199,10 +189,11 @@ void readParameters (const juce::XmlElement& element, ModuleInstance& instance, 
                 value = legacy;
         }
 
-        const float v = toFloat (value);
-        if (p != nullptr && (! std::isfinite (v) || v < juce::jmin (p->min, p->max) || v > juce::jmax (p->min, p->max)))
+        // Stored as read, also beyond the knob's range; a value that is no
+        // finite float (a number past the float range too) keeps the default.
+        const auto v = (float) value;
+        if (p != nullptr && ! std::isfinite (v))
             ++report.correctedValues;
-        // Non-finite values keep the default; the module clamps the rest.
         if (std::isfinite (v))
             module.setParameter (id, v);
     }

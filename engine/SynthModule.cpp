@@ -99,11 +99,11 @@ void SynthModule::setParameter (const juce::String& id, float value)
     const int index = findParamIndex (id);
     if (index >= 0)
     {
-        if (! std::isfinite (value))
-            return;
-        if (info != nullptr && (size_t) index < info->params.size())
-            value = info->params[(size_t) index].sanitise (value);
-        knobs[(size_t) index] = value;
+        // Stored as given, also beyond the range (a render's shared tempo, a
+        // patch written elsewhere). A value that is no finite number is not
+        // stored: every sample the module made from it would be silenced.
+        if (std::isfinite (value))
+            knobs[(size_t) index] = value;
         return;
     }
 

@@ -150,11 +150,6 @@ void InstanceModule::process (const StereoFrame* in, StereoFrame* out)
     }
 }
 
-int InstanceModule::getLatencySamples() const
-{
-    return processor != nullptr ? blockSize + juce::jmax (0, processor->getLatencySamples()) : blockSize;
-}
-
 void InstanceModule::renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     processor->processBlock (buffer, midi);

@@ -4,8 +4,7 @@
 // sub-instrument's processor: the module's own parameters (knobs and cables)
 // drive the processor's parameters of the same id, and the processor renders
 // in blocks of 32 samples, one block behind the module's input. It shows no
-// editor; it reports that block, and what the processor reports, as its
-// latency, so the patch's reported latency covers it.
+// editor and reports no latency of its own, that block included.
 //
 // Threads: construction, preparation and state on the message thread; the
 // per-sample processing, the block run, MIDI and reset on the audio thread,
@@ -65,7 +64,6 @@ public:
     void process (const StereoFrame* in, StereoFrame* out) override;
     // Empty unless MIDI was left out, which the card's title then says.
     juce::String getSubtitle() const override;
-    int getLatencySamples() const override;
     juce::String saveExtraState() const override;
     void restoreExtraState (const juce::String& text) override;
 

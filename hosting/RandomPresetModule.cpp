@@ -261,26 +261,8 @@ void RandomPresetModule::restoreExtraState (const juce::String& text)
     presetName = xml->getStringAttribute ("preset");
     const auto playing = xml->getStringAttribute ("playing");
 
-    // Indices from a patch stay inside the lists they index: a generator's
-    // roll never sees a kind, genre or engine it does not offer.
-    const auto within = [] (int value, const juce::StringArray& list) {
-        return juce::jlimit (0, juce::jmax (0, list.size() - 1), value);
-    };
-    if (const auto* selected = randompreset::findPresetGenerator (selectedPluginId))
-    {
-        const auto& lists = randompreset::getPresetLists (*selected);
-        kind = within (kind, lists.kinds);
-        genre = within (genre, lists.genres);
-        engine = within (engine, lists.engines);
-    }
-    if (const auto* played = randompreset::findPresetGenerator (playing))
-        playingEngine = within (playingEngine, randompreset::getPresetLists (*played).engines);
-
-    // Only a sub-instrument that offers presets here is played: an arbitrary
-    // id in a patch must not create a card of any kind (a nested instance).
-    const auto* generator = randompreset::findPresetGenerator (playing);
     std::shared_ptr<SynthModule> card;
-    if (playing.isNotEmpty() && generator != nullptr)
+    if (playing.isNotEmpty())
         card = createHostedCardModule (playing);
     if (card != nullptr)
     {
@@ -291,7 +273,7 @@ void RandomPresetModule::restoreExtraState (const juce::String& text)
     installCard (std::move (card));
     playingPluginId = playsNow ? playing : juce::String();
 
-    if (playsNow)
+    if (const auto* generator = randompreset::findPresetGenerator (playingPluginId))
         statusText = describePlaying (*generator);
     else
         statusText = playing.isNotEmpty() ? "Not available here: " + playing : juce::String();

@@ -74,15 +74,6 @@ juce::String tooLongText (double seconds)
     return "the patch plays for " + decimalText (seconds, 0) + " s, more sample frames than a file can count";
 }
 
-// A knob value stored as given, beyond the knob's own range: a Piano Roll
-// plays any tempo from 10 to 999 BPM, its tempo knob only reaches 300.
-void storeKnob (SynthModule& module, const char* id, float value)
-{
-    const int index = module.findParamIndex (id);
-    if (index >= 0 && (size_t) index < module.knobs.size())
-        module.knobs[(size_t) index] = value;
-}
-
 // The temporary files being written now, as plain bytes a signal handler may
 // read: a slot is filled before its file is created and emptied once the file
 // is gone or kept.
@@ -421,7 +412,7 @@ void Job::prepareCopy()
             if (instance != nullptr && asPianoRoll (*instance) != nullptr)
             {
                 instance->module->setParameter ("sync", 0.0f);
-                storeKnob (*instance->module, "tempo", (float) settings.bpm);
+                instance->module->setParameter ("tempo", (float) settings.bpm);
             }
     }
 }

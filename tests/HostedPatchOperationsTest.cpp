@@ -417,7 +417,7 @@ TEST (HostedOperations, PresetHolderBecomesAFullCardWithItsSoundAndCables)
     EXPECT_EQ (p.cables.size(), 2u);
 }
 
-TEST (HostedOperations, PresetHolderLoopOnItselfStaysBehind)
+TEST (HostedOperations, PresetHolderLoopOnItselfBecomesALoopOnTheCard)
 {
     REQUIRE_CARD_PLUGIN();
     HostedPatchOperationsRig rig;
@@ -430,13 +430,13 @@ TEST (HostedOperations, PresetHolderLoopOnItselfStaysBehind)
     ASSERT_TRUE (p.addCable (holderId, "audioOut", sink, "audioIn"));
     dynamic_cast<TestPresetHolder&> (*p.findModule (holderId)->module).playing = cardPluginId();
 
-    // Cables into the module end at the card and the others start there; the
-    // loop keeps the old module as its source and goes with it.
+    // The card takes the module's place at both ends of every cable, the
+    // loop's included.
     const int card = p.replaceWithPluginCard (holderId);
     ASSERT_GT (card, 0);
-    EXPECT_FALSE (hasCable (p, card, "audioOut", card, "audioIn"));
-    EXPECT_EQ (p.cables,
-               (std::vector<Cable> { { source, "audioOut", card, "audioIn" }, { card, "audioOut", sink, "audioIn" } }));
+    EXPECT_EQ (p.cables, (std::vector<Cable> { { source, "audioOut", card, "audioIn" },
+                                               { card, "audioOut", card, "audioIn" },
+                                               { card, "audioOut", sink, "audioIn" } }));
 }
 
 TEST (HostedOperations, PresetHolderStaysWhenNoCardCanReplaceIt)

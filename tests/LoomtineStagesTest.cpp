@@ -85,7 +85,7 @@ TEST (LoomtineStages, DescriptorsFollowTheEngine)
     ASSERT_NE (engineOf (*bank), nullptr);
     EXPECT_TRUE (engineOf (*bank)->singleOscillator.load());
     EXPECT_TRUE (bank->acceptsMidi());
-    EXPECT_EQ (bank->getLatencySamples(), 32) << "its block, as it sounds";
+    EXPECT_EQ (bank->getLatencySamples(), 0) << "its block is not reported";
 }
 
 // Silence until a note, which then sounds 32 samples after its position (the

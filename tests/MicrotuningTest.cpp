@@ -115,20 +115,29 @@ TEST_F (MicrotuningWithMaster, WholeAndFractionalNotesFollowTheMaster)
     EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), 60.0), 2000.0);
 }
 
-TEST_F (MicrotuningWithMaster, UnusableTableEntriesFallBackToEqualTemperament)
+// Between two notes a master's entry that is no positive number gives equal
+// temperament; a whole note, or one beyond the table's ends, takes the
+// master's entry as it stands, unless it is no finite number (which would
+// silence the patch and cut every note).
+TEST_F (MicrotuningWithMaster, TableEntriesTheMasterCannotMean)
 {
     for (double bad : { 0.0, -5.0, std::nan (""), HUGE_VAL, -HUGE_VAL })
     {
+        const bool finite = std::isfinite (bad);
         fake.setFrequency (61, bad);
         EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), 60.5), et (60.5)) << bad;
-        EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), 61.0), et (61.0)) << bad;
-        EXPECT_DOUBLE_EQ (mtsClientNoteFrequency (client.get(), 61), et (61)) << bad;
+        EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), 61.0), finite ? bad : et (61.0)) << bad;
+        EXPECT_DOUBLE_EQ (mtsClientNoteFrequency (client.get(), 61), finite ? bad : et (61)) << bad;
         EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), 60.0), 1060.0) << bad;
 
         fake.setFrequency (0, bad);
-        EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), -3.0), et (-3.0)) << bad;
+        EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), -3.0),
+                          finite ? bad * std::pow (2.0, -3.0 / 12.0) : et (-3.0))
+            << bad;
         fake.setFrequency (127, bad);
-        EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), 140.0), et (140.0)) << bad;
+        EXPECT_DOUBLE_EQ (mtsClientTunedFrequency (client.get(), 140.0),
+                          finite ? bad * std::pow (2.0, 13.0 / 12.0) : et (140.0))
+            << bad;
         fake.reset();
         fake.setRunning (true);
     }
@@ -164,7 +173,8 @@ TEST_F (MicrotuningWithMaster, ScaleNameIsCappedAndDecodedAsUtf8)
     fake.setScaleName (utf8, (int) sizeof (utf8) - 1);
     EXPECT_EQ (mtsClientScaleName (client.get()), expected);
 
-    // Malformed bytes become replacement characters; control characters go.
+    // Malformed bytes become replacement characters; every other character
+    // is the master's, control characters too.
     const char broken[] = "A\xff"
                           "B\xc3"
                           "C\xed\xa0\x80"
@@ -175,8 +185,7 @@ TEST_F (MicrotuningWithMaster, ScaleNameIsCappedAndDecodedAsUtf8)
                                                              "B\xef\xbf\xbd"
                                                              "C")))
         << decoded;
-    EXPECT_FALSE (decoded.containsAnyOf ("\x01\n"));
-    EXPECT_TRUE (decoded.containsChar ('D'));
+    EXPECT_TRUE (decoded.contains ("D\x01\n")) << decoded;
 
     // A name longer than the cap is cut there, never read beyond.
     const std::string longName (900, 'x');

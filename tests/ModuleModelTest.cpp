@@ -367,7 +367,11 @@ TEST (ModuleParameters, EffectiveValueIsKnobPlusModulationClamped)
     }
 }
 
-TEST (ModuleParameters, SetParameterKeepsStoredValuesUsable)
+// A value is stored as given, also beyond the parameter's range (a patch
+// written elsewhere, a render's shared tempo); only a value that is no finite
+// number leaves the knob as it was, since every sample made from it would be
+// silenced.
+TEST (ModuleParameters, SetParameterStoresFiniteValuesAsGiven)
 {
     struct Case
     {
@@ -375,28 +379,41 @@ TEST (ModuleParameters, SetParameterKeepsStoredValuesUsable)
         float value, expected;
     };
     const Case cases[] = {
-        { "level", qnan, 5.0f },     { "level", inf, 5.0f },      { "level", -inf, 5.0f },
-        { "level", 1.0e30f, 10.0f }, { "level", -1.0e30f, 0.0f }, { "level", 7.25f, 7.25f },
-        { "shape", 9999.0f, 3.0f },  { "shape", -3.0f, 0.0f },    { "shape", 1.6f, 1.6f },
-        { "shape", qnan, 0.0f },     { "mode", 2.4f, 2.0f },      { "mode", 0.5f, 0.5f },
-        { "trigger", 5.0f, 1.0f },   { "low", -7.0f, -1.0f },     { "freq", 1.0e30f, 20000.0f },
-        { "freq", 0.0f, 20.0f },     { "freq", -5.0f, 20.0f },    { "voices", 99.0f, 24.0f },
-        { "outTrim", 3.0f, 1.0f },   { "outTrim", -1.0f, 0.0f },
+        { "level", qnan, 5.0f },        { "level", inf, 5.0f },          { "level", -inf, 5.0f },
+        { "level", 12.0f, 12.0f },      { "level", -1.0e30f, -1.0e30f }, { "level", 7.25f, 7.25f },
+        { "shape", 9999.0f, 9999.0f },  { "shape", -3.0f, -3.0f },       { "shape", 1.6f, 1.6f },
+        { "shape", qnan, 0.0f },        { "mode", 2.4f, 2.4f },          { "mode", 0.5f, 0.5f },
+        { "trigger", 5.0f, 5.0f },      { "low", -7.0f, -7.0f },         { "freq", 1.0e30f, 1.0e30f },
+        { "freq", 0.0f, 0.0f },         { "freq", -5.0f, -5.0f },        { "voices", 99.0f, 99.0f },
+        { "outTrim", 3.0f, 3.0f },      { "outTrim", -1.0f, -1.0f },
     };
 
-    for (auto& c : cases)
+    for (const bool throughProcessor : { false, true })
     {
-        auto m = makeParamsModule();
-        ASSERT_NE (m, nullptr);
-        m->setParameter (c.param, c.value);
-        const float stored = m->getKnobValue (c.param);
-        EXPECT_FLOAT_EQ (stored, c.expected) << c.param << " set to " << c.value;
-
-        const int i = indexOf (*m, c.param);
-        EXPECT_TRUE (std::isfinite (stored));
-        EXPECT_GE (stored, m->paramMin[(size_t) i]);
-        EXPECT_LE (stored, m->paramMax[(size_t) i]);
+        SCOPED_TRACE (throughProcessor ? "through the processor" : "on the module");
+        for (auto& c : cases)
+        {
+            BrimvaleZuzaderAudioProcessor p;
+            const int id = p.addModule ("util.test.params", 0, 0);
+            ASSERT_GT (id, 0);
+            auto& m = *p.findModule (id)->module;
+            if (throughProcessor)
+                p.setModuleParameter (id, c.param, c.value);
+            else
+                m.setParameter (c.param, c.value);
+            EXPECT_FLOAT_EQ (m.getKnobValue (c.param), c.expected) << c.param << " set to " << c.value;
+        }
     }
+
+    // A knob set beyond its range reads as it is while nothing modulates it,
+    // and within the range once something does.
+    auto beyond = makeParamsModule();
+    ASSERT_NE (beyond, nullptr);
+    beyond->setParameter ("level", 12.0f);
+    const int level = indexOf (*beyond, "level");
+    EXPECT_FLOAT_EQ (beyond->getParamValue (level), 12.0f);
+    beyond->modulation[(size_t) level] = 0.5f;
+    EXPECT_FLOAT_EQ (beyond->getParamValue (level), 10.0f);
 
     // A fractional step is stored as it is and rounded only while modulated.
     for (const bool throughProcessor : { false, true })

@@ -477,7 +477,7 @@ TEST (PatchEdit, ClearPatchRetiresWithoutCompiling)
     EXPECT_EQ (Access::retiredCount (p), retired + 2);
 }
 
-TEST (PatchEdit, ParametersAreSanitisedAndRoutingChoicesRecompile)
+TEST (PatchEdit, ParametersKeepFiniteValuesAndRoutingChoicesRecompile)
 {
     P p;
     const int a = p.addModule ("util.testedit", 0, 0);
@@ -490,7 +490,7 @@ TEST (PatchEdit, ParametersAreSanitisedAndRoutingChoicesRecompile)
     p.setModuleParameter (a, "level", std::numeric_limits<float>::infinity());
     EXPECT_FLOAT_EQ (m.getKnobValue ("level"), 0.25f);
     p.setModuleParameter (a, "level", 9.0f);
-    EXPECT_FLOAT_EQ (m.getKnobValue ("level"), 1.0f);
+    EXPECT_FLOAT_EQ (m.getKnobValue ("level"), 9.0f) << "stored as given, beyond the range too";
     p.setModuleParameter (a, "mode", 1.6f);
     EXPECT_FLOAT_EQ (m.getKnobValue ("mode"), 1.6f) << "a fractional step is kept";
     p.setModuleParameter (99, "level", 0.5f);

@@ -358,7 +358,8 @@ TEST (PatchXml, ReaderDefaultsAndRules)
         "<Colours io=\"FF0000\" wires=\"1\"/>"
         "<Modules>"
         "<Module id=\"5\" type=\"util.testpatchstate\" x=\"1\" y=\"2\"><Param id=\"absolute\" value=\"1\"/></Module>"
-        "<Module id=\"9\" type=\"util.testpatchsampler\" x=\"3\" y=\"4\" graph=\"1\"/>"
+        "<Module id=\"9\" type=\"util.testpatchsampler\" x=\"3\" y=\"4\" graph=\"1\">"
+        "<Param id=\"fine\" value=\"12\"/></Module>"
         "</Modules>"
         "<Cables/>"
         "<HostMods m1=\"0.5\" m3=\"0.125\" m30=\"1\"/>"
@@ -380,6 +381,10 @@ TEST (PatchXml, ReaderDefaultsAndRules)
     // A parameter the file lacks takes its value for older patches.
     EXPECT_EQ (p.findModule (9)->module->getKnobValue ("legacyKnob"), 0.25f);
     EXPECT_EQ (p.findModule (9)->module->getKnobValue ("gain"), 1.0f);
+    // A value beyond the knob's range is kept as the file has it, and the
+    // report calls nothing corrected.
+    EXPECT_EQ (p.findModule (9)->module->getKnobValue ("fine"), 12.0f);
+    EXPECT_FALSE (reportContains (p, "corrected")) << reportText (p);
 
     ASSERT_EQ (p.paramCables.size(), 3u);
     EXPECT_EQ (p.paramCables[0].depth, 1.0f); // no depth, absolute source
@@ -694,6 +699,12 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
               EXPECT_EQ (p.modules.size(), 2u);
               EXPECT_TRUE (p.cables.empty());
               EXPECT_TRUE (reportContains (p, "1 cable named a module that does not exist and was dropped."));
+              // The skipped module's id is given out again: a cable kept for it
+              // would wire the next module added to a port it was never
+              // cabled to.
+              const int added = p.addModule ("util.testpatchstate", 0, 0);
+              EXPECT_EQ (added, 3);
+              EXPECT_TRUE (p.cables.empty());
           } },
         { "missing, repeated, negative and huge ids",
           minimalPatch ("<Modules>"
@@ -736,7 +747,7 @@ TEST (PatchXml, DamagedPartsAreSkippedAndReported)
           [] (P& p) {
               auto& m = *p.findModule (1)->module;
               EXPECT_EQ (m.getKnobValue ("gain"), 1.0f);
-              EXPECT_EQ (m.getKnobValue ("fine"), 1.0f);
+              EXPECT_EQ (m.getKnobValue ("fine"), 0.0f); // past the float range: no finite value
               EXPECT_EQ (m.getKnobValue ("legacyKnob"), 0.75f);
               EXPECT_EQ (m.getKnobValue ("mode"), 0.0f);
               EXPECT_EQ (p.patchTempo.load(), 120.0);

@@ -105,6 +105,27 @@ TEST (ProcessGraph, RetiredGraphWaitsForAcknowledgement)
     EXPECT_EQ (Access::retiredCount (rig.p), 0u);
 }
 
+// With no block running (audio stopped, no device), nothing waits for an
+// acknowledgement: a removed module, whole instrument as it may be, goes at
+// the next compile instead of living on until audio runs again.
+TEST (ProcessGraph, ARemovedModuleGoesAtOnceWhileNoBlockRuns)
+{
+    const int before = brimvale::test::liveTestModules().load();
+    BrimvaleZuzaderAudioProcessor p;
+    const int keep = Access::add (p, "util.testgain");
+    for (int i = 0; i < 20; ++i)
+    {
+        const int extra = Access::add (p, "util.testgain");
+        Access::cable (p, keep, "audioOut", extra, "audioIn");
+        p.rebuildProcessGraph();
+        p.removeModule (extra);
+    }
+    p.rebuildProcessGraph();
+    EXPECT_EQ (brimvale::test::liveTestModules().load(), before + 1);
+    p.releaseRetiredGraphs();
+    EXPECT_EQ (Access::retiredCount (p), 0u);
+}
+
 TEST (ProcessGraph, ManyRecompilesWhileAudioRunsLeakNothing)
 {
     const int before = brimvale::test::liveTestModules().load();

@@ -152,7 +152,7 @@ TEST (RandomPresetModule, RollsThroughTheCardUnderItsCallbackLock)
     EXPECT_TRUE (lockedDuringRoll);
 }
 
-TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
+TEST (RandomPresetModule, StateRoundTripsAndPlaysWhatItNames)
 {
     test::ScopedHostedCardType card ("coilhall");
     juce::String saved;
@@ -192,9 +192,9 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
         bool plays;
     };
     const Case cases[] = {
-        // A nested instance, or any card, is never made from a patch's "playing".
-        { "<RandomPreset plugin=\"coilhall\" playing=\"brimvale\"/>", "Not available here: brimvale", false },
-        { "<RandomPreset plugin=\"coilhall\" playing=\"chordwick\"/>", "Not available here: chordwick", false },
+        // A card without a preset generator here plays, and says so.
+        { "<RandomPreset plugin=\"coilhall\" playing=\"brimvale\"/>", "Not available here: brimvale", true },
+        { "<RandomPreset plugin=\"coilhall\" playing=\"chordwick\"/>", "Not available here: chordwick", true },
         { "<RandomPreset plugin=\"x\" playing=\"../../coilhall\"/>", "Not available here: ../../coilhall", false },
         { "<RandomPreset playing=\"\"/>", "", false },
         { "<randompreset playing=\"coilhall\" preset=\"P\"><State>w=1;h=1;x</State></randompreset>",
@@ -222,15 +222,18 @@ TEST (RandomPresetModule, StateRoundTripsAndRefusesWhatIsNotOnOffer)
     EXPECT_EQ (clamped->genre, 0);
     EXPECT_EQ (clamped->playingEngine, 1);
 
-    // Indices beyond the generator's lists come back inside them.
+    // Indices are only raised to 0: beyond a generator's lists they stay as
+    // stored (each roll reads its kind, genre and engine itself).
     clamped->restoreExtraState ("<RandomPreset plugin=\"coilhall\" kind=\"9\" genre=\"5\" engine=\"7\" "
                                 "playingEngine=\"4\" playing=\"coilhall\"/>");
-    EXPECT_EQ (clamped->kind, 2);
-    EXPECT_EQ (clamped->genre, 1);
-    EXPECT_EQ (clamped->engine, 1);
-    EXPECT_EQ (clamped->playingEngine, 1);
+    EXPECT_EQ (clamped->kind, 9);
+    EXPECT_EQ (clamped->genre, 5);
+    EXPECT_EQ (clamped->engine, 7);
+    EXPECT_EQ (clamped->playingEngine, 4);
     clamped->restoreExtraState ("<RandomPreset plugin=\"nolists\" kind=\"3\" genre=\"2\" engine=\"1\"/>");
-    EXPECT_EQ (clamped->kind + clamped->genre + clamped->engine, 0) << "no lists: only index 0";
+    EXPECT_EQ (clamped->kind, 3);
+    EXPECT_EQ (clamped->genre, 2);
+    EXPECT_EQ (clamped->engine, 1);
 }
 
 TEST (RandomPresetModule, PlaysTheCardsOutput)

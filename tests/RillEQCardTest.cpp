@@ -301,9 +301,10 @@ TEST (RillEQModules, CurveModulePlaysItsDrawingOrItsTableOnTime)
     curve->setParameter ("frame", 5.0f);
     curve->process (nullptr, out);
     EXPECT_NEAR (out[0].left, 0.5f, 1e-6f);
-    // A frame a patch stored past the knob's last place reads as that place.
+    // A frame a patch stored past the knob's last place is kept as stored and
+    // plays as that last place.
     curve->setParameter ("frame", 300.0f);
-    EXPECT_EQ (curve->getKnobValue ("frame"), 255.0f);
+    EXPECT_EQ (curve->getKnobValue ("frame"), 300.0f);
     curve->process (nullptr, out);
     EXPECT_NEAR (out[0].left, 0.5f, 1e-6f);
     curve->setParameter ("frame", 0.0f);

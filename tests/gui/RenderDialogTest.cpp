@@ -260,14 +260,14 @@ TEST (RenderJob, SourcesComeInPatchOrderWithTheirTempoAndLength)
 {
     EditorRig rig (false, false);
     auto& p = rig.p();
-    const int first = addRenderablePatch (p, 2000.0f, 3.0f); // beyond the roll's range: its own limit holds
+    const int first = addRenderablePatch (p, 2000.0f, 3.0f); // beyond the knob's range, kept as set
     const int silent = addPianoRoll (p, 120.0f, 2.0f, false);
     p.addCable (silent, "midiOut", p.findModuleOfType ("osc.basic"), "addMidiIn");
 
     const auto sources = brimvale::render::findRenderSources (p);
     ASSERT_EQ (sources.size(), 1u) << "a roll without notes plays nothing";
     EXPECT_EQ (sources.front().moduleId, first);
-    EXPECT_DOUBLE_EQ (sources.front().tempo, 300.0);
+    EXPECT_DOUBLE_EQ (sources.front().tempo, 999.0) << "a roll's tempo is taken within 1 to 999 BPM";
     EXPECT_DOUBLE_EQ (sources.front().beats, 12.0);
     EXPECT_TRUE (BrimvaleZuzaderAudioProcessorEditor::hasRenderSources (p));
 

@@ -417,6 +417,33 @@ TEST (SidebarItems, AddingFromTheBrowserPlacesTheCardAndRecordsOneUndoStep)
     EXPECT_EQ (p.findModule (addedId), nullptr);
 }
 
+// The header hands the browser its text as typed: a text of blanks alone is
+// a search (with no terms every row matches), not the sections.
+TEST (SidebarItems, TheBrowserSearchesTheTextTheHeaderHolds)
+{
+    EditorRig rig;
+    auto& e = rig.e();
+    ASSERT_TRUE (e.sidebarHeader.onSearchChanged);
+
+    e.sidebarHeader.onSearchChanged (" ");
+    EXPECT_EQ (e.sidebar.searchText, " ");
+    ASSERT_FALSE (e.sidebar.rows.empty());
+    EXPECT_TRUE (e.sidebar.rows.front().label.endsWith (" matches")) << e.sidebar.rows.front().label;
+
+    e.sidebarHeader.onSearchChanged (" lfo ");
+    EXPECT_EQ (e.sidebar.searchText, " lfo ");
+    for (auto& row : e.sidebar.rows)
+        if (row.itemId.isNotEmpty())
+            EXPECT_TRUE (row.label.containsIgnoreCase ("lfo") || row.itemId.containsIgnoreCase ("lfo")
+                         || row.hint == "LFOs")
+                << row.itemId;
+
+    e.sidebarHeader.onSearchChanged ({});
+    EXPECT_TRUE (e.sidebar.searchText.isEmpty());
+    for (auto& row : e.sidebar.rows)
+        EXPECT_FALSE (row.label.endsWith (" matches") || row.label.endsWith (" match")) << row.label;
+}
+
 TEST (SidebarItems, AHostedCardSplitsIntoItsPatchVersion)
 {
     const auto id = effectPluginId();
