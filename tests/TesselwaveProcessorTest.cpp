@@ -291,6 +291,25 @@ TEST (TesselwaveVoices, PhasesStayInRangeAtTheHighestPitch)
     }
 }
 
+// A voice's own filter keeps its state from note to note, and a new sample
+// rate (which stops every voice) leaves it too: it is cleared by nothing.
+TEST (TesselwaveVoices, AVoiceFilterKeepsItsStateThroughAPrepare)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256)), "sine.wav", 256, 0));
+    setParam (r.p, "filterPerVoice", 1.0f);
+    setParam (r.p, "filterFreq", 800.0f);
+    render (r.p, 2048, { noteOn (57) });
+    const auto held = r.p.getVoice (0).voiceFilter;
+    ASSERT_NE (held.second.ly1, 0.0f);
+    r.p.prepareToPlay (44100.0, 32);
+    const auto& after = r.p.getVoice (0).voiceFilter;
+    EXPECT_FALSE (r.p.getVoice (0).active.load()) << "the voices stop";
+    for (auto [was, is] : { std::pair { held.first.ly1, after.first.ly1 }, { held.first.ry2, after.first.ry2 },
+                            { held.second.ly1, after.second.ly1 }, { held.second.rx1, after.second.rx1 } })
+        EXPECT_EQ (is, was);
+}
+
 TEST (TesselwaveNotes, StealingPanicAndAnInstantRelease)
 {
     Prepared r;
