@@ -218,10 +218,9 @@ TEST (TesselwaveState, FileNamesSurviveSavesAndRestoresExactly)
 }
 
 // What the state says comes back as it was written: an entry name is cut at
-// a backslash only (another system's folders stay part of the name), a
-// parameter tree of another name still carries its values, the active slot
-// is the number stored, and the slot record's shown name and path are saved
-// under "fileNameA" and "pathA".
+// a backslash only (another system's folders stay part of the name), the
+// active slot is the number stored, and the slot record's shown name and
+// path are saved under "fileNameA" and "pathA".
 TEST (TesselwaveState, TheStateGivesBackWhatItHolds)
 {
     Sounding s;
@@ -252,16 +251,6 @@ TEST (TesselwaveState, TheStateGivesBackWhatItHolds)
         return archiveOf (xml.toString());
     };
     TranswaveAudioProcessor q;
-    restore (q, edited ([] (juce::XmlElement& x) {
-                 auto* params = x.getFirstChildElement();
-                 params->setTagName ("OlderParameters");
-                 for (auto* param : params->getChildIterator())
-                     if (param->getStringAttribute ("id") == "gain")
-                         param->setAttribute ("value", 0.3);
-             }));
-    EXPECT_NEAR (paramValue (q, "gain"), 0.3f, 1.0e-6f) << "a tree of another name is the parameters all the same";
-    EXPECT_NEAR (paramValue (q, "filterFreq"), 3000.0f, 0.05f);
-
     for (int stored : { 7, -2, 1 })
     {
         restore (q, edited ([stored] (juce::XmlElement& x) { x.setAttribute ("activeSlot", stored); }));

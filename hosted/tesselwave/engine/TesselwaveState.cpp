@@ -117,11 +117,13 @@ void TranswaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TranswaveAudioProcessor::applyParameterChild (const juce::XmlElement& root)
 {
-    // The first child is the parameter tree, whatever its name. It replaces
+    // Only a parameter tree of this instrument: any other first child (a
+    // foreign document's, a damaged state's) would give every parameter its
+    // default, and the sound that was there would be lost. The tree replaces
     // the parameters whole, so a parameter it leaves out takes its default;
     // a value that is no finite number keeps what was playing.
     auto* first = root.getFirstChildElement();
-    if (first == nullptr)
+    if (first == nullptr || ! first->hasTagName (parameters.state.getType().toString()))
         return;
     juce::XmlElement params (*first);
     settleAttributesForValueTree (params);
