@@ -244,6 +244,35 @@ TEST (TesselwaveSlots, ANanSampleLoadsAsSilenceAndTheOutputStaysFinite)
     EXPECT_GT (brimvale::test::peakOf (out.left), 0.01f);
 }
 
+// A host may hand a parameter or a curve point a value that is no number.
+// Played as it is, it would lodge in the bus filter, the reverb and the
+// curves for good, and the card would stay silent (or non-finite) after the
+// value is set right again; read as 0 (a point: as it was) it passes.
+TEST (TesselwaveCard, AValueThatIsNoNumberLeavesNothingBehind)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256)), "sine.wav", 256, 0));
+    setParam (r.p, "reverbWet", 0.3f);
+    setParam (r.p, "sustain", 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char* id : { "filterFreq", "evoPoint_00" })
+    {
+        SCOPED_TRACE (id);
+        auto* parameter = r.p.getParameters().getParameter (id);
+        ASSERT_NE (parameter, nullptr);
+        const float good = parameter->getValue();
+        parameter->setValueNotifyingHost (nan);
+        render (r.p, 4800, { noteOn (60) });
+        parameter->setValueNotifyingHost (good);
+        r.p.setEvoPoint (1, nan, false);
+        const auto out = render (r.p, 9600, { noteOn (64) });
+        for (size_t i = 0; i < out.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+        EXPECT_GT (brimvale::test::peakOf (out.left), 0.01f);
+        EXPECT_TRUE (std::isfinite (r.p.getEvoPoint (0, false)) && std::isfinite (r.p.getEvoPoint (1, false)));
+    }
+}
+
 // Frames 0 and 1 are silent, frame 2 a sine: a scan that ends on the last
 // frame keeps sounding, one that ends on the first goes quiet.
 TEST (TesselwaveVoices, StayScansEndOnTheirLastFrame)
