@@ -550,6 +550,10 @@ TEST (QuillonStateArchive, AudioSlotsFoldersAndRepeatedReads)
     restore (fresh, withStateXml (saved, withFolders));
     EXPECT_EQ (fresh.getPresetName(), "Mine");
     EXPECT_EQ (fresh.getPresetFolder(), juce::File ("/tmp"));
+    // A folder written relative to the working folder is that folder.
+    withFolders.setAttribute ("presetFolder", juce::File ("/tmp").getRelativePathFrom (juce::File::getCurrentWorkingDirectory()));
+    restore (fresh, withStateXml (saved, withFolders));
+    EXPECT_EQ (fresh.getPresetFolder(), juce::File ("/tmp"));
     const juce::TemporaryFile preset (".quillon");
     ASSERT_TRUE (fresh.savePresetFile (preset.getFile()));
     EXPECT_FALSE (stateXmlOf (entriesOf (stateOf (fresh)).empty() ? juce::MemoryBlock() : [&] {
@@ -658,6 +662,74 @@ TEST (QuillonStateArchive, SoundsCurvesAndTheirDefaults)
     EXPECT_EQ (sound.highKey, 127);
     EXPECT_EQ (sound.values[SoundLayer::indexOf ("octaveA")], 2.0f) << "held to its range";
     EXPECT_EQ (r.getSound (3).values[SoundLayer::indexOf ("octaveA")], 0.0f) << "index 7 is no Sound";
+}
+
+// A curve list is split at commas only, and each piece is the number JUCE
+// reads from it (its leading number; no number at all reads as 0); only a
+// piece that reads as no finite number leaves its point. Points keep their
+// values as written.
+TEST (QuillonStateArchive, CurveListsGiveTheNumbersTheirPiecesRead)
+{
+    QuillonAudioProcessor q;
+    const auto saved = stateOf (q);
+    const auto sound1 = q.getSound (1);
+    const float* base = sound1.curveB;
+    struct Case
+    {
+        const char* text;
+        float first, second; // points 0 and 1 afterwards; NAN: as they were
+    };
+    const float kept = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& c : { Case { "0.5 0.25", 0.5f, kept }, Case { "0.5x,abc", 0.5f, 0.0f }, Case { "1.5,-0.25", 1.5f, -0.25f },
+                           Case { ",0.75", 0.0f, 0.75f }, Case { "nan,inf", kept, kept } })
+    {
+        SCOPED_TRACE (c.text);
+        auto xml = stateXmlOf (saved);
+        ASSERT_NE (xml, nullptr);
+        xml->getChildByName ("SOUNDS")->getChildElement (1)->setAttribute ("curveB", c.text);
+        QuillonAudioProcessor r;
+        restore (r, withStateXml (saved, *xml));
+        const auto sound = r.getSound (1);
+        EXPECT_EQ (sound.curveB[0], std::isnan (c.first) ? base[0] : c.first);
+        EXPECT_EQ (sound.curveB[1], std::isnan (c.second) ? base[1] : c.second);
+        EXPECT_EQ (sound.curveB[2], base[2]);
+        const auto written = juce::StringArray::fromTokens (
+            stateXmlOf (stateOf (r))->getChildByName ("SOUNDS")->getChildElement (1)->getStringAttribute ("curveB"), ",", "");
+        EXPECT_EQ (written[0], juce::String (sound.curveB[0], 5)) << "the point is saved as it was read";
+    }
+}
+
+// The state's parameter tree replaces the parameters: one it leaves out
+// takes its default, whatever the instance held before; a value that reads
+// as no number keeps what was there. The active slot is the number stored.
+TEST (QuillonStateArchive, AParameterTheStateLeavesOutTakesItsDefault)
+{
+    QuillonAudioProcessor q;
+    q.setParameterValue ("noiseFreq", 9000.0f);
+    q.setParameterValue ("chorusDepth", 0.4f);
+    const auto saved = stateOf (q);
+    auto xml = stateXmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    auto* params = xml->getFirstChildElement();
+    for (auto* param = params->getFirstChildElement(); param != nullptr;)
+    {
+        auto* next = param->getNextElement();
+        if (param->getStringAttribute ("id") == "noiseFreq")
+            params->removeChildElement (param, true);
+        else if (param->getStringAttribute ("id") == "chorusDepth")
+            param->setAttribute ("value", "nan");
+        param = next;
+    }
+    xml->setAttribute ("activeSlot", 5);
+
+    QuillonAudioProcessor r;
+    r.setParameterValue ("noiseFreq", 12000.0f);
+    r.setParameterValue ("chorusDepth", 0.7f);
+    restore (r, withStateXml (saved, *xml));
+    EXPECT_EQ (r.getTree().getRawParameterValue ("noiseFreq")->load(), 4000.0f);
+    EXPECT_NEAR (r.getTree().getRawParameterValue ("chorusDepth")->load(), 0.7f, 1e-6f);
+    EXPECT_EQ (r.getActiveSlot(), 5);
+    EXPECT_EQ (stateXmlOf (stateOf (r))->getIntAttribute ("activeSlot"), 5);
 }
 
 // Applying a Sound sets each point's parameter (on its steps) and then plays

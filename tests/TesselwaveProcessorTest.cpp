@@ -244,6 +244,35 @@ TEST (TesselwaveSlots, ANanSampleLoadsAsSilenceAndTheOutputStaysFinite)
     EXPECT_GT (brimvale::test::peakOf (out.left), 0.01f);
 }
 
+// A host may hand a parameter or a curve point a value that is no number.
+// Played as it is, it would lodge in the bus filter, the reverb and the
+// curves for good, and the card would stay silent (or non-finite) after the
+// value is set right again; read as 0 (a point: as it was) it passes.
+TEST (TesselwaveCard, AValueThatIsNoNumberLeavesNothingBehind)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256)), "sine.wav", 256, 0));
+    setParam (r.p, "reverbWet", 0.3f);
+    setParam (r.p, "sustain", 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char* id : { "filterFreq", "evoPoint_00" })
+    {
+        SCOPED_TRACE (id);
+        auto* parameter = r.p.getParameters().getParameter (id);
+        ASSERT_NE (parameter, nullptr);
+        const float good = parameter->getValue();
+        parameter->setValueNotifyingHost (nan);
+        render (r.p, 4800, { noteOn (60) });
+        parameter->setValueNotifyingHost (good);
+        r.p.setEvoPoint (1, nan, false);
+        const auto out = render (r.p, 9600, { noteOn (64) });
+        for (size_t i = 0; i < out.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+        EXPECT_GT (brimvale::test::peakOf (out.left), 0.01f);
+        EXPECT_TRUE (std::isfinite (r.p.getEvoPoint (0, false)) && std::isfinite (r.p.getEvoPoint (1, false)));
+    }
+}
+
 // Frames 0 and 1 are silent, frame 2 a sine: a scan that ends on the last
 // frame keeps sounding, one that ends on the first goes quiet.
 TEST (TesselwaveVoices, StayScansEndOnTheirLastFrame)
@@ -289,6 +318,25 @@ TEST (TesselwaveVoices, PhasesStayInRangeAtTheHighestPitch)
         for (int i = 0; i < 32; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
     }
+}
+
+// A voice's own filter keeps its state from note to note, and a new sample
+// rate (which stops every voice) leaves it too: it is cleared by nothing.
+TEST (TesselwaveVoices, AVoiceFilterKeepsItsStateThroughAPrepare)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256)), "sine.wav", 256, 0));
+    setParam (r.p, "filterPerVoice", 1.0f);
+    setParam (r.p, "filterFreq", 800.0f);
+    render (r.p, 2048, { noteOn (57) });
+    const auto held = r.p.getVoice (0).voiceFilter;
+    ASSERT_NE (held.second.ly1, 0.0f);
+    r.p.prepareToPlay (44100.0, 32);
+    const auto& after = r.p.getVoice (0).voiceFilter;
+    EXPECT_FALSE (r.p.getVoice (0).active.load()) << "the voices stop";
+    for (auto [was, is] : { std::pair { held.first.ly1, after.first.ly1 }, { held.first.ry2, after.first.ry2 },
+                            { held.second.ly1, after.second.ly1 }, { held.second.rx1, after.second.rx1 } })
+        EXPECT_EQ (is, was);
 }
 
 TEST (TesselwaveNotes, StealingPanicAndAnInstantRelease)

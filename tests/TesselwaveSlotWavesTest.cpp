@@ -188,6 +188,35 @@ TEST (TesselwaveSlotWaves, AnInstalledTableIsStoredAsSixteenBitMonoAt44100)
     }
 }
 
+// An install takes the frames as they come, of any length they share: a
+// short cycle and many frames alike. Only no frames at all, or frames of
+// another length than the cycle given, are refused.
+TEST (TesselwaveSlotWaves, AnInstallTakesAnyFramesOfTheCycleGiven)
+{
+    struct Case
+    {
+        size_t frames;
+        int cycle;
+        bool installs;
+    };
+    for (const auto& c : { Case { 4, 8, true }, Case { 70000, 16, true }, Case { 1, 1, true }, Case { 0, 256, false } })
+    {
+        SCOPED_TRACE (testing::Message() << c.frames << " frames of " << c.cycle);
+        TranswaveAudioProcessor p;
+        std::vector<std::vector<float>> frames (c.frames, std::vector<float> ((size_t) c.cycle, 0.5f));
+        ASSERT_EQ (p.installGeneratedWavetable (0, frames, c.cycle, "made", 1, 3, (int) c.frames, false, {}), c.installs);
+        if (! c.installs)
+            continue;
+        EXPECT_EQ (p.getSlotCycleSize (0), c.cycle);
+        EXPECT_EQ (p.getSlotNumFrames (0), (int) c.frames);
+        EXPECT_EQ (frameOf (p, 0, 0), std::vector<float> ((size_t) c.cycle, quantize16 (0.5f)));
+    }
+    TranswaveAudioProcessor p;
+    std::vector<std::vector<float>> ragged { std::vector<float> (32, 0.1f), std::vector<float> (31, 0.1f) };
+    EXPECT_FALSE (p.installGeneratedWavetable (0, ragged, 32, "ragged", 1, 3, 2, false, {}));
+    EXPECT_FALSE (p.isSlotLoaded (0));
+}
+
 TEST (TesselwaveSlotWaves, ExportReadsBackBitExactAndRerollFollowsTheOrigin)
 {
     brimvale::test::TemporaryFolder temp;

@@ -212,8 +212,77 @@ TEST (TesselwaveState, FileNamesSurviveSavesAndRestoresExactly)
             EXPECT_EQ (q.getSlotInfo (1).fileName, name) << "round " << round;
             saved = stateOf (q);
             EXPECT_EQ (entriesOf (saved).count ("B/" + name), 1u) << "round " << round;
-            EXPECT_EQ (stateXmlOf (saved)->getStringAttribute ("fileNameB"), name);
+            EXPECT_EQ (stateXmlOf (saved)->getStringAttribute ("fileNameB"), name.upToLastOccurrenceOf (".", false, false));
         }
+    }
+}
+
+// What the state says comes back as it was written: an entry name is cut at
+// a backslash only (another system's folders stay part of the name), the
+// active slot is the number stored, and the slot record's shown name and
+// path are saved under "fileNameA" and "pathA".
+TEST (TesselwaveState, TheStateGivesBackWhatItHolds)
+{
+    Sounding s;
+    const auto goodXml = stateXmlOf (stateOf (s.p));
+    ASSERT_NE (goodXml, nullptr);
+    const auto wav = floatWav (sineFrames (2, 512));
+
+    struct Case
+    {
+        const char* entry;
+        const char* fileName;
+        const char* shown;
+    };
+    for (const auto& c : { Case { "A/sub/pad.wav", "sub/pad.wav", "sub/pad" },
+                           Case { "A/Waves\\bell.flac.wav", "Waves\\bell.flac.wav", "bell.flac" },
+                           Case { "A/noext", "noext", "noext" } })
+    {
+        SCOPED_TRACE (c.entry);
+        TranswaveAudioProcessor q;
+        restore (q, archiveOf (goodXml->toString(), { { c.entry, wav } }));
+        EXPECT_EQ (q.getSlotInfo (0).fileName, c.fileName);
+        EXPECT_EQ (q.getSlotDisplayName (0), c.shown);
+    }
+
+    auto edited = [&] (std::function<void (juce::XmlElement&)> edit) {
+        juce::XmlElement xml (*goodXml);
+        edit (xml);
+        return archiveOf (xml.toString());
+    };
+    TranswaveAudioProcessor q;
+    for (int stored : { 7, -2, 1 })
+    {
+        restore (q, edited ([stored] (juce::XmlElement& x) { x.setAttribute ("activeSlot", stored); }));
+        EXPECT_EQ (q.getActiveSlot(), stored);
+        EXPECT_EQ (stateXmlOf (stateOf (q))->getIntAttribute ("activeSlot"), stored);
+    }
+
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("Warm pad.wav");
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getSize()));
+    TranswaveAudioProcessor p;
+    p.importWavetable (file, 512, 1);
+    ASSERT_TRUE (p.isSlotLoaded (1));
+    for (bool preset : { false, true })
+    {
+        SCOPED_TRACE (preset ? "preset" : "state");
+        juce::MemoryBlock bytes;
+        if (preset)
+        {
+            const auto target = temp.folder.getChildFile ("warm.tessel");
+            ASSERT_TRUE (p.savePresetFile (target));
+            target.loadFileAsData (bytes);
+        }
+        else
+            bytes = stateOf (p);
+        const auto xml = stateXmlOf (bytes);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("fileNameB"), "Warm pad");
+        EXPECT_EQ (xml->getStringAttribute ("pathB"), file.getFullPathName());
+        EXPECT_EQ (xml->getStringAttribute ("fileNameA"), "");
+        EXPECT_EQ (xml->getStringAttribute ("pathA"), "");
+        EXPECT_EQ (entriesOf (bytes).count ("B/Warm pad.wav"), 1u) << "the audio keeps its file's own name";
     }
 }
 
@@ -352,6 +421,15 @@ TEST (TesselwaveState, OlderStatesNamingFilesByPathReadOnlyFilesChosenHere)
     EXPECT_EQ (p.getSlotInfo (0).fileName, "old wave.wav");
     EXPECT_NEAR (paramValue (p, "gain"), 0.25f, 1.0e-6f);
 
+    // A backslash is a letter of a file's name here like any other.
+    const auto slashed = temp.folder.getChildFile ("old\\wave.wav");
+    ASSERT_TRUE (slashed.replaceWithData (floatWav (sineFrames (3, 512)).getData(), floatWav (sineFrames (3, 512)).getSize()));
+    chooser.importWavetable (slashed, 512, 1);
+    TranswaveAudioProcessor r;
+    restore (r, legacyState (slashed.getFullPathName()));
+    EXPECT_EQ (r.getSlotNumFrames (0), 3);
+    EXPECT_EQ (r.getSlotInfo (0).fileName, "old\\wave.wav");
+
     TranswaveAudioProcessor q;
     restore (q, legacyState (temp.folder.getChildFile ("deleted.wav").getFullPathName()));
     EXPECT_FALSE (q.isSlotLoaded (0));
@@ -439,7 +517,7 @@ TEST (TesselwaveState, HostileFilesLeaveTheSoundThatWasThere)
           }(), 0 },
         { "XML 300 levels deep", archiveOf ("<TesselwaveState>" + deep + "</TesselwaveState>"), 0 },
         { "pathA naming /dev/zero", legacyDevZero, 0 },
-        { "activeSlot 7", edited ([] (juce::XmlElement& x) { x.setAttribute ("activeSlot", 7); }), 1 },
+        { "activeSlot 7", edited ([] (juce::XmlElement& x) { x.setAttribute ("activeSlot", 7); }), 7 },
         { "a PARAM nan", edited ([] (juce::XmlElement& x) {
               for (auto* param : x.getFirstChildElement()->getChildIterator())
                   if (param->getStringAttribute ("id") == "gain")

@@ -272,12 +272,13 @@ TEST (QuillonEditor, PresetFilesSaveUnderTheirExtensionAndAFailedLoadChangesNoth
     e.timerCallback();
     EXPECT_EQ (e.lcd.getText(), "SONG");
 
-    // A damaged file: ERR, and the state byte for byte as it was.
+    // A damaged file changes nothing: the display, and the state byte for
+    // byte, stay as they were.
     const auto before = stateOf (p);
     const auto damaged = scratch.folder.getChildFile ("Broken Bell.quillon");
     damaged.replaceWithText ("PK\x03\x04 not an archive");
     e.openPresetFile (damaged);
-    EXPECT_EQ (e.lcd.getText(), "ERR");
+    EXPECT_EQ (e.lcd.getText(), "SONG");
     EXPECT_EQ (stateOf (p), before);
     EXPECT_EQ (p.getPresetName(), "song");
 

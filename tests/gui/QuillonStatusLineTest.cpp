@@ -1,7 +1,7 @@
-// Quillon's status line: a preset or wave file that fails to load, by a
-// dialog's handler or a preset drop, says why in one sentence on the
-// TRANSWAVES row; the next file that loads clears it. A drop on a wave
-// display says nothing.
+// Quillon's status line: the last message of a slot action (generation,
+// Transwavify, re-roll, export), drawn on the TRANSWAVES row. A preset or
+// wave file that does not load changes nothing and says nothing, whether it
+// came through a dialog or a drop, and a file that loads leaves the line.
 
 #include "QuillonEditorRig.h"
 
@@ -47,7 +47,7 @@ int redPixelsIn (const juce::Image& image, juce::Rectangle<int> area)
 }
 } // namespace
 
-TEST (QuillonStatusLine, AFileThatFailsSaysWhyAndTheNextGoodOneClearsIt)
+TEST (QuillonStatusLine, AFileThatDoesNotLoadChangesNothingAndSaysNothing)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
     Files files;
@@ -57,52 +57,43 @@ TEST (QuillonStatusLine, AFileThatFailsSaysWhyAndTheNextGoodOneClearsIt)
     auto drop = [] (juce::FileDragAndDropTarget& target, const juce::File& file) {
         target.filesDropped ({ file.getFullPathName() }, 0, 0);
     };
-    const juce::String notASound = "Could not load notes.wav: the file is not a sound this system reads.";
+    e.openPresetFile (files.preset);
+    const auto lcdBefore = e.lcd.getText();
+    e.showStatus ("Exported pad.wav");
 
     struct Step
     {
         const char* what;
         std::function<void()> action;
-        juce::String status;
     };
     const Step steps[] = {
-        { "a damaged preset", [&] { e.openPresetFile (files.damagedPreset); },
-          "Could not load Broken Bell.quillon: it is not a Quillon preset." },
-        { "a good preset", [&] { e.openPresetFile (files.preset); }, {} },
-        { "a missing preset", [&] { e.openPresetFile (files.missingPreset); },
-          "Could not load gone.quillon: the file does not exist." },
-        { "text chosen as a wavetable", [&] { e.importWavetableChosen (files.textWave, 1); }, notASound },
-        { "a good wavetable", [&] { e.importWavetableChosen (files.wave, 1); }, {} },
-        { "text chosen again", [&] { e.importWavetableChosen (files.textWave, 1); }, notASound },
-        { "text dropped on a display", [&] { drop (slotDisplay, files.textWave); }, notASound },
-        { "a missing wave dropped", [&] { drop (slotDisplay, files.missingWave); }, notASound },
-        { "a folder dropped", [&] { drop (slotDisplay, files.folderWave); }, notASound },
-        { "a good wave dropped", [&] { drop (slotDisplay, files.wave); }, notASound }, // the same frames again
-        { "a damaged preset dropped on the window", [&] { drop (e, files.damagedPreset); },
-          "Could not load Broken Bell.quillon: it is not a Quillon preset." },
-        { "a good preset dropped on the window", [&] { drop (e, files.preset); }, {} },
+        { "a damaged preset", [&] { e.openPresetFile (files.damagedPreset); } },
+        { "a missing preset", [&] { e.openPresetFile (files.missingPreset); } },
+        { "text chosen as a wavetable", [&] { e.importWavetableChosen (files.textWave, 1); } },
+        { "a good wavetable", [&] { e.importWavetableChosen (files.wave, 1); } },
+        { "text dropped on a display", [&] { drop (slotDisplay, files.textWave); } },
+        { "a missing wave dropped", [&] { drop (slotDisplay, files.missingWave); } },
+        { "a folder dropped", [&] { drop (slotDisplay, files.folderWave); } },
+        { "a damaged preset dropped on the window", [&] { drop (e, files.damagedPreset); } },
+        { "a good preset", [&] { e.openPresetFile (files.preset); } },
     };
     for (auto& step : steps)
     {
-        const int framesBefore = rig.processor.getSlotNumFrames (1);
+        const auto before = [&] { juce::MemoryBlock b; rig.processor.getStateInformation (b); return b; }();
         step.action();
-        EXPECT_EQ (e.statusText, step.status) << step.what;
-        if (step.status.isNotEmpty())
-            EXPECT_EQ (rig.processor.getSlotNumFrames (1), framesBefore) << "a failure keeps the slot: " << step.what;
+        EXPECT_EQ (e.statusText, "Exported pad.wav") << step.what;
+        EXPECT_EQ (e.lcd.getText(), lcdBefore) << step.what;
+        if (juce::String (step.what).startsWithIgnoreCase ("a good"))
+            continue;
+        juce::MemoryBlock after;
+        rig.processor.getStateInformation (after);
+        EXPECT_EQ (after, before) << "a failure keeps the sound: " << step.what;
     }
-
-    // Messages that are not about a file keep the line as it was when empty.
-    e.openPresetFile (files.damagedPreset);
-    e.showStatus ({});
-    EXPECT_TRUE (e.statusText.startsWith ("Could not load"));
-    e.timerCallback();
-    EXPECT_TRUE (e.statusText.startsWith ("Could not load")) << "a tick leaves the sentence";
 }
 
 TEST (QuillonStatusLine, TheSentenceIsDrawnOnTheTranswavesRowAndGoesWithIt)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    Files files;
     Rig rig;
     auto& e = *rig.editor;
     EXPECT_TRUE (e.statusArea().isEmpty());
@@ -110,7 +101,9 @@ TEST (QuillonStatusLine, TheSentenceIsDrawnOnTheTranswavesRowAndGoesWithIt)
     for (int width : { 900, 1300, 2600 })
     {
         e.setSize (width, (int) std::lround (width * 714.0 / 1300.0));
-        e.openPresetFile (files.damagedPreset);
+        e.statusText = {};
+        e.exportWaveChosen (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("none.wav"), 3);
+        ASSERT_TRUE (e.statusText.isNotEmpty()) << "an empty slot's export says so";
         const auto area = e.statusArea();
         ASSERT_FALSE (area.isEmpty()) << width;
         EXPECT_TRUE (e.getLocalBounds().contains (area)) << width;
@@ -121,15 +114,16 @@ TEST (QuillonStatusLine, TheSentenceIsDrawnOnTheTranswavesRowAndGoesWithIt)
         auto image = e.createComponentSnapshot (e.getLocalBounds());
         EXPECT_GT (redPixelsIn (image, area), 10) << "the sentence is drawn at " << width;
 
-        e.openPresetFile (files.preset);
+        e.statusText = {};
+        e.repaint();
         EXPECT_TRUE (e.statusArea().isEmpty());
         image = e.createComponentSnapshot (e.getLocalBounds());
-        EXPECT_EQ (redPixelsIn (image, area), 0) << "and is gone after a good load at " << width;
+        EXPECT_EQ (redPixelsIn (image, area), 0) << "and goes with it at " << width;
     }
 
     // A long sentence stays inside the row.
     e.setSize (1300, 714);
-    e.showFileResult (juce::String::repeatedString ("very long reason ", 40));
+    e.showStatus (juce::String::repeatedString ("very long reason ", 40));
     EXPECT_TRUE (e.getLocalBounds().contains (e.statusArea()));
     EXPECT_GT (e.statusArea().getX(), e.panels[19]->getX() + 100);
 }

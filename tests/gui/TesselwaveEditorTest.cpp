@@ -152,7 +152,7 @@ TEST (TesselwaveEditor, CycleBoxesCommitRevertAndFeedTheSlotActions)
         int forActions;  // what generation and import take
     };
     for (const auto& c : { Case { "15", 2048, "2048", 2048 }, Case { "", 2048, "2048", 2048 },
-                           Case { "16", 16, "16", 16 }, Case { "999999", 65536, "999999", 65536 },
+                           Case { "16", 16, "16", 16 }, Case { "999999", 65536, "999999", 999999 },
                            Case { "4096", 4096, "4096", 4096 } })
     {
         setRaw (p, "cycleSizeB", 2048.0f);
@@ -452,6 +452,25 @@ TEST (TesselwaveEditor, TheExportProposesTheSlotsOwnNameInTheSampleFolder)
     }
 }
 
+// The stored folders are the folders they name, written as they are: one
+// named relative to the working folder is that folder, not the default.
+TEST (TesselwaveEditor, TheStoredFoldersAreTheFoldersTheyName)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ScratchFolder scratch;
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    const auto relative = scratch.folder.getRelativePathFrom (here);
+    ASSERT_FALSE (juce::File::isAbsolutePath (relative));
+    rig.processor.setSampleFolder (relative);
+    rig.processor.setPresetFolderSetting (relative);
+    EXPECT_EQ (rig.editor->sampleFolder(), scratch.folder);
+    EXPECT_EQ (rig.editor->presetFolder(), scratch.folder);
+    EXPECT_EQ (rig.processor.getPresetFolder(), scratch.folder);
+    rig.processor.setSampleFolder (scratch.folder.getFullPathName());
+    EXPECT_EQ (rig.editor->sampleFolder(), scratch.folder);
+}
+
 TEST (TesselwaveEditor, DropsOnTheWindowAndOnTheDisplays)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
@@ -473,6 +492,13 @@ TEST (TesselwaveEditor, DropsOnTheWindowAndOnTheDisplays)
     EXPECT_EQ (p.getSlotCycleSize (1), 300);
     EXPECT_EQ (p.getSlotFrameCount (1), 2);
     EXPECT_FALSE (p.slotHasWavetable (0));
+
+    // A cycle the box holds beyond the parameter's range cuts the drop all the same.
+    const auto long75 = writeSineWav (scratch.folder.getChildFile ("long.wav"), 150000);
+    e.cycleBoxA.setText ("75000", juce::dontSendNotification);
+    e.displayA.filesDropped ({ long75.getFullPathName() }, 0, 0);
+    EXPECT_EQ (p.getSlotCycleSize (0), 75000);
+    EXPECT_EQ (p.getSlotFrameCount (0), 2);
 
     // With oscMix at 0.5 the slot-A display is in front.
     EXPECT_TRUE (e.displayA.isInFront());

@@ -34,7 +34,7 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
-    // Long enough for the longest release either engine is set to.
+    // Two seconds, whatever either engine is set to.
     double getTailLengthSeconds() const override;
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;

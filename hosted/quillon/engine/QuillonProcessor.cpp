@@ -1958,8 +1958,8 @@ bool QuillonAudioProcessor::readLegacyState (const void* data, int sizeInBytes)
 
     loading = true;
     ::settleAttributesForValueTree (*params);
-    brimvale::plugins::dropNonFiniteParameterValues (*params);
-    tree.replaceState (brimvale::plugins::withMissingParametersKept (juce::ValueTree::fromXml (*params), *this));
+    tree.replaceState (brimvale::plugins::withParameterValuesFor (juce::ValueTree::fromXml (*params), *this,
+                                                                  brimvale::plugins::LeftOutParameters::takeDefault));
     holdParametersAsTheTreeDoes();
     takeLiveCurvesFromParameters();
     if (const auto* sounds = root->getChildByName ("SOUNDS"))

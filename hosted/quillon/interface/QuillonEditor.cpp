@@ -749,14 +749,8 @@ void QuillonAudioProcessorEditor::savePresetChosen (const juce::File& chosen)
 
 void QuillonAudioProcessorEditor::openPresetFile (const juce::File& file)
 {
-    juce::String error;
-    if (! processor.loadPresetFile (file, &error))
-    {
-        lcd.setText ("ERR");
-        showFileResult (couldNotLoad (file, error));
+    if (! processor.loadPresetFile (file))
         return;
-    }
-    showFileResult ({});
     const auto name = withoutExtension (file.getFullPathName());
     processor.setPresetName (name);
     lcd.setText (firstFourUpper (name));
@@ -784,8 +778,7 @@ void QuillonAudioProcessorEditor::importWavetableDialog (int slot)
 
 void QuillonAudioProcessorEditor::importWavetableChosen (const juce::File& chosen, int slot)
 {
-    juce::String error;
-    showFileResult (processor.loadSlotFromFile (chosen, 2048, slot, &error) ? juce::String() : couldNotLoad (chosen, error));
+    processor.loadSlotFromFile (chosen, 2048, slot);
 }
 
 juce::File QuillonAudioProcessorEditor::exportStartFile (int slot)
@@ -829,7 +822,7 @@ void QuillonAudioProcessorEditor::transwavifyChosen (const juce::File& chosen, i
 {
     juce::String message;
     processor.transwavify (slot, chosen, frames, cycle, slice, message);
-    showFileResult (message);
+    showStatus (message);
 }
 
 void QuillonAudioProcessorEditor::showStatus (const juce::String& message)
@@ -840,12 +833,6 @@ void QuillonAudioProcessorEditor::showStatus (const juce::String& message)
     repaint();
 }
 
-void QuillonAudioProcessorEditor::showFileResult (const juce::String& message)
-{
-    // A file that loads leaves no stale complaint about the one before.
-    statusText = message;
-    repaint();
-}
 
 //==============================================================================
 void QuillonAudioProcessorEditor::addGeneratorItems (juce::PopupMenu& menu, int slot)

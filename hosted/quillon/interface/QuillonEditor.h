@@ -77,9 +77,6 @@ public:
     void showRandomPresetMenu();
     void handleRandomPresetResult (int id);
     void showStatus (const juce::String& message);
-    // What a file load ended with: why it failed, the transwavifier's note,
-    // or empty, which clears the line.
-    void showFileResult (const juce::String& message);
     juce::Rectangle<int> statusArea() const;
 
     // The refresh a tick runs, callable without the timer.

@@ -211,19 +211,6 @@ void WavetableDisplay::filesDropped (const juce::StringArray& files, int, int)
     }
 }
 
-juce::String couldNotLoad (const juce::File& file, const juce::String& why)
-{
-    auto reason = why.trim();
-    if (reason.isEmpty())
-        reason = "the file could not be read";
-    // "The file ..." reads on after the colon; "WAV ..." keeps its capitals.
-    if (reason.length() > 1 && juce::CharacterFunctions::isLowerCase (reason[1]))
-        reason = reason.substring (0, 1).toLowerCase() + reason.substring (1);
-    if (! reason.endsWithChar ('.') && ! reason.endsWithChar ('!') && ! reason.endsWithChar ('?'))
-        reason << '.';
-    return "Could not load " + file.getFileName() + ": " + reason;
-}
-
 //==============================================================================
 EvoCurveEditor::EvoCurveEditor (QuillonAudioProcessor& p, int curve, const juce::String& t)
     : curveIndex (curve), title (t), processor (p)

@@ -81,8 +81,4 @@ private:
 
     QuillonAudioProcessor& processor;
 };
-
-// The sentence the editor shows for a file that did not load: its name and
-// why, as one sentence.
-juce::String couldNotLoad (const juce::File& file, const juce::String& why);
 } // namespace brvl_quillon

@@ -71,20 +71,17 @@ bool isLegacyBinaryXml (const juce::MemoryBlock& bytes)
 }
 } // namespace
 
-// Points in the list replace the first points of the curve; a piece that is
-// not a finite number leaves its point, and every point stays in 0..1.
+// Pieces between commas replace the first points of the curve, each the
+// number it reads as; one that reads as no finite number leaves its point.
 void QuillonAudioProcessor::parseCurveList (const juce::String& text, float* points)
 {
     if (text.isEmpty())
         return;
     juce::StringArray parts;
-    parts.addTokens (text, text.containsChar (',') ? "," : " ", {});
+    parts.addTokens (text, ",", {});
     for (int i = 0; i < numCurvePoints && i < parts.size(); ++i)
-    {
-        const auto piece = parts[i].trim();
-        if (brimvale::plugins::isFiniteDecimalText (piece))
-            points[i] = juce::jlimit (0.0f, 1.0f, piece.getFloatValue());
-    }
+        if (brimvale::plugins::isFiniteParameterText (parts[i]))
+            points[i] = parts[i].getFloatValue();
 }
 
 std::unique_ptr<juce::XmlElement> QuillonAudioProcessor::writeSoundsXml()
@@ -297,18 +294,20 @@ bool QuillonAudioProcessor::readStateArchive (juce::InputStream& stream, bool in
     if (auto* params = root->getFirstChildElement(); params != nullptr && params->hasTagName (tree.state.getType().toString()))
     {
         ::settleAttributesForValueTree (*params);
-        brimvale::plugins::dropNonFiniteParameterValues (*params);
         auto state = juce::ValueTree::fromXml (*params);
         if (state.isValid())
         {
-            tree.replaceState (brimvale::plugins::withMissingParametersKept (state, *this));
+            // The tree replaces the parameters whole: one it leaves out takes
+            // its default, and a value that is no finite number keeps its own.
+            tree.replaceState (brimvale::plugins::withParameterValuesFor (state, *this,
+                                                                          brimvale::plugins::LeftOutParameters::takeDefault));
             holdParametersAsTheTreeDoes();
         }
     }
     takeLiveCurvesFromParameters();
     const auto* sounds = root->getChildByName ("SOUNDS");
     readSoundsXml (sounds);
-    activeSlot = juce::jlimit (0, 1, root->getIntAttribute ("activeSlot", 0));
+    activeSlot = root->getIntAttribute ("activeSlot", 0);
     if (includeFolders)
     {
         sampleFolder = root->getStringAttribute ("sampleFolder");
@@ -425,8 +424,13 @@ juce::File QuillonAudioProcessor::getDefaultPresetFolder()
 
 juce::File QuillonAudioProcessor::getPresetFolder() const
 {
-    if (presetFolder.isNotEmpty() && juce::File::isAbsolutePath (presetFolder) && juce::File (presetFolder).isDirectory())
-        return juce::File (presetFolder);
-    return getDefaultPresetFolder();
+    if (presetFolder.isEmpty())
+        return getDefaultPresetFolder();
+    // A text that does not begin at the root or the home folder names a
+    // folder in the working folder, as a path does.
+    const auto folder = presetFolder.startsWithChar ('/') || presetFolder.startsWithChar ('~')
+                            ? juce::File (presetFolder)
+                            : juce::File::getCurrentWorkingDirectory().getChildFile (presetFolder);
+    return folder.isDirectory() ? folder : getDefaultPresetFolder();
 }
 } // namespace brvl_quillon

@@ -190,8 +190,6 @@ void TranswaveAudioProcessor::prepareToPlay (double newSampleRate, int)
         v.scanDirection = 1;
         v.scanStopped = false;
         v.jumpOffset = 0.0f;
-        // A filter that met a bad value once would keep it from note to note.
-        v.voiceFilter.reset();
     }
 }
 

@@ -167,6 +167,9 @@ public:
     bool loadPresetFile (const juce::File& file);
     static juce::File getDefaultPresetFolder();
     juce::File getPresetFolder() const;
+    // The file a stored folder text names, read as a path is: one that does
+    // not begin at the root or the home folder lies in the working folder.
+    static juce::File folderNamedBy (const juce::String& text);
 
     juce::String getSampleFolder() const;
     void setSampleFolder (const juce::String&);

@@ -74,17 +74,30 @@ bool TranswaveAudioProcessor::installGeneratedWavetable (int slot, const std::ve
                                                          juce::int64 seed, int frameCount, bool unpitched,
                                                          const juce::String& status)
 {
-    if (frames.empty() || cycleSize < 16 || frames.size() > (size_t) 65536)
+    // Every frame is read cycleSize samples long, so a shorter one would be
+    // read past its end.
+    if (frames.empty() || cycleSize < 0)
         return false;
     for (const auto& f : frames)
         if ((int) f.size() != cycleSize)
             return false;
+    auto made = std::make_shared<WavetableFrames>();
+    made->numFrames = (int) frames.size();
+    made->cycleSize = cycleSize;
+    made->frames.resize (frames.size());
     std::vector<float> samples;
     samples.reserve (frames.size() * (size_t) cycleSize);
-    for (const auto& f : frames)
-        for (float x : f)
-            samples.push_back (quantize16 (x));
-    auto table = framesFromSamples (samples.data(), (juce::int64) samples.size(), cycleSize);
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        auto& frame = made->frames[i];
+        frame.reserve ((size_t) cycleSize);
+        for (float x : frames[i])
+        {
+            frame.push_back (quantize16 (x));
+            samples.push_back (frame.back());
+        }
+    }
+    WavetablePtr table = std::move (made);
     // 16-bit PCM, mono, 44100 Hz. A reader takes a sample k as k / 32768 and
     // the grid is m / 32767: m is stored as the k that reads back as m again.
     std::vector<std::int16_t> pcm;

@@ -65,8 +65,13 @@ juce::MemoryBlock TranswaveAudioProcessor::writeArchive (bool forPreset)
 {
     const SlotInfo a = getSlotInfo (0), b = getSlotInfo (1);
     const auto nameA = storedFileName (a, 0), nameB = storedFileName (b, 1);
-    auto root = createStateXml (activeSlot.load(), nameA, a.loaded ? a.cycleSize : 2048, nameB,
+    // The attributes name each slot as it is shown and where its file was;
+    // its audio travels under the file's own name.
+    auto root = createStateXml (activeSlot.load(), a.loaded ? a.displayName : juce::String(),
+                                a.loaded ? a.cycleSize : 2048, b.loaded ? b.displayName : juce::String(),
                                 b.loaded ? b.cycleSize : 2048);
+    root->setAttribute ("pathA", a.loaded ? a.path : juce::String());
+    root->setAttribute ("pathB", b.loaded ? b.path : juce::String());
     if (! forPreset)
     {
         const juce::ScopedLock sl (settingsLock);
@@ -112,10 +117,11 @@ void TranswaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TranswaveAudioProcessor::applyParameterChild (const juce::XmlElement& root)
 {
-    // Only a parameter tree of this instrument: a foreign child would rename
-    // the tree. The tree replaces the parameters whole, so a parameter it
-    // leaves out takes its default; a value that is no finite number keeps
-    // what was playing.
+    // Only a parameter tree of this instrument: any other first child (a
+    // foreign document's, a damaged state's) would give every parameter its
+    // default, and the sound that was there would be lost. The tree replaces
+    // the parameters whole, so a parameter it leaves out takes its default;
+    // a value that is no finite number keeps what was playing.
     auto* first = root.getFirstChildElement();
     if (first == nullptr || ! first->hasTagName (parameters.state.getType().toString()))
         return;
@@ -170,7 +176,7 @@ bool TranswaveAudioProcessor::restoreFromArchive (juce::ZipFile& zip, bool forPr
     }
 
     applyParameterChild (*root);
-    activeSlot = clampedInt (*root, "activeSlot", 0, 0, 1);
+    activeSlot = clampedInt (*root, "activeSlot", 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (! forPreset)
     {
         const juce::ScopedLock sl (settingsLock);
@@ -225,8 +231,7 @@ void TranswaveAudioProcessor::loadLegacyPath (const juce::String& pathText, int 
     // slot as a missing file does.
     if (pathText.isEmpty())
         return;
-    if (! juce::File::isAbsolutePath (pathText) || pathText.containsChar ('\\')
-        || ! brimvale::wasChosenHere (chosenFilesKey, pathText))
+    if (! juce::File::isAbsolutePath (pathText) || ! brimvale::wasChosenHere (chosenFilesKey, pathText))
     {
         brimvale::noteNotChosenHere ("an audio file", pathText);
         return;
@@ -241,7 +246,7 @@ void TranswaveAudioProcessor::loadLegacyPath (const juce::String& pathText, int 
 bool TranswaveAudioProcessor::restoreLegacy (const juce::XmlElement& root, bool withEditorFields)
 {
     applyParameterChild (root);
-    activeSlot = clampedInt (root, "activeSlot", 0, 0, 1);
+    activeSlot = clampedInt (root, "activeSlot", 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (withEditorFields)
     {
         const juce::ScopedLock sl (settingsLock);
@@ -303,11 +308,18 @@ juce::File TranswaveAudioProcessor::getDefaultPresetFolder()
     return presets.isDirectory() ? presets : documents;
 }
 
+juce::File TranswaveAudioProcessor::folderNamedBy (const juce::String& text)
+{
+    if (text.startsWithChar ('/') || text.startsWithChar ('~'))
+        return juce::File (text);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+}
+
 juce::File TranswaveAudioProcessor::getPresetFolder() const
 {
     const auto folder = getPresetFolderSetting();
-    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory())
-        return juce::File (folder);
+    if (folder.isNotEmpty() && folderNamedBy (folder).isDirectory())
+        return folderNamedBy (folder);
     return getDefaultPresetFolder();
 }
 

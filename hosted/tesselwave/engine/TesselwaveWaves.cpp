@@ -68,8 +68,7 @@ WavetablePtr decodeTable (const juce::MemoryBlock& bytes, int requestedCycleSize
 
 juce::String displayNameOf (const juce::String& fileName)
 {
-    // Names stored by other systems may use either separator.
-    const int b = std::max (fileName.lastIndexOfChar ('\\'), fileName.lastIndexOfChar ('/'));
+    const int b = fileName.lastIndexOfChar ('\\');
     const int d = fileName.lastIndexOfChar ('.');
     juce::String result;
     if (b + 1 < d)

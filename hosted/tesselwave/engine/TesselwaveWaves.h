@@ -48,8 +48,8 @@ WavetablePtr decodeTable (const juce::MemoryBlock& bytes, int requestedCycleSize
 // The most bytes one wavetable file may take.
 juce::int64 maxWavetableBytes();
 
-// The shown name of a stored file name: its last path part (either
-// separator) without the extension; the whole name when that leaves nothing.
+// The shown name of a stored file name: what follows its last backslash,
+// without the extension; the whole name when that leaves nothing.
 juce::String displayNameOf (const juce::String& fileName);
 
 // One sample of a table (null: 0) at a frame position 0..numFrames - 1 and a

@@ -323,10 +323,9 @@ void TranswaveAudioProcessorEditor::followProcessor()
 //==============================================================================
 int TranswaveAudioProcessorEditor::getCycleSizeFromBox (int slot) const
 {
-    // What is typed counts before it is committed; the tables take no cycle
-    // beyond the parameter's own range.
+    // What is typed counts before it is committed.
     const int v = boxValue (cycleBox (slot));
-    return v < 16 ? 2048 : juce::jmin (v, 65536);
+    return v < 16 ? 2048 : v;
 }
 
 void TranswaveAudioProcessorEditor::commitCycleBox (int slot)
@@ -510,17 +509,11 @@ void TranswaveAudioProcessorEditor::refreshSlotLabel (int slot)
 juce::File TranswaveAudioProcessorEditor::sampleFolder() const
 {
     const auto folder = processor.getSampleFolder();
-    return folder.isNotEmpty() && juce::File::isAbsolutePath (folder) ? juce::File (folder)
-                                                                      : TranswaveAudioProcessor::getDefaultPresetFolder();
+    return folder.isNotEmpty() ? TranswaveAudioProcessor::folderNamedBy (folder)
+                               : TranswaveAudioProcessor::getDefaultPresetFolder();
 }
 
-juce::File TranswaveAudioProcessorEditor::presetFolder() const
-{
-    const auto folder = processor.getPresetFolderSetting();
-    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory())
-        return juce::File (folder);
-    return TranswaveAudioProcessor::getDefaultPresetFolder();
-}
+juce::File TranswaveAudioProcessorEditor::presetFolder() const { return processor.getPresetFolder(); }
 
 void TranswaveAudioProcessorEditor::chooseFolder()
 {

@@ -258,7 +258,7 @@ void WavetableDisplay::filesDropped (const juce::StringArray& files, int, int)
         int cycle = cycleSizeSource ? cycleSizeSource() : 2048;
         if (cycle < 16)
             cycle = 2048;
-        processor.importWavetable (file, juce::jmin (cycle, 65536), slotIndex);
+        processor.importWavetable (file, cycle, slotIndex);
         return;
     }
 }
