@@ -378,6 +378,13 @@ TEST (CepstralMorph, NoMorphIsTheCarrierWithBothPathsEquallyLate)
 {
     ModuleDriver d ("fx.speccepmorph", rate);
     EXPECT_EQ (d->getLatencySamples(), 4096);
+    // The card tells the figure it reports, in the type's own sentence.
+    const auto* entry = findModuleType (getModuleRegistry(), "fx.speccepmorph");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_TRUE (entry->info.description.endsWith (
+        "Flip swaps which input you hear. Adds 4096 samples of latency (reported to the host, but not made up "
+        "inside the patch), so keep it in series rather than parallel with a dry path."))
+        << entry->info.description;
 
     // Morph 0: gains of 1, so the wet path is the carrier, as late as the dry one.
     for (float mix : { 0.0f, 100.0f, 50.0f })

@@ -45,9 +45,8 @@ static ModuleInfo makeCepstralMorphInfo()
         "spectral envelope is bent toward Modulator's. Speech into a pad makes the pad talk. The envelope comes "
         "from the real cepstrum, so Clarity is the single knob that matters: low reads broad formant shapes, 100% "
         "is the classic setting, and 200% keeps every quefrency - the envelope becomes the raw spectrum and "
-        "Carrier is fully replaced. Flip swaps which input you hear. Adds 4096 samples of latency on both the dry "
-        "and the wet path (reported to the host, but not made up inside the patch), so keep it in series rather "
-        "than parallel with a dry path.";
+        "Carrier is fully replaced. Flip swaps which input you hear. Adds 4096 samples of latency (reported to the "
+        "host, but not made up inside the patch), so keep it in series rather than parallel with a dry path.";
     m.category = effects;
     m.ports = { PortInfo::audioIn ("carrierIn", "Carrier"), PortInfo::audioIn ("modIn", "Modulator"),
                 PortInfo::audioOut ("morphOut", "Morph Out") };
