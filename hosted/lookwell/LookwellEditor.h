@@ -125,6 +125,7 @@ private:
         Range range;
     };
     juce::Colour ink (int alpha) const;
+    juce::Colour textInk (int alpha) const;
     juce::Colour schemeColour (float v) const;
     juce::Colour brightSchemeColour (float v) const;
     juce::Colour freshened (juce::Colour, int frameIndex) const;

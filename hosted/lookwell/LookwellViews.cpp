@@ -3,6 +3,7 @@
 // point labels.
 
 #include "engine/DecimalText.h"
+#include "engine/ReadableColour.h"
 #include "hosted/lookwell/LookwellEditor.h"
 
 #include <array>
@@ -30,6 +31,15 @@ using Editor = LookwellAudioProcessorEditor;
 juce::Colour Editor::ink (int alpha) const
 {
     return (settings.white ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) alpha);
+}
+
+// The views' numbers, nine-pixel letters in a see-through ink, all but
+// vanish on the background at the ink's own strength: it is raised until
+// they read, a lone "1" whose one thin stroke falls between two pixels too
+// (6:1).
+juce::Colour Editor::textInk (int alpha) const
+{
+    return ::brimvale::readableOn (ink (alpha), backgroundColour(), 6.0f);
 }
 
 juce::Colour Editor::schemeColour (float v) const
@@ -208,7 +218,7 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
         else
         {
             g.setFont (tickFont);
-            g.setColour (ink (107));
+            g.setColour (textInk (107));
             g.drawText (t.text, t.box, juce::Justification::centred, false);
         }
     }
@@ -482,19 +492,20 @@ void Editor::drawFlatAxes (juce::Graphics& g, juce::Rectangle<float> plot, int d
 {
     const float L = plot.getX(), T = plot.getY(), W = plot.getWidth(), H = plot.getHeight(), B = T + H;
     g.setFont (juce::Font (9.5f));
+    const auto text = textInk (115);
     for (int j = 0; j <= divisions; ++j)
     {
         const float d = (float) j / (float) divisions;
         g.setColour (ink (26));
         g.drawLine (L + W * d, T, L + W * d, B, 0.5f);
-        g.setColour (ink (115));
+        g.setColour (text);
         g.drawText (bottomText (d), box (L + W * d - halfBox, B + 4.0f, 2.0f * halfBox, 12.0f),
                     juce::Justification::centred, false);
         if (horizontalLines)
         {
             g.setColour (ink (26));
             g.drawLine (L, B - H * d, L + W, B - H * d, 0.5f);
-            g.setColour (ink (115));
+            g.setColour (text);
         }
         g.drawText (juce::String (d, 2), box (L - 26.0f, B - H * d - 6.0f, 24.0f, 12.0f),
                     juce::Justification::centredRight, false);
@@ -709,7 +720,7 @@ void Editor::drawRadarPanel (juce::Graphics& g, juce::Rectangle<float> r)
             g.setColour (ink (56));
             g.drawLine ({ c, rim }, 1.0f);
             g.setFont (juce::Font (8.5f));
-            g.setColour (ink (102));
+            g.setColour (textInk (102));
             for (int ring = 1; ring <= 4; ++ring)
             {
                 const auto p = spokePoint (j, R * (float) ring / 4.0f);
