@@ -139,10 +139,15 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
         bool label;
     };
     // The texts are laid out first: a tick's number that would fall on one
-    // placed before it (the axes cross at their middle ticks, where "2000"
-    // would lie on "0.50") goes just under it, and the axis lines break
-    // round every text rather than run through its letters.
+    // placed before it, or come closer to it than half a line (the axes
+    // cross at their middle ticks, where "2000" would lie on "0.50"), goes
+    // under it with that clear gap, which keeps them apart also where the
+    // view is shown smaller (a card fitted to the canvas); and the axis lines
+    // break round every text, and round the gap between two so stacked,
+    // rather than run through their letters or between them.
     std::vector<Text> texts;
+    std::vector<juce::Rectangle<float>> stackGaps;
+    const float clearGap = 0.5f * tickFont.getHeight();
     std::array<std::vector<juce::Point<float>>, 3> ticks;
     const auto inkOf = [] (const Text& t, const juce::Font& font) {
         const float w = std::min (t.box.getWidth(), font.getStringWidthFloat (t.text));
@@ -167,12 +172,14 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
                 for (int tries = 0; tries < 3; ++tries)
                 {
                     const auto mine = inkOf (text, tickFont);
-                    const bool onAnother = std::any_of (texts.begin(), texts.end(), [&] (const Text& other) {
-                        return ! other.label && mine.intersects (inkOf (other, tickFont));
+                    const auto other = std::find_if (texts.begin(), texts.end(), [&] (const Text& o) {
+                        return ! o.label && mine.expanded (0.0f, clearGap).intersects (inkOf (o, tickFont));
                     });
-                    if (! onAnother)
+                    if (other == texts.end())
                         break;
-                    text.box.translate (0.0f, 11.0f);
+                    const auto below = inkOf (*other, tickFont);
+                    text.box.translate (0.0f, below.getBottom() + clearGap - mine.getY());
+                    stackGaps.push_back (below.getUnion (inkOf (text, tickFont)));
                 }
                 texts.push_back (text);
             }
@@ -198,6 +205,8 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
         juce::Graphics::ScopedSaveState state (g);
         for (const auto& t : texts)
             g.excludeClipRegion (inkOf (t, t.label ? labelFont : tickFont).getSmallestIntegerContainer());
+        for (const auto& gap : stackGaps)
+            g.excludeClipRegion (gap.getSmallestIntegerContainer());
         g.setColour (ink (61));
         g.drawLine ({ at (-1.0f), at (1.0f) }, 1.0f);
     }
