@@ -115,7 +115,7 @@ void FilterCurve::paint (juce::Graphics& g)
     g.setColour (panel);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
     // The scale's small white numbers lie on the panel over the card, and
-    // under the curve's see-through area: at the Part's faint alphas they
+    // under the curve's see-through area: at their own faint alphas they
     // vanish there, and are drawn as strong as their letters need on the
     // lighter of the two, the zero level still the strongest.
     const auto cardColour = colourSource ? colourSource() : juce::Colour (0xff74cc8a);

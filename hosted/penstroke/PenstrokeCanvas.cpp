@@ -388,7 +388,7 @@ void DrawingCanvas::drawGrid (juce::Graphics& g) const
             g.drawText (text, box, juce::Justification::centred, false);
         }
     }
-    // The unit's small letters in the Part's grey all but vanish on the
+    // The unit's small letters in their own grey all but vanish on the
     // margin: the grey is taken as far lighter as they need.
     g.setColour (brimvale::readableTextOn (juce::Colour (0xff777777), juce::Colour (0xff2a2a2a)));
     g.setFont (juce::Font (8.5f));
