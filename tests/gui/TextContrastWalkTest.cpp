@@ -1,8 +1,11 @@
 // Every text reads against what it is drawn on, over every instrument's full
-// view and every example card: its letters as they show, weighed against
-// the ground under them, at 3:1. A text kept in a picture that the view lays
-// down as it paints (Lumaro's widgets and frame, Lookwell's views) is weighed
-// as well, against the picture without its texts.
+// view and every example card: its colour at about 3:1 on the ground under
+// it, as a pointer's, and its letters as they show (thin strokes cover their
+// pixels only in part) about as clearly as those of an ordinary text of that
+// colour. A text kept in a picture that the view lays down as it paints
+// (Lumaro's widgets and frame, Lookwell's views) is weighed as well, against
+// the picture without its texts. A control that cannot be used, or is dimmed
+// as a whole, is left as it is drawn.
 
 #include "DrawnTexts.h"
 #include "ViewWalks.h"
