@@ -58,7 +58,9 @@ TEST (FernhollowEditor, LaysOutTheHeaderSlotPanelsAndStripAtEverySize)
     EXPECT_EQ (e.midiPanel.getBounds(), juce::Rectangle<int> (940, 562, 250, 128));
     EXPECT_EQ (e.habitatPanel.getWidth(), 250);
     EXPECT_EQ (e.fieldPanel.getBounds(), juce::Rectangle<int> (10, 562, 664, 128));
-    EXPECT_EQ (e.fieldMap->getPosition(), juce::Point<int> (20, 598));
+    // The map takes the whole field panel but for its margins and its
+    // title's row.
+    EXPECT_EQ (e.fieldMap->getBounds(), juce::Rectangle<int> (20, 598, 644, 82));
 
     auto* constrainer = e.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
@@ -71,6 +73,7 @@ TEST (FernhollowEditor, LaysOutTheHeaderSlotPanelsAndStripAtEverySize)
         EXPECT_EQ (e.slotPanels[1]->getWidth(), width);
         EXPECT_EQ (e.slotPanels[2]->getWidth(), width);
         EXPECT_EQ (e.fieldPanel.getHeight(), 128);
+        EXPECT_EQ (e.fieldMap->getBounds(), e.fieldPanel.getBounds().reduced (10, 10).withTrimmedTop (26)) << w;
     }
 }
 
