@@ -91,6 +91,7 @@ void ModuleComponent::paint (juce::Graphics& g)
 
     const auto c = getCardColour();
     const auto t = getTextColour();
+    setColour (cardBodyColourId, c);
     const bool selected = canvas.isSelected (moduleId);
     paintBody (g, c, selected);
     paintHeader (g, c, t);

@@ -1,5 +1,6 @@
 #include "canvas/FilterCurve.h"
 
+#include "engine/ReadableColour.h"
 #include "engine/Theme.h"
 
 #include <cmath>
@@ -110,8 +111,20 @@ void FilterCurve::paint (juce::Graphics& g)
 {
     const bool glass = Theme::get().glass;
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (glass ? juce::Colour (0x38000000) : juce::Colour (0xd1141210));
+    const auto panel = glass ? juce::Colour (0x38000000) : juce::Colour (0xd1141210);
+    g.setColour (panel);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    // The scale's small white numbers lie on the panel over the card, and
+    // under the curve's see-through area: at their own faint alphas they
+    // vanish there, and are drawn as strong as their letters need on the
+    // lighter of the two, the zero level still the strongest.
+    const auto cardColour = colourSource ? colourSource() : juce::Colour (0xff74cc8a);
+    const auto ground = cardColour.overlaidWith (panel).overlaidWith (cardColour.withAlpha ((juce::uint8) 0x3d));
+    const auto scaleText = [&ground] (float alpha) {
+        return brimvale::readableTextOn (juce::Colours::white.withAlpha (alpha), ground).getFloatAlpha();
+    };
+    const float levelAlpha = scaleText (0.32f),
+                zeroAlpha = juce::jmax (scaleText (0.5f), juce::jmin (1.0f, levelAlpha + 0.18f));
     g.setColour (juce::Colours::white.withAlpha (glass ? 0.2f : 0.14f));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 6.0f, 1.0f);
 
@@ -127,7 +140,7 @@ void FilterCurve::paint (juce::Graphics& g)
         const float x = 6.0f + pw * std::log (f / 20.0f) / std::log (1000.0f);
         g.setColour (juce::Colour (0x1affffff));
         g.fillRect (x, 5.0f, 1.0f, ph);
-        g.setColour (juce::Colour (0x61ffffff));
+        g.setColour (juce::Colours::white.withAlpha (scaleText (0x61 / 255.0f)));
         g.drawText (label, juce::Rectangle<float> (x - 14.0f, b + 1.0f, 28.0f, 9.0f), juce::Justification::centred,
                     false);
     }
@@ -140,7 +153,7 @@ void FilterCurve::paint (juce::Graphics& g)
         const float y = yOf ((float) d);
         g.setColour (juce::Colours::white.withAlpha (d == 0 ? 0.22f : 0.08f));
         g.fillRect (6.0f, y, pw, 1.0f);
-        g.setColour (juce::Colours::white.withAlpha (d == 0 ? 0.5f : 0.32f));
+        g.setColour (juce::Colours::white.withAlpha (d == 0 ? zeroAlpha : levelAlpha));
         const auto number = (d >= 1 ? "+" : "") + juce::String (d);
         const juce::Rectangle<float> box (8.0f, y + 1.0f, 24.0f, 9.0f);
         g.drawText (number, box, juce::Justification::topLeft, false);

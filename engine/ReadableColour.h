@@ -3,7 +3,7 @@
 // A control's part (a knob's dot, a list's arrow, a check box's outline)
 // reads when it stands at 3:1 against what it is drawn on: a colour that does
 // is kept, one that does not takes the nearest lightness of its own hue that
-// does.
+// does. A text reads likewise, at 4.5:1.
 //
 // Threads: any; pure functions.
 
@@ -60,5 +60,12 @@ inline juce::Colour readableOn (juce::Colour colour, juce::Colour ground, float 
         c = colour.withLightness (l).withAlpha (colour.getAlpha());
     }
     return c;
+}
+// A text's colour where its letters read on `ground`: letters are strokes a
+// pixel or so wide that cover their pixels only in part and show fainter
+// than a fill of their colour, and take 4.5:1 of it.
+inline juce::Colour readableTextOn (juce::Colour colour, juce::Colour ground, bool mayRaiseAlpha = true)
+{
+    return readableOn (colour, ground, 4.5f, mayRaiseAlpha);
 }
 } // namespace brimvale

@@ -76,6 +76,10 @@ private:
 
 juce::Colour getCategoryColour (int category);
 
+// The colour id under which a card keeps its body's colour, so that what it
+// holds can tell what it is drawn on.
+inline constexpr int cardBodyColourId = 0x42b7c0d1;
+
 // The Theme's load from and save to the application settings file (message
 // thread). The load runs once per process, through the first editor; the save
 // writes nothing when nothing changed since the last load or save.

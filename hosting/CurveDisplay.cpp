@@ -1,5 +1,7 @@
 #include "hosting/CurveDisplay.h"
 #include "engine/ModuleState.h"
+#include "engine/ReadableColour.h"
+#include "engine/Theme.h"
 
 #include <cmath>
 #include <cstring>
@@ -173,13 +175,25 @@ void CurveDisplay::paint (juce::Graphics& g)
     {
         const int w = tabWidth();
         g.setFont (juce::Font (10.5f, juce::Font::bold));
+        // An unselected tab's white name lies on the faint tab over the card
+        // it is shown on: on a light card it is taken as far darker as it
+        // needs to read.
+        juce::Colour card (0xff141414);
+        for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
+            if (c->isColourSpecified (cardBodyColourId))
+            {
+                card = c->findColour (cardBodyColourId);
+                break;
+            }
         for (int i = 0; i < (int) curves.size(); ++i)
         {
             const juce::Rectangle<int> tab (i * w, 0, w - 2, 16);
             const bool isSelected = i == selected;
             g.setColour (juce::Colour (curves[(size_t) i].colour).withAlpha (isSelected ? 0.85f : 0.25f));
             g.fillRect (tab);
-            g.setColour (isSelected ? juce::Colours::black : juce::Colours::white.withAlpha (0.8f));
+            const auto tabGround = card.overlaidWith (juce::Colour (curves[(size_t) i].colour).withAlpha (0.25f));
+            g.setColour (isSelected ? juce::Colours::black
+                                    : brimvale::readableTextOn (juce::Colours::white.withAlpha (0.8f), tabGround));
             g.drawText (curves[(size_t) i].label, tab, juce::Justification::centred, true);
         }
     }

@@ -7,6 +7,7 @@
 #include "SignalTestSupport.h"
 #include "TestSupport.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/ReadableColour.h"
 #include "engine/PatchFiles.h"
 #include "hosted/grovelet/GroveletEditor.h"
 #include "hosted/grovelet/GroveletField.h"
@@ -812,12 +813,18 @@ TEST (GroveletEditor, ValueTextsAndLockButtons)
     EXPECT_EQ (editor.timeLockButton.getSteps(), 2);
 
     // Each value box is a label with its own pale square box and outline,
-    // its value in a cyan dark enough to read on the pale box,
-    // over the knob's rounded one.
+    // over the knob's rounded one; its value in the deep cyan, taken as far
+    // darker as its small letters need to read on the pale box (4.5:1) and
+    // no further.
     ASSERT_FALSE (editor.knobs.empty());
+    const auto pale = juce::Colour (0xffd0eff5), cyan = juce::Colour (0xff0099b0);
     for (const auto& knob : editor.knobs)
     {
-        EXPECT_EQ (knob->value.findColour (juce::Label::textColourId).getARGB(), 0xff0092a8u);
+        const auto text = knob->value.findColour (juce::Label::textColourId);
+        EXPECT_GE (brimvale::contrastRatio (text, pale), 4.5f) << text.toString();
+        EXPECT_LT (brimvale::contrastRatio (text, pale), 4.8f) << text.toString() << ": darker than it needs";
+        EXPECT_NEAR (text.getHue(), cyan.getHue(), 0.01f) << text.toString();
+        EXPECT_EQ (text.getAlpha(), 255);
         EXPECT_EQ (knob->value.findColour (juce::Label::backgroundColourId).getARGB(), 0xffd0eff5u);
         EXPECT_EQ (knob->value.findColour (juce::Label::outlineColourId).getARGB(), 0xffb0eef5u);
     }

@@ -4,6 +4,8 @@
 
 #include "hosted/binsqueeze/BinsqueezeEditor.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_binsqueeze
@@ -227,7 +229,9 @@ void BinsqueezeAudioProcessorEditor::paint (juce::Graphics& g)
         const float y = dbToY ((float) d);
         g.setColour (c.gridColour.withAlpha (alphaOf (d == 0 ? 0.45f : 0.2f)));
         g.fillRect ((int) p, (int) y, (int) (r - p), 1);
-        g.setColour (c.textColour.withAlpha ((juce::uint8) 0x73));
+        // The scale's numbers at their own faint alpha vanish on the
+        // background: their alpha is raised as far as their letters need.
+        g.setColour (brimvale::readableTextOn (c.textColour.withAlpha ((juce::uint8) 0x73), c.backgroundColour));
         g.drawText (juce::String (d), (int) p + 3, (int) y - 11, 40, 12, juce::Justification::centredLeft);
     }
 

@@ -389,12 +389,13 @@ void BinwiseAudioProcessorEditor::applyColours()
     sidebarButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFD3D3D3));
 
     // A field shows its colour behind its own hex text in the text colour,
-    // taken only as far lighter or darker as it must be to read on a field
-    // of a colour near it (the text colour's own field above all).
+    // taken only as far lighter or darker as its small letters must be to
+    // read on a field of a colour near it (the text colour's own field above
+    // all, and every light one).
     for (int i = 0; i < 9; ++i)
     {
         const auto fill = colour (colourRoleOfField (i));
-        const auto ink = brimvale::readableOn (textColour, fill);
+        const auto ink = brimvale::readableTextOn (textColour, fill);
         colourFields[(size_t) i].setColour (juce::TextEditor::backgroundColourId, fill);
         colourFields[(size_t) i].setColour (juce::TextEditor::textColourId, ink);
         colourFields[(size_t) i].applyColourToAllText (ink);

@@ -2,6 +2,7 @@
 // grids, traces, legend and readout, the drawable curves and their strokes,
 // and the waterfall strip with its divider.
 
+#include "engine/ReadableColour.h"
 #include "hosted/binwise/BinwiseEditor.h"
 #include "hosted/binwise/BinwiseTrace.h"
 
@@ -505,9 +506,14 @@ void Editor::paintMarkers (juce::Graphics& g)
     {
         const bool on = rawParameter (m.enable) >= 0.5f;
         const auto colour = juce::Colour (0xff000000 | m.rgb).withAlpha (on ? 0.8f : 0.3f);
-        // Off, a marker's name is a lighter tone of its hue at 0.6: at the
-        // line's alpha of 0.3 no colour reads at 3:1.
-        const auto ink = on ? colour : juce::Colour (0xff000000 | m.rgb).withLightness (0.7f).withAlpha (0.6f);
+        // A marker's name in the line's colour is faint on the view, and off
+        // at the line's alpha of 0.3 no colour reads: on, its hue as strong
+        // and light as its small letters need; off, a lighter tone of its hue
+        // kept see-through at 0.6, paler than on.
+        const auto ground = roleColour (BinwiseAudioProcessor::bg);
+        const auto ink = on ? ::brimvale::readableTextOn (colour, ground)
+                            : ::brimvale::readableTextOn (
+                                juce::Colour (0xff000000 | m.rgb).withLightness (0.7f).withAlpha (0.6f), ground, false);
         const int startColumn = (int) binToX (frequencyToBin (rawParameter (m.start)));
         for (const char* id : { m.start, m.end })
         {

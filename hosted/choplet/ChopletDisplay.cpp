@@ -1,6 +1,7 @@
 #include "hosted/choplet/ChopletDisplay.h"
 
 #include "engine/NoteNames.h"
+#include "engine/ReadableColour.h"
 
 namespace brvl_choplet
 {
@@ -157,9 +158,14 @@ void WaveformDisplay::paint (juce::Graphics& g)
             verticalLine (g, lx, 4.0f, (float) B, 2.0f);
         }
         // The number and the note start just right of the line: centred on
-        // it, in its own colour, the line ran through their letters.
+        // it, in its own colour, the line ran through their letters. That
+        // colour is taken as far lighter as their small letters need on the
+        // display.
         const int left = x + 4 + 3;
         g.setFont (10.0f);
+        if (! playing)
+            g.setColour (brimvale::readableTextOn (i == 0 ? juce::Colour (0xff00ff00) : juce::Colour (0xffffa500),
+                                                   juce::Colour (0xff1a6633)));
         if (playing)
         {
             g.setColour (cyan.withAlpha ((juce::uint8) 128));

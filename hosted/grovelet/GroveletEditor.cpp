@@ -1,5 +1,7 @@
 #include "hosted/grovelet/GroveletEditor.h"
 
+#include "engine/ReadableColour.h"
+
 namespace brvl_grovelet
 {
 namespace
@@ -105,7 +107,9 @@ LabelledKnob::LabelledKnob (const juce::String& text, const juce::String& id, ju
     caption.setText (text, juce::dontSendNotification);
     caption.setColour (juce::Label::textColourId, captionText);
     caption.setJustificationType (juce::Justification::centred);
-    value.setColour (juce::Label::textColourId, valueCyan);
+    // The value's small letters take the cyan as far darker as they need on
+    // the pale box.
+    value.setColour (juce::Label::textColourId, brimvale::readableTextOn (valueCyan, pale));
     value.setColour (juce::Label::backgroundColourId, pale);
     value.setColour (juce::Label::outlineColourId, paleOutline);
     value.setJustificationType (juce::Justification::centred);

@@ -224,8 +224,13 @@ void LookwellAudioProcessorEditor::paint (juce::Graphics& g)
 
 void LookwellAudioProcessorEditor::renderViews (float steps)
 {
-    readSettings();
     juce::Graphics g (trailImage);
+    renderViewsInto (g, steps);
+}
+
+void LookwellAudioProcessorEditor::renderViewsInto (juce::Graphics& g, float steps)
+{
+    readSettings();
     const float width = (float) getWidth(), height = (float) getHeight();
     if (settings.white)
         g.fillAll (juce::Colours::white);
@@ -234,8 +239,7 @@ void LookwellAudioProcessorEditor::renderViews (float steps)
         // Trail Fade is the share of brightness old drawings lose per 1/60 s,
         // whatever the tick rate.
         const float t = juce::jlimit (0.0f, 1.0f, settings.trail);
-        g.setColour (juce::Colours::black.withAlpha (opacityByte (1.0f - std::pow (1.0f - t, steps))));
-        g.fillRect (trailImage.getBounds());
+        g.fillAll (juce::Colours::black.withAlpha (opacityByte (1.0f - std::pow (1.0f - t, steps))));
     }
     g.setColour (backgroundColour());
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, (float) sidebarWidth, height));

@@ -61,6 +61,10 @@ public:
     ControlSidebar& getSidebar() noexcept { return sidebar; }
     ColourSwatchButton* findSwatch (const juce::String& parameterId) const { return sidebar.findSwatch (parameterId); }
     const juce::Image& getTrailImage() const noexcept { return trailImage; }
+    // What a render draws into the trail image, drawn into `g` instead: the
+    // fade of the trails, the sidebar strip and the panels.
+    void renderViewsInto (juce::Graphics& g, float steps);
+    juce::Colour backgroundColour() const;
 
     // What the views read, for tests.
     float getNewestFlash() const noexcept { return newestFlash; }
@@ -121,7 +125,7 @@ private:
         Range range;
     };
     juce::Colour ink (int alpha) const;
-    juce::Colour backgroundColour() const;
+    juce::Colour textInk (int alpha) const;
     juce::Colour schemeColour (float v) const;
     juce::Colour brightSchemeColour (float v) const;
     juce::Colour freshened (juce::Colour, int frameIndex) const;

@@ -3,6 +3,7 @@
 // point labels.
 
 #include "engine/DecimalText.h"
+#include "engine/ReadableColour.h"
 #include "hosted/lookwell/LookwellEditor.h"
 
 #include <array>
@@ -30,6 +31,15 @@ using Editor = LookwellAudioProcessorEditor;
 juce::Colour Editor::ink (int alpha) const
 {
     return (settings.white ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) alpha);
+}
+
+// The views' numbers, nine-pixel letters in a see-through ink, all but
+// vanish on the background at the ink's own strength: it is raised until
+// they read, a lone "1" whose one thin stroke falls between two pixels too
+// (6:1).
+juce::Colour Editor::textInk (int alpha) const
+{
+    return ::brimvale::readableOn (ink (alpha), backgroundColour(), 6.0f);
 }
 
 juce::Colour Editor::schemeColour (float v) const
@@ -129,10 +139,15 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
         bool label;
     };
     // The texts are laid out first: a tick's number that would fall on one
-    // placed before it (the axes cross at their middle ticks, where "2000"
-    // would lie on "0.50") goes just under it, and the axis lines break
-    // round every text rather than run through its letters.
+    // placed before it, or come closer to it than half a line (the axes
+    // cross at their middle ticks, where "2000" would lie on "0.50"), goes
+    // under it with that clear gap, which keeps them apart also where the
+    // view is shown smaller (a card fitted to the canvas); and the axis lines
+    // break round every text, and round the gap between two so stacked,
+    // rather than run through their letters or between them.
     std::vector<Text> texts;
+    std::vector<juce::Rectangle<float>> stackGaps;
+    const float clearGap = 0.5f * tickFont.getHeight();
     std::array<std::vector<juce::Point<float>>, 3> ticks;
     const auto inkOf = [] (const Text& t, const juce::Font& font) {
         const float w = std::min (t.box.getWidth(), font.getStringWidthFloat (t.text));
@@ -157,12 +172,14 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
                 for (int tries = 0; tries < 3; ++tries)
                 {
                     const auto mine = inkOf (text, tickFont);
-                    const bool onAnother = std::any_of (texts.begin(), texts.end(), [&] (const Text& other) {
-                        return ! other.label && mine.intersects (inkOf (other, tickFont));
+                    const auto other = std::find_if (texts.begin(), texts.end(), [&] (const Text& o) {
+                        return ! o.label && mine.expanded (0.0f, clearGap).intersects (inkOf (o, tickFont));
                     });
-                    if (! onAnother)
+                    if (other == texts.end())
                         break;
-                    text.box.translate (0.0f, 11.0f);
+                    const auto below = inkOf (*other, tickFont);
+                    text.box.translate (0.0f, below.getBottom() + clearGap - mine.getY());
+                    stackGaps.push_back (below.getUnion (inkOf (text, tickFont)));
                 }
                 texts.push_back (text);
             }
@@ -188,6 +205,8 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
         juce::Graphics::ScopedSaveState state (g);
         for (const auto& t : texts)
             g.excludeClipRegion (inkOf (t, t.label ? labelFont : tickFont).getSmallestIntegerContainer());
+        for (const auto& gap : stackGaps)
+            g.excludeClipRegion (gap.getSmallestIntegerContainer());
         g.setColour (ink (61));
         g.drawLine ({ at (-1.0f), at (1.0f) }, 1.0f);
     }
@@ -208,7 +227,7 @@ void Editor::drawAxes3D (juce::Graphics& g, juce::Point<float> c, float s, float
         else
         {
             g.setFont (tickFont);
-            g.setColour (ink (107));
+            g.setColour (textInk (107));
             g.drawText (t.text, t.box, juce::Justification::centred, false);
         }
     }
@@ -482,19 +501,20 @@ void Editor::drawFlatAxes (juce::Graphics& g, juce::Rectangle<float> plot, int d
 {
     const float L = plot.getX(), T = plot.getY(), W = plot.getWidth(), H = plot.getHeight(), B = T + H;
     g.setFont (juce::Font (9.5f));
+    const auto text = textInk (115);
     for (int j = 0; j <= divisions; ++j)
     {
         const float d = (float) j / (float) divisions;
         g.setColour (ink (26));
         g.drawLine (L + W * d, T, L + W * d, B, 0.5f);
-        g.setColour (ink (115));
+        g.setColour (text);
         g.drawText (bottomText (d), box (L + W * d - halfBox, B + 4.0f, 2.0f * halfBox, 12.0f),
                     juce::Justification::centred, false);
         if (horizontalLines)
         {
             g.setColour (ink (26));
             g.drawLine (L, B - H * d, L + W, B - H * d, 0.5f);
-            g.setColour (ink (115));
+            g.setColour (text);
         }
         g.drawText (juce::String (d, 2), box (L - 26.0f, B - H * d - 6.0f, 24.0f, 12.0f),
                     juce::Justification::centredRight, false);
@@ -709,7 +729,7 @@ void Editor::drawRadarPanel (juce::Graphics& g, juce::Rectangle<float> r)
             g.setColour (ink (56));
             g.drawLine ({ c, rim }, 1.0f);
             g.setFont (juce::Font (8.5f));
-            g.setColour (ink (102));
+            g.setColour (textInk (102));
             for (int ring = 1; ring <= 4; ++ring)
             {
                 const auto p = spokePoint (j, R * (float) ring / 4.0f);

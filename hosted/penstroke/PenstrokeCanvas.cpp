@@ -2,6 +2,8 @@
 
 #include "hosted/penstroke/PenstrokeProcessor.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_penstroke
@@ -386,7 +388,9 @@ void DrawingCanvas::drawGrid (juce::Graphics& g) const
             g.drawText (text, box, juce::Justification::centred, false);
         }
     }
-    g.setColour (juce::Colour (0xff777777));
+    // The unit's small letters in their own grey all but vanish on the
+    // margin: the grey is taken as far lighter as they need.
+    g.setColour (brimvale::readableTextOn (juce::Colour (0xff777777), juce::Colour (0xff2a2a2a)));
     g.setFont (juce::Font (8.5f));
     // The unit in its right-justified box of 10, but just under the top
     // label ("20k"), into which its own place at the margin's top would draw

@@ -2,6 +2,8 @@
 
 #include "hosted/pinecrestfx/PinecrestFXProcessor.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_pinecrestfx
@@ -68,7 +70,9 @@ void FXLKnob::resized() { slider.setBounds (getLocalBounds()); }
 void FXLKnob::paint (juce::Graphics& g)
 {
     g.setFont (fxFont (9.5f));
-    g.setColour (juce::Colour (0xff606a7au));
+    // The caption grey taken as far darker as its small letters need on the
+    // panel.
+    g.setColour (brimvale::readableTextOn (juce::Colour (0xff606a7au), juce::Colour (0xffcdd2dau)));
     g.drawText (caption, 0, getHeight() - 13, getWidth(), 13, juce::Justification::centred, false);
 }
 
@@ -224,7 +228,10 @@ void PinecrestFXAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawText ("FX", fxLeft, 0, 32, 34, juce::Justification::centredLeft, true);
 
     g.setFont (fxFont (8.5f));
-    g.setColour (fxpalette::dimText.withAlpha ((juce::uint8) 153));
+    // The subtitle's small letters at 0.6 all but vanish on the header: its
+    // alpha is raised as far as they need.
+    g.setColour (
+        brimvale::readableTextOn (fxpalette::dimText.withAlpha ((juce::uint8) 153), juce::Colour (0xff141820u)));
     g.drawText (showingOriginal ? "Stereo Drive + Filter + Chorus  |  Filter Envelope  |  Ridgeline Free model"
                                 : "Stereo Drive + Filter + Chorus  |  Filter Envelope",
                 310, 0, w - 320, 34, juce::Justification::centredLeft, true);

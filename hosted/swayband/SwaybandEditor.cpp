@@ -1,6 +1,7 @@
 #include "hosted/swayband/SwaybandEditor.h"
 
 #include "engine/NoteNames.h"
+#include "engine/ReadableColour.h"
 #include "hosted/swayband/SwaybandProcessor.h"
 
 #include <cmath>
@@ -212,8 +213,9 @@ void SwaybandAudioProcessorEditor::paint (juce::Graphics& g)
         }
     }
     // The labels in a lighter dim text at the grid's alpha: half the dim
-    // text itself reads under 3:1 on the panel.
-    g.setColour (juce::Colour (0x80c9d0d2));
+    // text itself reads under 3:1 on the panel. And as strong as their
+    // small letters need there.
+    g.setColour (brimvale::readableTextOn (juce::Colour (0x80c9d0d2), panel));
     for (const int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
     {
         const int x = (int) xForFrequency ((float) f);

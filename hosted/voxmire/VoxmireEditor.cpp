@@ -147,8 +147,9 @@ void VocoderDisplay::paint (juce::Graphics& g)
     const float unity = h * (1.0f - 1.0f / 1.2f);
     g.setColour (withAlpha (pal.track, 56));
     g.fillRect (0.0f, (float) juce::roundToInt (unity), w, 1.0f);
-    // Strong enough to read at 3:1 on the display in every palette.
-    g.setColour (withAlpha (pal.labelText, 220));
+    // Strong enough to read at 3:1 on the display in every palette, and its
+    // small letters as far from the display as they need.
+    g.setColour (brimvale::readableTextOn (withAlpha (pal.labelText, 220), juce::Colour (pal.displayBackground)));
     g.setFont (juce::Font (8.0f));
     g.drawText ("1.0x", juce::Rectangle<float> (w - 32.0f, unity - 9.0f, 28.0f, 10.0f),
                 juce::Justification::centredRight, false);
@@ -235,7 +236,7 @@ void VocoderDisplay::paint (juce::Graphics& g)
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     g.drawText (volumeMode ? "BAND VOL" : "BANDWIDTH", juce::Rectangle<float> (4.0f, 4.0f, 192.0f, 23.4f),
                 juce::Justification::centredBottom, false);
-    g.setColour (readableOn (text.withAlpha ((juce::uint8) 153), boxFill));
+    g.setColour (brimvale::readableTextOn (text.withAlpha ((juce::uint8) 153), boxFill));
     g.setFont (juce::Font (8.5f));
     g.drawText ("click to change mode", juce::Rectangle<float> (4.0f, 25.6f, 192.0f, 14.4f),
                 juce::Justification::centredTop, false);
@@ -487,8 +488,10 @@ void VoxmireAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (4, 168, w - 8, 2);
     g.setColour (withAlpha (pal.panel, 128));
     g.fillRect (0, h - 18, w, 18);
-    // Strong enough to read at 3:1 on the footer in every palette.
-    g.setColour (withAlpha (pal.labelText, 206));
+    // Strong enough to read at 3:1 on the footer in every palette, and its
+    // small letters as far from the footer as they need.
+    g.setColour (brimvale::readableTextOn (withAlpha (pal.labelText, 206),
+                                           juce::Colour (pal.background).overlaidWith (withAlpha (pal.panel, 128))));
     g.setFont (juce::Font (8.5f));
     g.drawText ("BW = bandwidth | VOL = per-band output level", juce::Rectangle<int> (0, h - 17, w, 16),
                 juce::Justification::centred, false);

@@ -1,6 +1,7 @@
 #include "modules/midi/PianoRollGrid.h"
 
 #include "engine/NoteNames.h"
+#include "engine/ReadableColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,14 +339,34 @@ void PianoRollGrid::paint (juce::Graphics& g)
     g.fillRect (0.0f, 0.0f, W, (float) rulerHeight);
     g.setFont (juce::Font (11.0f));
     const int every = std::max (1, (int) std::ceil (36.0 / (4.0 * pixelsPerBeat)));
+    float numbersEnd = -1.0e9f;
     for (int bar = (int) (scrollBeat / 4.0); xOfBeat (bar * 4.0) <= W; ++bar)
     {
         const int x = (int) xOfBeat (bar * 4.0);
         if (x < keyWidth || bar % every != 0)
             continue;
-        g.setColour (juce::Colours::white.withAlpha (bar * 4.0 < loopBeats ? 0.75f : 0.3f));
+        const bool inLoop = bar * 4.0 < loopBeats;
+        g.setColour (juce::Colours::white.withAlpha (inLoop ? 0.75f : 0.3f));
         g.fillRect (x, 15, 1, 7);
-        g.drawText (juce::String (bar + 1), x + 3, 0, 40, rulerHeight, juce::Justification::centredLeft, false);
+        // A bar past the loop is named fainter than one inside it, but no
+        // fainter than its number still reads on the ruler.
+        if (! inLoop)
+            g.setColour (brimvale::readableTextOn (juce::Colours::white.withAlpha (0.3f), juce::Colour (0xff0e0e0e)));
+        // A number with no room right of its tick before the ruler's end
+        // moves left until it ends a pixel inside it, whole, instead of cut
+        // by that end; where that would put it on the number before, it is
+        // left out.
+        const auto number = juce::String (bar + 1);
+        const float width = std::ceil (g.getCurrentFont().getStringWidthFloat (number));
+        const float left = std::min ((float) (x + 3), W - 1.0f - width);
+        if (left < numbersEnd + 3.0f)
+            continue;
+        if (left == (float) (x + 3))
+            g.drawText (number, x + 3, 0, 40, rulerHeight, juce::Justification::centredLeft, false);
+        else
+            g.drawText (number, juce::Rectangle<float> (left, 0.0f, width + 1.0f, (float) rulerHeight),
+                        juce::Justification::centredLeft, false);
+        numbersEnd = left + width;
     }
 
     const double playhead = r->playheadBeats.load();

@@ -1188,3 +1188,63 @@ TEST (ChordwickEditor, TheAnimationHelpLineIsSetInTheDefaultSansSerifItalic)
         }
     }
 }
+
+TEST (ChordwickEditor, AKeyOutOfTheScaleIsNamedFainterThanThoseInItButReadsOnItsDarkKey)
+{
+    // The strip in C major at its default size, its key names' glyphs noted
+    // with the colour each is drawn in.
+    struct NameRecorder : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void drawGlyph (int glyph, const juce::AffineTransform& t) override
+        {
+            const auto at = juce::Point<float> (t.getTranslationX(), t.getTranslationY())
+                                .transformedBy (stack->transform.getTransformWith ({}));
+            drawn.push_back ({ at, stack->fillType.colour });
+            juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t);
+        }
+        std::vector<std::pair<juce::Point<float>, juce::Colour>> drawn;
+    };
+    ChordwickProcessor p;
+    setPlain (p, "mode", 1.0f);
+    setPlain (p, "root", 0.0f);
+    setPlain (p, "scale", 0.0f);
+    ChordwickEditor e (p);
+    e.setSize (560, 592);
+    juce::Image image (juce::Image::ARGB, 560, 592, true);
+    NameRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        e.paint (g);
+    }
+    const auto strip = colourStripOf (e.metrics());
+    const auto darkKey = juce::Colour (0xFF181825);
+    const std::set<int> inScale { 0, 2, 4, 5, 7, 9, 11 };
+    auto luminance = [] (juce::Colour c) {
+        auto linear = [] (float v) { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * linear (c.getFloatRed()) + 0.7152f * linear (c.getFloatGreen())
+               + 0.0722f * linear (c.getFloatBlue());
+    };
+    float faintestInScale = 1.0f;
+    std::vector<std::pair<int, juce::Colour>> outOfScale;
+    for (const auto& [at, colour] : recorder.drawn)
+        if (at.y > (float) strip.top && at.y < (float) strip.top + strip.keyHeight)
+            for (int key = 0; key < 12; ++key)
+                if (at.x >= strip.left (key) - 2.0f && at.x < strip.left (key) + strip.keyWidth)
+                {
+                    if (inScale.count (key) > 0)
+                    {
+                        if (colour.getBrightness() > 0.5f) // the white names on the darker note colours
+                            faintestInScale = std::min (faintestInScale, luminance (colour.withAlpha (1.0f)));
+                    }
+                    else
+                        outOfScale.emplace_back (key, colour);
+                }
+    ASSERT_EQ (outOfScale.size(), 10u) << "C#, D#, F#, G# and A#, two glyphs each";
+    for (const auto& [key, colour] : outOfScale)
+    {
+        const auto shown = darkKey.overlaidWith (colour);
+        EXPECT_GE ((luminance (shown) + 0.05f) / (luminance (darkKey) + 0.05f), 4.5f) << "key " << key;
+        EXPECT_LT (luminance (shown), faintestInScale) << "key " << key;
+    }
+}

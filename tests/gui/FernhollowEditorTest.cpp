@@ -58,7 +58,9 @@ TEST (FernhollowEditor, LaysOutTheHeaderSlotPanelsAndStripAtEverySize)
     EXPECT_EQ (e.midiPanel.getBounds(), juce::Rectangle<int> (940, 562, 250, 128));
     EXPECT_EQ (e.habitatPanel.getWidth(), 250);
     EXPECT_EQ (e.fieldPanel.getBounds(), juce::Rectangle<int> (10, 562, 664, 128));
-    EXPECT_EQ (e.fieldMap->getPosition(), juce::Point<int> (20, 598));
+    // The map takes the whole field panel but for its margins and its
+    // title's row.
+    EXPECT_EQ (e.fieldMap->getBounds(), juce::Rectangle<int> (20, 598, 644, 82));
 
     auto* constrainer = e.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
@@ -71,6 +73,7 @@ TEST (FernhollowEditor, LaysOutTheHeaderSlotPanelsAndStripAtEverySize)
         EXPECT_EQ (e.slotPanels[1]->getWidth(), width);
         EXPECT_EQ (e.slotPanels[2]->getWidth(), width);
         EXPECT_EQ (e.fieldPanel.getHeight(), 128);
+        EXPECT_EQ (e.fieldMap->getBounds(), e.fieldPanel.getBounds().reduced (10, 10).withTrimmedTop (26)) << w;
     }
 }
 
@@ -373,6 +376,57 @@ TEST (FernhollowFieldMap, RingStepsZoomLimitsAndPulses)
     juce::Graphics g (image);
     map.paintEntireComponent (g, false);
     EXPECT_GT (coloursIn (image), 3u);
+}
+
+TEST (FernhollowFieldMap, AMarkerIsDrawnWholeInsideTheMapOrNotAtAll)
+{
+    // The card's map, 644 x 82, a slot of 48 individuals spread wide, panned
+    // up and down in steps: every marker's dark ring lies inside the map's
+    // clip or wholly out of it, never cut by its edge.
+    struct RingRecorder : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
+        {
+            if (stack->fillType.isColour()
+                && stack->fillType.colour == juce::Colours::black.withAlpha ((juce::uint8) 158))
+                rings.push_back (path.getBoundsTransformed (stack->transform.getTransformWith (t)));
+            juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
+        }
+        std::vector<juce::Rectangle<float>> rings;
+    };
+    FernhollowAudioProcessor p;
+    for (int slot = 0; slot < 3; ++slot)
+        setPlain (p, slotParamId (slot, "_on"), slot == 0 ? 1.0f : 0.0f);
+    setPlain (p, slotParamId (0, "_pop"), 48.0f);
+    setPlain (p, slotParamId (0, "_spread"), 0.3f);
+    setPlain (p, slotParamId (0, "_dist"), 0.2f);
+    fernui::FieldMap map (p);
+    map.setSize (644, 82);
+    const juce::Rectangle<float> inside (4.0f, 4.0f, 636.0f, 74.0f);
+    int drawn = 0, atAnEdge = 0;
+    for (int step = -6; step <= 6; ++step)
+    {
+        map.mouseDoubleClick (mouseAt (map, {}));
+        map.mouseDown (mouseAt (map, { 300.0f, 40.0f }));
+        map.mouseDrag (mouseAt (map, { 300.0f, 40.0f + 7.0f * (float) step }));
+        juce::Image image (juce::Image::ARGB, 644, 82, true);
+        RingRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            map.paint (g);
+        }
+        for (const auto& ring : recorder.rings)
+        {
+            EXPECT_TRUE (inside.expanded (0.01f).contains (ring) || ! inside.intersects (ring))
+                << "pan " << 7 * step << ": a ring at " << ring.toString() << " cut by the map's edge";
+            ++drawn;
+            atAnEdge += inside.expanded (0.01f).contains (ring)
+                        && (ring.getY() - inside.getY() < 0.5f || inside.getBottom() - ring.getBottom() < 0.5f);
+        }
+    }
+    EXPECT_GT (drawn, 100);
+    EXPECT_GT (atAnEdge, 0) << "markers the edge would cut are moved to it";
 }
 
 TEST (FernhollowEditor, BackdropFollowsTimeOfDayAndLeavesFall)

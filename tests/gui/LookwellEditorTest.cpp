@@ -368,7 +368,8 @@ TEST (LookwellEditor, ProjectsThreeDPointsWithPerspective)
 TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
 {
     LookwellAudioProcessor p;
-    const juce::AffineTransform outer[] = { {}, juce::AffineTransform::scale (1.5f),
+    const juce::AffineTransform outer[] = { {},
+                                            juce::AffineTransform::scale (1.5f),
                                             juce::AffineTransform::scale (0.75f).translated (0.3f, 0.6f) };
     for (int pass = 0; pass < 6; ++pass)
     {
@@ -392,9 +393,11 @@ TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
             for (const float radius : { 2.37f, 0.3f })
                 for (const auto centre : { juce::Point<float> (30.3f, 30.7f), juce::Point<float> (30.55f, 31.2f) })
                 {
-                    SCOPED_TRACE (juce::String (white ? "white " : "dark ") + colour.toString() + " r " + juce::String (radius)
-                                  + " at " + centre.toString() + " scaled " + juce::String (transform.mat00));
-                    const auto drawn = picture ([&] (juce::Graphics& g) { editor.drawDot (g, centre, radius, colour); });
+                    SCOPED_TRACE (juce::String (white ? "white " : "dark ") + colour.toString() + " r "
+                                  + juce::String (radius) + " at " + centre.toString() + " scaled "
+                                  + juce::String (transform.mat00));
+                    const auto drawn =
+                        picture ([&] (juce::Graphics& g) { editor.drawDot (g, centre, radius, colour); });
                     const auto filled = picture ([&] (juce::Graphics& g) {
                         const int layers = white ? 1 : 4;
                         for (int n = layers; n >= 0; --n)
@@ -441,7 +444,8 @@ TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
                     const auto device = centre.transformedBy (transform);
                     const int cx = (int) device.x, cy = (int) device.y;
                     if (radius * transform.mat00 > 1.0f)
-                        for (const auto& [a, b] : { std::pair { drawn.getPixelAt (cx, cy), filled.getPixelAt (cx, cy) } })
+                        for (const auto& [a, b] :
+                             { std::pair { drawn.getPixelAt (cx, cy), filled.getPixelAt (cx, cy) } })
                         {
                             EXPECT_NEAR (a.getRed(), b.getRed(), 2);
                             EXPECT_NEAR (a.getGreen(), b.getGreen(), 2);
@@ -453,8 +457,9 @@ TEST (LookwellEditor, DotsSitOnTheirExactPointInTheirExactColour)
 
 TEST (LookwellEditor, FormatsLabelValuesWithDecimalsOnlyBelowTen)
 {
-    const std::pair<float, const char*> cases[] = { { 1250.0f, "1250" }, { 0.434f, "0.43" }, { 12.0f, "12" },
-                                                    { -3.5f, "-3.50" }, { 9.99f, "9.99" } };
+    const std::pair<float, const char*> cases[] = {
+        { 1250.0f, "1250" }, { 0.434f, "0.43" }, { 12.0f, "12" }, { -3.5f, "-3.50" }, { 9.99f, "9.99" }
+    };
     for (const auto& [value, text] : cases)
         EXPECT_EQ (Editor::formatValue (value), text) << value;
 }
@@ -526,7 +531,8 @@ bool orange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 90 && c
 
 // Inked pixels of a panel's body (below its title strip, inside its outline)
 // farther than `radius` from every point given.
-int strayInk (const juce::Image& image, juce::Rectangle<float> panel, std::vector<juce::Point<float>> near, float radius)
+int strayInk (const juce::Image& image, juce::Rectangle<float> panel, std::vector<juce::Point<float>> near,
+              float radius)
 {
     int count = 0;
     for (int y = (int) panel.getY() + 26; y < (int) panel.getBottom() - 3; ++y)
@@ -629,7 +635,8 @@ TEST (LookwellEditor, EachViewDrawsKnownFramesWhereItsMappingSays)
         for (int bin : { 32, 56 })
         {
             const auto line = at (image, point ((float) bin / 63.0f));
-            EXPECT_TRUE (line.getRed() > line.getGreen() + 30 && line.getRed() > line.getBlue() + 60) << bin << " " << line.toString();
+            EXPECT_TRUE (line.getRed() > line.getGreen() + 30 && line.getRed() > line.getBlue() + 60)
+                << bin << " " << line.toString();
         }
         for (float v : { 0.25f, 0.75f })
         {
@@ -654,7 +661,8 @@ TEST (LookwellEditor, EachViewDrawsKnownFramesWhereItsMappingSays)
         EXPECT_TRUE (pinkish (at (image, c + juce::Point<float> (0.0f, 0.3f * R))));
         EXPECT_FALSE (inked (at (image, c + juce::Point<float> (0.0f, 0.6f * R)))) << "the lower edge at 0.405 R";
         EXPECT_FALSE (inked (at (image, c + juce::Point<float> (0.9f * R, 0.0f)))) << "no spoke points right";
-        const auto corner = c + juce::Point<float> (0.5f * R * std::cos (-0.31415927f), 0.5f * R * std::sin (-0.31415927f));
+        const auto corner =
+            c + juce::Point<float> (0.5f * R * std::cos (-0.31415927f), 0.5f * R * std::sin (-0.31415927f));
         EXPECT_TRUE (inked (at (image, corner))) << "the entropy corner's dot, up and right";
     }
 
@@ -740,7 +748,10 @@ TEST (LookwellEditor, EveryViewsTextsLieWholeInsideTheirPanelAndClearOfItsTitle)
 TEST (LookwellEditor, NoViewDrawsOneOfItsTextsOnAnother)
 {
     // The 3-D views' axes cross at their middle ticks, whose numbers ("2000"
-    // and "0.50", "5000" and "0.00") would be drawn on each other there.
+    // and "0.50", "5000" and "0.00") would be drawn on each other there. The
+    // one put under the other keeps its letters three quarters of a 9-pixel
+    // line clear of the other's, which still tells them apart where the view
+    // is shown at half its size, and no axis line is drawn across that gap.
     BRIMVALE_NEEDS_DISPLAY ("the views");
     LookwellAudioProcessor p;
     set (p, "VS_SHOW_AXES", 1.0f);
@@ -753,18 +764,45 @@ TEST (LookwellEditor, NoViewDrawsOneOfItsTextsOnAnother)
         auto h = quietHistory();
         loud (h, 95).cepstrumCount = 64;
         brimvale::test::DrawnTextLog log;
-        show (p, editor, h);
+        const auto image = show (p, editor, h);
         // Texts of one panel share its clip; the sidebar's are left out.
         std::vector<std::pair<const brimvale::test::DrawnText*, juce::Rectangle<float>>> inks;
         for (const auto& t : log.texts)
             if (t.clip.getX() >= 270.0f && t.text.trim().isNotEmpty())
                 inks.push_back ({ &t, brimvale::test::inkBounds (t) });
+        int stacked = 0;
         for (size_t i = 0; i < inks.size(); ++i)
             for (size_t j = i + 1; j < inks.size(); ++j)
                 if (inks[i].first->clip == inks[j].first->clip)
-                    EXPECT_FALSE (inks[i].second.intersects (inks[j].second))
-                        << "mode " << mode << ": \"" << inks[j].first->text << "\" at " << inks[j].second.toString()
-                        << " on \"" << inks[i].first->text << "\" at " << inks[i].second.toString();
+                {
+                    const auto &a = inks[i].second, &b = inks[j].second;
+                    const auto pair = "mode " + juce::String (mode) + ": \"" + inks[j].first->text + "\" at "
+                                      + b.toString() + " and \"" + inks[i].first->text + "\" at " + a.toString();
+                    EXPECT_FALSE (a.intersects (b)) << pair;
+                    // Two tick numbers stacked at a crossing share their
+                    // centre across.
+                    const auto number = [] (const juce::String& t) { return t.containsOnly ("0123456789.-"); };
+                    const float gap = std::max (a.getY() - b.getBottom(), b.getY() - a.getBottom());
+                    if (! number (inks[i].first->text) || ! number (inks[j].first->text)
+                        || std::abs (a.getCentreX() - b.getCentreX()) > 1.0f || gap >= 9.0f || gap < 0.0f)
+                        continue;
+                    ++stacked;
+                    EXPECT_GE (gap, 0.75f * 9.0f) << pair << ": one over the other, too close";
+                    // The rows between them, over their common width, are the
+                    // background: no line runs there.
+                    const auto between =
+                        juce::Rectangle<float>::leftTopRightBottom (
+                            std::max (a.getX(), b.getX()) + 1.0f, std::min (a.getBottom(), b.getBottom()) + 1.0f,
+                            std::min (a.getRight(), b.getRight()) - 1.0f, std::max (a.getY(), b.getY()) - 1.0f)
+                            .getSmallestIntegerContainer();
+                    int lit = 0;
+                    for (int y = between.getY(); y < between.getBottom(); ++y)
+                        for (int x = between.getX(); x < between.getRight(); ++x)
+                            lit += image.getPixelAt (x, y).getBrightness() > 0.1f ? 1 : 0;
+                    EXPECT_EQ (lit, 0) << pair << ": a line between them";
+                }
+        if (mode == 0)
+            EXPECT_GE (stacked, 2) << "the middle ticks of the two 3-D views";
     }
 }
 

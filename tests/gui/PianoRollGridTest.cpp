@@ -290,3 +290,67 @@ TEST (PianoRollGrid, DoesNothingOnceItsModuleIsGone)
     grid.paint (g);
     EXPECT_EQ (image.getPixelAt (300, 200), juce::Colour (0xff141414));
 }
+
+TEST (PianoRollGrid, TheRulersBarNumbersAreDrawnWholeInsideItAndThosePastTheLoopFainterButReadable)
+{
+    // A one-bar loop, bar 2's tick at x 206: the grid ends where its number
+    // has room, where it would be cut, and right at the tick; and a wide
+    // grid with many bars past the loop.
+    struct NumberRecorder : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void drawGlyph (int glyph, const juce::AffineTransform& t) override
+        {
+            juce::Path outline;
+            stack->font.getTypefacePtr()->getOutlineForGlyph (glyph, outline);
+            const auto own = juce::AffineTransform::scale (stack->font.getHeight() * stack->font.getHorizontalScale(),
+                                                           stack->font.getHeight())
+                                 .followedBy (t)
+                                 .followedBy (stack->transform.getTransformWith ({}));
+            if (! outline.isEmpty())
+                glyphs.push_back ({ outline.getBoundsTransformed (own), stack->fillType.colour });
+        }
+        std::vector<std::pair<juce::Rectangle<float>, juce::Colour>> glyphs;
+    };
+    auto contrastOnRuler = [] (juce::Colour c) {
+        auto lum = [] (juce::Colour k) {
+            auto linear = [] (float v) { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+            return 0.2126f * linear (k.getFloatRed()) + 0.7152f * linear (k.getFloatGreen())
+                   + 0.0722f * linear (k.getFloatBlue());
+        };
+        const auto ruler = juce::Colour (0xff0e0e0e);
+        return (lum (ruler.overlaidWith (c)) + 0.05f) / (lum (ruler) + 0.05f);
+    };
+    for (const int width : { 230, 211, 207, 600 })
+    {
+        GridRig rig;
+        rig.roll.setParameter ("bars", 1.0f);
+        rig.grid->setSize (width, 400);
+        juce::Image image (juce::Image::ARGB, width, 400, true);
+        NumberRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            rig.grid->paint (g);
+        }
+        std::vector<std::pair<juce::Rectangle<float>, juce::Colour>> numbers;
+        for (const auto& [box, colour] : recorder.glyphs)
+            if (box.getBottom() <= 22.0f && box.getX() >= 46.0f) // the ruler right of the key column
+                numbers.emplace_back (box, colour);
+        ASSERT_FALSE (numbers.empty()) << width;
+        float right = 0.0f;
+        for (const auto& [box, colour] : numbers)
+        {
+            EXPECT_LE (box.getRight(), (float) width - 0.5f) << width << ": a number cut by the ruler's end";
+            EXPECT_GE (box.getX(), right) << width << ": a number on the one before";
+            right = box.getRight();
+        }
+        EXPECT_NEAR (numbers.front().second.getFloatAlpha(), 0.75f, 0.01f) << width << ": bar 1, in the loop";
+        for (size_t k = 1; k < numbers.size(); ++k)
+        {
+            EXPECT_LT (numbers[k].second.getFloatAlpha(), 0.75f) << width << ": past the loop, fainter";
+            EXPECT_GE (contrastOnRuler (numbers[k].second), 4.5f) << width << ": past the loop, readable";
+        }
+        if (width != 600)
+            EXPECT_EQ (numbers.size(), 2u) << width << ": 1 and 2";
+    }
+}

@@ -581,11 +581,11 @@ TEST (TesselwaveEditor, DisplaysDrawTheSlotsWaveAndTheMenuTakesTheEditorsLookAnd
     auto strokePixels = [] (juce::Component& display) {
         const auto image = display.createComponentSnapshot (display.getLocalBounds());
         int count = 0;
-        // Below the badge row only the waveform is bright there; an empty
-        // slot's hint is a paler violet.
+        // Below the badge row only the waveform's pink is strong in red there;
+        // an empty slot's hint is a violet.
         for (int y = 24; y < image.getHeight() - 2; ++y)
             for (int x = 2; x < image.getWidth() - 2; ++x)
-                count += image.getPixelAt (x, y).getBrightness() > 0.7f;
+                count += image.getPixelAt (x, y).getFloatRed() > 0.7f;
         return count;
     };
     EXPECT_GT (strokePixels (rig.editor->displayA), 300) << "slot A's wave across the display";

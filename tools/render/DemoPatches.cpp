@@ -14,6 +14,8 @@
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 #include "modules/midi/PianoRollModule.h"
 
+#include <algorithm>
+
 namespace brimvale::render
 {
 namespace
@@ -702,13 +704,28 @@ void buildNestedCard (BrimvaleZuzaderAudioProcessor& p)
 }
 
 // The builder's patch with every card where its layout wants it, or just
-// clear of a card it would cover there.
+// clear of a card it would cover there; and the whole patch moved, where a
+// card lies above or left of the margin the examples keep (a split lays its
+// stages round the card it was), so that the view a patch opens on at 100 %
+// shows every card's top and left.
 template <void (*build) (BrimvaleZuzaderAudioProcessor&)>
 void placed (BrimvaleZuzaderAudioProcessor& p)
 {
     BrimvaleZuzaderAudioProcessor::EditBatch batch (p);
     build (p);
     p.placeCardsApart (p.getModuleIds());
+    constexpr int margin = 60;
+    int left = margin, top = margin;
+    for (int id : p.getModuleIds())
+        if (auto* m = p.findModule (id))
+        {
+            left = std::min (left, m->x);
+            top = std::min (top, m->y);
+        }
+    if (left < margin || top < margin)
+        for (int id : p.getModuleIds())
+            if (auto* m = p.findModule (id))
+                p.setModulePosition (id, m->x + (margin - left), m->y + (margin - top));
 }
 
 const std::vector<DemoPatch>& getDemoPatches()

@@ -3,6 +3,7 @@
 #include "hosted/chordwick/interface/ChordwickEditor.h"
 
 #include "engine/NoteNames.h"
+#include "engine/ReadableColour.h"
 
 namespace brvl_chordwick
 {
@@ -142,9 +143,19 @@ void ChordwickEditor::paintColourStrip (juce::Graphics& g, const EditorMetrics& 
         g.drawRoundedRectangle (K, 4.0f, 1.0f);
         const float labelHeight = in ? (black ? 8.5f : 11.0f) : (black ? 7.5f : 9.5f);
         g.setFont (juce::Font (juce::jmax (s * labelHeight, 8.0f), juce::Font::bold));
-        g.setColour (in ? juce::Colours::white.withAlpha (0.92f) : c.withAlpha (0.38f));
         const juce::Rectangle<int> label ((int) (left - 2), (int) ((E - 0.52f * E) * 0.42f + top), (int) Kw + 4,
                                           (int) (0.52f * E));
+        // White on a light note colour, and a key out of the scale named in
+        // its own colour at 0.38 on the dark key, all but vanish: each takes
+        // the nearest colour that reads on its key (the smaller, fainter name
+        // of a key out of the scale as strong as its letters need), that
+        // name still fainter than the names in the scale.
+        if (in)
+            g.setColour (brimvale::readableOn (
+                juce::Colours::white.withAlpha (0.92f),
+                c.brighter (0.15f).interpolatedWith (c.darker (0.2f), ((float) label.getCentreY() - top) / E)));
+        else
+            g.setColour (brimvale::readableTextOn (c.withAlpha (0.38f), Colour (0xFF181825)));
         g.drawText (names[i], label, juce::Justification::centred, false);
         if (i == scale.root)
         {

@@ -277,7 +277,9 @@ void FernhollowAudioProcessorEditor::paintTitle (juce::Graphics& g)
     g.setColour (white (235));
     g.setFont (plainFont (18.0f).withExtraKerningFactor (0.26f));
     g.drawText ("FERNHOLLOW", juce::Rectangle<int> (24, 10, w, 22), juce::Justification::centredLeft, true);
-    g.setColour (white (fernui::dimTextAlpha));
+    // The subtitle's small letters at the dim alpha all but vanish where the
+    // backdrop glows: they are drawn in the title's full white.
+    g.setColour (white (255));
     g.setFont (plainFont (8.0f).withExtraKerningFactor (0.18f));
     g.drawText ("BIOPHONY  -  GEOPHONY  -  ANTHROPHONY", juce::Rectangle<int> (24, 32, w, 16),
                 juce::Justification::topLeft, true);

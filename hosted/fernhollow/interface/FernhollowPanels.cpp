@@ -493,7 +493,8 @@ void FieldMap::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (juce::Rectangle<float> (4.0f, 4.0f, W - 8.0f, H - 8.0f).toNearestInt());
+        const auto mapArea = juce::Rectangle<float> (4.0f, 4.0f, W - 8.0f, H - 8.0f).toNearestInt().toFloat();
+        g.reduceClipRegion (mapArea.toNearestInt());
 
         const float step = ringStep (D / 3.0f);
         g.setFont (plainFont (9.5f));
@@ -537,7 +538,18 @@ void FieldMap::paint (juce::Graphics& g)
                 const float R = nearM + u * depth;
                 const float w = juce::jlimit (-1.0f, 1.0f, 0.95f * std::sin (7.7f * (float) k) / (R / (14.0f * par) + 1.0f));
                 angle += w * juce::MathConstants<float>::pi * 0.85f;
-                const float x = cx + std::sin (angle) * R * s, y = cy - std::cos (angle) * R * s;
+                float x = cx + std::sin (angle) * R * s, y = cy - std::cos (angle) * R * s;
+                // A marker the map's edge would cut (its dark ring and all)
+                // moves just inside it, drawn whole; one wholly past the edge
+                // stays out of view.
+                const float ring = d / 2.0f + 2.4f;
+                if (const auto disc = juce::Rectangle<float> (x - ring, y - ring, 2.0f * ring, 2.0f * ring);
+                    disc.intersects (mapArea) && ! mapArea.contains (disc) && mapArea.getWidth() >= 2.0f * ring
+                    && mapArea.getHeight() >= 2.0f * ring)
+                {
+                    x = juce::jlimit (mapArea.getX() + ring, mapArea.getRight() - ring, x);
+                    y = juce::jlimit (mapArea.getY() + ring, mapArea.getBottom() - ring, y);
+                }
                 if (X > 0.01f)
                 {
                     const float gr = (1.4f * X + 0.5f) * d + d / 2.0f;

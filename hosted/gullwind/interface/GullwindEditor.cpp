@@ -7,6 +7,8 @@
 #include "hosted/gullwind/interface/GullwindRegistration.h"
 #include "hosted/gullwind/interface/GullwindWidgets.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_gullwind
@@ -18,6 +20,14 @@ using gwndui::readParamInt;
 namespace
 {
 const juce::Colour accent (0xff8fe3f2), textColour (0xfff2feff), glowColour (0xffc4f6ff);
+
+// An inactive layer's texts are dimmed to tell it off, but no further than
+// they still read on the screen's face at its brightest.
+float readableGlow (juce::Colour colour, float glow)
+{
+    return brimvale::readableOn (colour.withAlpha (juce::jlimit (0.0f, 1.0f, glow)), juce::Colour (0xff177d92))
+        .getFloatAlpha();
+}
 
 // Both menus list the categories in the random-preset kinds' order.
 std::vector<int> categoryDisplayOrder()
@@ -472,15 +482,16 @@ void GullwindAudioProcessorEditor::drawLayerColumn (juce::Graphics& g)
         const float y = 231.0f + 64.0f * (float) i;
         const bool active = i < n;
         g.setFont (monoFont (9.5f, true));
-        drawGlowText (g, juce::String (i == 0 ? "LAYER A" : "LAYER B") + (active ? "" : "  OFF"), { 31, y, 136, 14 }, left,
-                      accent, active ? 1.0f : 0.5f);
+        drawGlowText (g, juce::String (i == 0 ? "LAYER A" : "LAYER B") + (active ? "" : "  OFF"), { 31, y, 136, 14 },
+                      left, accent, active ? 1.0f : readableGlow (accent, 0.5f));
         const juce::String prefix = i == 0 ? "o1_" : "o2_";
         g.setFont (monoFont (11.0f, true));
         drawGlowText (g, gullwindProcessor.waveBank.getWaveName (readParamInt (state, prefix + "hiWave")).toUpperCase(),
-                      { 31, y + 15, 136, 16 }, left, textColour, active ? 1.0f : 0.45f);
+                      { 31, y + 15, 136, 16 }, left, textColour, active ? 1.0f : readableGlow (textColour, 0.45f));
         g.setFont (monoFont (9.5f, false));
-        drawGlowText (g, "LOW " + gullwindProcessor.waveBank.getWaveName (readParamInt (state, prefix + "loWave")).toUpperCase(),
-                      { 31, y + 32, 136, 14 }, left, glowColour, active ? 0.85f : 0.4f);
+        drawGlowText (
+            g, "LOW " + gullwindProcessor.waveBank.getWaveName (readParamInt (state, prefix + "loWave")).toUpperCase(),
+            { 31, y + 32, 136, 14 }, left, glowColour, active ? 0.85f : readableGlow (glowColour, 0.4f));
     }
     g.setFont (monoFont (9.0f, false));
     g.setColour (accent);

@@ -1,6 +1,7 @@
 #include "hosted/opaltone/interface/VoiceWidgets.h"
 
 #include "engine/KeyboardArrows.h"
+#include "engine/ReadableColour.h"
 
 #include "hosted/opaltone/native/NativeFmVoice.h"
 #include "hosted/opaltone/rack/RackText.h"
@@ -492,7 +493,11 @@ void drawReadoutLines (juce::Graphics& g, juce::Rectangle<float> c, const juce::
     {
         const juce::Rectangle<float> r (c.getX(), c.getY() + (float) i * c.getHeight() / 3.0f, c.getWidth(), lineH);
         const bool caption = captionFirst && i == 0;
-        g.setColour (caption ? mint.withAlpha ((juce::uint8) 128) : mint);
+        // The caption's small letters at half the mint's strength all but
+        // vanish on the screen: as strong as they need there.
+        g.setColour (caption ? brimvale::readableTextOn (mint.withAlpha ((juce::uint8) 128),
+                                                         juce::Colour (palette::screenCentre))
+                             : mint);
         g.setFont (caption ? juce::Font (9.0f) : mono);
         g.drawText (lines[i], r, captionFirst ? juce::Justification::centred : juce::Justification::centredLeft, false);
     }
@@ -552,7 +557,8 @@ void OpReadouts::paint (juce::Graphics& g)
         g.fillRect ((float) juce::roundToInt (xOf ((float) m)), pt, 1.0f, ph);
         if ((m / 12) % 2 == 1)
         {
-            g.setColour (mint.withAlpha ((juce::uint8) 135));
+            g.setColour (
+                brimvale::readableTextOn (mint.withAlpha ((juce::uint8) 135), juce::Colour (palette::screenCentre)));
             g.drawText ("C" + juce::String (m / 12 - 2), juce::Rectangle<float> (xOf ((float) m) - 10.0f, pt + ph + 0.5f, 20.0f, 8.0f),
                         juce::Justification::centred, false);
         }

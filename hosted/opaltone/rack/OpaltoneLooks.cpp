@@ -1,5 +1,7 @@
 #include "hosted/opaltone/rack/OpaltoneLooks.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_opaltone::opltui
@@ -331,8 +333,11 @@ void HeaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     {
         g.setFont (plain);
         // A lighter dim than the captions elsewhere: this one lies over the
-        // amber fill, where the dim grey reads under 3:1.
-        g.setColour (withByte (0xffb3ab9c, enabled ? 255 : 128));
+        // amber fill, where the dim grey reads under 3:1; and as light as its
+        // small letters need there.
+        const auto fill =
+            juce::Colour (focused ? palette::focusBody : palette::body).overlaidWith (withByte (palette::amber, 89));
+        g.setColour (enabled ? brimvale::readableTextOn (juce::Colour (0xffb3ab9c), fill) : withByte (0xffb3ab9c, 128));
         g.drawFittedText (caption, juce::Rectangle<float> (T.getX(), T.getY(), captionWidth, T.getHeight()).toNearestInt(),
                           juce::Justification::centredLeft, 1, 0.7f);
     }

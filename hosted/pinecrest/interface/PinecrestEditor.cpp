@@ -7,6 +7,8 @@
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
 #include "hosted/pinecrest/engine/PinecrestRandomPreset.h"
 
+#include "engine/ReadableColour.h"
+
 #include <algorithm>
 
 namespace brvl_pinecrest
@@ -401,7 +403,9 @@ void PinecrestAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (p.accentPale);
     g.drawText ("CREST", 57, 0, 55, 34, juce::Justification::centredLeft, true);
     g.setFont (juce::Font (8.5f));
-    g.setColour (paletteSubtitle().withAlpha (153.0f / 255.0f));
+    // The subtitle's small letters at 0.6 all but vanish on the header: its
+    // alpha is raised as far as they need.
+    g.setColour (brimvale::readableTextOn (paletteSubtitle().withAlpha (153.0f / 255.0f), paletteHeader()));
     g.drawFittedText (pinecrest.isOriginalSelected() ? "Model of the Ridgeline Free engine"
                                                      : "Smooth-filter synth inspired by Ridgeline",
                       456, 0, juce::jmax (40, kindBox.getX() - 466), 34, juce::Justification::centredLeft, 2, 0.9f);

@@ -5,6 +5,8 @@
 #include "hosted/pinecrest/engine/PinecrestProcessor.h"
 #include "hosted/pinecrest/interface/PinecrestCommands.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_pinecrest
@@ -15,9 +17,13 @@ constexpr juce::uint32 bodyColour = 0xffcdd2da, panelColour = 0xffb8bdc8, deepCo
                        captionColour = 0xff606a7a;
 
 // The panel's titles and captions, a little darker than the deep blue and
-// the caption grey so that they read at 3:1 on the section boxes.
+// the caption grey so that they read on the section boxes: the small
+// captions as far darker as their letters need on the darkest box.
 juce::Colour titleInk() { return paletteColour (deepColour).darker (0.12f); }
-juce::Colour captionInk() { return paletteColour (captionColour).darker (0.06f); }
+juce::Colour captionInk()
+{
+    return brimvale::readableTextOn (paletteColour (captionColour), paletteColour (panelColour));
+}
 
 struct KnobPlace
 {

@@ -222,8 +222,9 @@ void LKnob::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     const int k = juce::jmin (h - 12, w, 66);
     g.setFont (pinecrestFont (9.0f));
-    // A little darker than the caption grey, as the boxes' captions: it reads at 3:1 on them.
-    g.setColour (getPalette().caption.darker (0.06f));
+    // Darker than the caption grey, as the boxes' captions: as far as its
+    // small letters need to read on the darkest box.
+    g.setColour (brimvale::readableTextOn (getPalette().caption, getPalette().faceShade));
     g.drawText (caption, 0, (h - (k + 12)) / 2 + k, w, 12, juce::Justification::centredTop, false);
 }
 
@@ -364,7 +365,12 @@ void PineLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 void PineLAF::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     g.setFont (getLabelFont (label));
-    g.setColour (getPalette().caption);
+    // A list's text lies on its light face, down to the pressed face's
+    // shade: there the caption grey is taken as far darker as it needs.
+    const auto& p = getPalette();
+    g.setColour (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr
+                     ? brimvale::readableTextOn (p.caption, p.faceShade)
+                     : p.caption);
     g.drawText (label.getText(), 0, 0, label.getWidth(), label.getHeight(), label.getJustificationType(), true);
 }
 

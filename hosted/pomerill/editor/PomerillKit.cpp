@@ -1,5 +1,7 @@
 #include "hosted/pomerill/editor/PomerillKit.h"
 
+#include "engine/ReadableColour.h"
+
 namespace brvl_pomerill::pomerillui
 {
 namespace
@@ -75,8 +77,10 @@ void Button::paintButton (juce::Graphics& g, bool highlighted, bool down)
         paintSunken (g, r, 3.0f, face, 0.8f);
     else
         paintRaised (g, r, 3.0f, face, 1.0f);
-    // Off, the text is brightened by 0.05: by 0.15 it reads under 3:1 on the dimmed face.
-    g.setColour (getToggleState() ? colours::darkTextColour : colours::darkTextColour.brighter (0.05f));
+    // Off, the text is brightened by 0.05: by 0.15 it reads under 3:1 on the dimmed face. Either is
+    // taken as far darker as its letters need on the face (a lone "-" is one thin stroke).
+    g.setColour (brimvale::readableTextOn (
+        getToggleState() ? colours::darkTextColour : colours::darkTextColour.brighter (0.05f), face));
     g.setFont (juce::Font (14.0f));
     g.drawText (getButtonText(), r, juce::Justification::centred, true);
 }

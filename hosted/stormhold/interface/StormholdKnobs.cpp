@@ -4,6 +4,8 @@
 #include "hosted/stormhold/processor/ParameterLayout.h"
 #include "hosted/stormhold/processor/StormholdProcessor.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_stormhold
@@ -128,7 +130,10 @@ void MKnob::paint (juce::Graphics& g)
     const auto& p = stui::paletteOf (*this);
     const int W = getWidth(), H = getHeight();
     g.setFont (juce::Font (10.5f));
-    g.setColour (p.panelText);
+    // The name's small letters take the panel text as far from the panel as
+    // they need down to its darker foot, a lone "-" of one thin stroke too
+    // (6:1).
+    g.setColour (brimvale::readableOn (p.panelText, p.darkTheme ? p.panelTop : p.panelBottom, 6.0f));
     // A pixel above the bottom edge, so that descenders keep clear of a box
     // placed right under the knob (the modulation oscillator's source lists).
     g.drawFittedText (label, 0, H - 13, W, 12, juce::Justification::centred, 1);
@@ -161,7 +166,9 @@ void MKnob::paint (juce::Graphics& g)
         else if (isSide)
         {
             g.setFont (juce::Font (7.5f));
-            g.setColour (p.screenText.withAlpha ((juce::uint8) 115));
+            // At 0.45 the empty side-chain box's tiny "SC" all but vanishes
+            // in the well: its alpha is raised as far as it needs.
+            g.setColour (brimvale::readableTextOn (p.screenText.withAlpha ((juce::uint8) 115), p.well));
             g.drawText ("SC", b, juce::Justification::centred, true);
         }
         if (hasSideChain && ! isSide && i < 2 && r.sideChain && r.slots[2].source >= 0 && r.scaledBySideChain[(size_t) i]

@@ -1,6 +1,8 @@
 #include "hosted/tesselwave/interface/TesselwaveEditor.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 
+#include "engine/ReadableColour.h"
+
 namespace brvl_tesselwave
 {
 namespace
@@ -150,8 +152,11 @@ TranswaveAudioProcessorEditor::TranswaveAudioProcessorEditor (TranswaveAudioProc
         auto& file = fileLabel (slot);
         file.setText ("No file loaded", juce::dontSendNotification);
         // The first slot's pink a little lighter than the accent: at this
-        // alpha the accent itself reads just under 3:1 on the panel.
-        file.setColour (juce::Label::textColourId, juce::Colour (slot != 0 ? 0x886ec6ffu : 0x88ff80ceu));
+        // alpha the accent itself reads just under 3:1 on the panel; and
+        // both as strong as their small letters need there.
+        file.setColour (
+            juce::Label::textColourId,
+            brimvale::readableTextOn (juce::Colour (slot != 0 ? 0x886ec6ffu : 0x88ff80ceu), juce::Colour (0xff051030)));
         file.setJustificationType (juce::Justification::centredLeft);
         addAndMakeVisible (file);
     }

@@ -4,6 +4,8 @@
 #include "hosting/RotaryBounds.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 
+#include "engine/ReadableColour.h"
+
 #include <cmath>
 
 namespace brvl_tesselwave
@@ -185,8 +187,8 @@ void WavetableDisplay::paint (juce::Graphics& g)
     const auto table = processor.getSlotTable (slotIndex);
     if (! info.loaded || table == nullptr)
     {
-        // The hint's violet lightened until it reads at 3:1 on the dark slot.
-        g.setColour (juce::Colour (0xb29478d0));
+        // The hint's violet lightened until its letters read on the dark slot.
+        g.setColour (brimvale::readableTextOn (juce::Colour (0xb29478d0), juce::Colour (0xff051030)));
         g.setFont (plainFont (12.0f));
         g.drawText ("Drop .wav  or  LOAD", getLocalBounds(), juce::Justification::centred, true);
         return;
@@ -426,13 +428,13 @@ void EvoCurveEditor::paint (juce::Graphics& g)
     g.setColour (pink);
     g.fillEllipse (mx - 4.0f, my - 4.0f, 8.0f, 8.0f);
 
-    // The axis labels' white a little stronger than 0.3, under which it
-    // reads below 3:1 on the graph. Each sits at the plot's left edge, or at
+    // The axis labels' white stronger than 0.3, under which their small
+    // letters vanish on the graph: as strong as they need. Each sits at the plot's left edge, or at
     // its right edge in the same row where the curve's line or points run
     // through the left one (a ramp starts on the 0.0 corner).
     const auto font = plainFont (10.0f);
     g.setFont (font);
-    g.setColour (juce::Colour (0x5cffffff));
+    g.setColour (brimvale::readableTextOn (juce::Colour (0x5cffffff), juce::Colour (0xff051030)));
     const auto place = [&] (const juce::String& text, float top) {
         const float width = std::ceil (font.getStringWidthFloat (text)) + 1.0f;
         return brimvale::plugins::firstClearPlace ({ { 28.0f - width, top, width, 12.0f },

@@ -1,5 +1,6 @@
 #include "hosted/lumaro/interface/widgets/EnvelopeEditor.h"
 
+#include "engine/ReadableColour.h"
 #include "hosted/lumaro/engine/SynthModule.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/LiveValue.h"
@@ -325,7 +326,9 @@ void EnvelopeEditor::setTimePositions()
         PlainTextComponent& label = *timeLabels[(size_t) i];
         const float t = (float) i * sub;
         const juce::Colour over = i % 4 == 0 ? lighten : lighten.withMultipliedAlpha (fade);
-        label.setColor (background.overlaidWith (over));
+        // The screen's lightening alone leaves the time all but lost on the
+        // graph: it is taken as far lighter as its small letters need.
+        label.setColor (brimvale::readableTextOn (background.overlaidWith (over), background));
         label.setBounds ((int) ((float) (int) (0.009f * W + 0.982f * W * t / T) + 0.025f * H), (int) (H - 0.075f * H),
                          (int) (0.1f * W), (int) (0.075f * H));
         label.setVisible (true);
