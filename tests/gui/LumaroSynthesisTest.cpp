@@ -2808,12 +2808,9 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     EXPECT_EQ (creator.stateToJson().dump(), before);
     EXPECT_EQ (osc.getPresetSelector()->getText(), name);
 
-    // The display's "Resynthesize" renders beside the synth and names the
-    // table once the render was built in.
+    // The display's "Resynthesize" renders the current sound and names the
+    // table when it returns.
     osc.resynthesizeToWavetable();
-    ASSERT_TRUE (osc.getFileActions().isResynthesizing());
-    osc.getFileActions().waitForResynthesisRender();
-    ASSERT_TRUE (osc.getFileActions().finishResynthesis());
     EXPECT_EQ (creator.getName(), "Resynthesize");
     EXPECT_EQ (osc.getPresetSelector()->getText(), "Resynthesize");
 
@@ -2833,8 +2830,9 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     const PopupItems menu = WavetableFileActions::menuItems();
     ASSERT_EQ (menu.size(), 5);
     EXPECT_EQ (menu.items[4].name, "Synthesize Preset to Table");
+    const std::string table = creator.stateToJson().dump();
     osc.getFileActions().handleMenuItem (0);
-    EXPECT_FALSE (osc.getFileActions().isResynthesizing()) << "an id outside the menu does nothing";
+    EXPECT_EQ (creator.stateToJson().dump(), table) << "an id outside the menu does nothing";
 }
 
 namespace
