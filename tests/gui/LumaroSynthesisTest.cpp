@@ -1597,6 +1597,15 @@ TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
     settings.setAllValues (plugin.getControls());
     EXPECT_TRUE (settings.getButton (2)->getToggleState());
     EXPECT_FALSE (settings.getButton (3)->getToggleState());
+    // A value past the four choices, as a preset may store it, picks none
+    // of them: the buttons show no factor the control does not hold.
+    for (float stored : { 5.0f, -1.0f })
+    {
+        plugin.getControls().at ("oversampling")->set (stored);
+        settings.setAllValues (plugin.getControls());
+        for (int j = 0; j < OversampleSettings::kNumChoices; ++j)
+            EXPECT_FALSE (settings.getButton (j)->getToggleState()) << stored << ": button " << j;
+    }
     editor.reset();
     drainMessages();
 }
