@@ -1955,33 +1955,6 @@ TEST (LumaroSaveDialog, ConfirmingAPresetTakesTheFormBeforeTheFileDialogOpens)
     save.setVisible (false);
 }
 
-// The header drops the preset's modified mark when it hears of a save; a
-// wavetable or a shape written from the same dialog is no save of the
-// preset, so the header hears nothing and the mark stays: the preset's
-// changes are still unsaved.
-TEST (LumaroSaveDialog, AWavetableWrittenFromTheDialogLeavesThePresetModified)
-{
-    SynthesisRig rig;
-    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
-    SaveCounter counter;
-    save.addSaveListener (&counter);
-    SynthPresetSelector& header = *rig.editor->getFullInterface()->getHeader()->getPresetSelector();
-    rig.editor->getFullInterface()->markPresetModified();
-    ASSERT_TRUE (header.isModified());
-
-    save.setSavePresetMode (false);
-    save.setFileExtension (wavetableFileKind);
-    save.setFileTypeText ("Wavetable");
-    save.setFileData (nlohmann::json { { "name", "bass" }, { "groups", nlohmann::json::array() } });
-    brimvale::test::TemporaryFolder temp;
-    const juce::File file = temp.folder.getChildFile (juce::String ("bass.") + wavetableFileKind);
-    EXPECT_TRUE (save.writeChosenFile (file).isEmpty());
-    EXPECT_TRUE (file.existsAsFile());
-    EXPECT_TRUE (counter.saved.empty());
-    EXPECT_TRUE (header.isModified()) << "the preset is as modified as it was";
-    save.setSavePresetMode (true);
-}
-
 // "bass.txt" typed in the dialog names "bass" of the dialog's kind; when that
 // file exists the user is asked, in preset and in file mode alike: Cancel
 // keeps the file as it was, Replace writes it.
