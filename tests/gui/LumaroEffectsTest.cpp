@@ -1046,6 +1046,28 @@ TEST (LumaroEffectsDisplays, DraggingTheFilterMovesCutoffAndResonanceOrTheForman
     EXPECT_EQ (cutoff.getValue(), before);
 }
 
+// The host (or an undo) sets a band's mode button quietly, without a click;
+// by the next frame the curve shows the mode the equalizer plays.
+TEST (LumaroEffectsDisplays, ABandModeSetByTheHostShowsInTheCurveByTheNextFrame)
+{
+    EffectsRig rig;
+    auto* section = rig.showOnly<EqualizerSection> (Chain::kEq);
+    ASSERT_NE (section, nullptr);
+    auto* eq = section->getResponse();
+    for (float mode : { 1.0f, 0.0f })
+    {
+        rig.plugin.getControls().at ("eq_low_mode")->set (mode);
+        rig.editor->updateGuiControl ("eq_low_mode", mode);
+        ASSERT_EQ (section->getModeButton (0)->getToggleState(), mode > 0.5f);
+        rig.render();
+        eq->computeCurve();
+        if (mode > 0.5f)
+            EXPECT_LT (eq->levelAt (0), -20.0f) << "the low band cuts";
+        else
+            EXPECT_GT (eq->levelAt (0), -3.0f) << "the low band shelves again";
+    }
+}
+
 TEST (LumaroEffectsDisplays, EqualizerCurveFollowsItsBandsAndHandlesPickBands)
 {
     EffectsRig rig;

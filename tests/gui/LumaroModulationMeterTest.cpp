@@ -220,6 +220,28 @@ TEST (LumaroModulationMeters, HoveringAnAmountKnobShowsTheRangeItSweeps)
     }
 }
 
+// With animation off the manager's meters, bars, outline and dot rest, but
+// the amount knobs it lays over the controls still draw: they take clicks,
+// and a knob the user cannot see would be turned blind.
+TEST (LumaroModulationMeters, WithAnimationOffTheAmountKnobsStillShow)
+{
+    MeterBench bench;
+    bench.drag (bench.cutoff.getBounds().getCentre());
+    ModulationAmountKnob* knob = bench.manager->getAmountKnob (0);
+    ASSERT_TRUE (knob->isVisible());
+    const auto area = bench.manager->getLocalArea (knob, knob->getLocalBounds());
+    ASSERT_FALSE (area.isEmpty());
+    for (bool animate : { true, false })
+    {
+        const juce::Image image = bench.draw (animate);
+        int drawn = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_GT (drawn, area.getWidth() * area.getHeight() / 20) << "animate " << animate;
+    }
+}
+
 TEST (LumaroModulationMeters, SourceBarsSmoothTowardsTheLiveValueAndSkipMissingValues)
 {
     struct Case

@@ -386,6 +386,10 @@ TEST (LumaroModulation, MatrixRowsMayRepeatAPairButNeverModulateTheirOwnAmount)
     ASSERT_LT (indexOf (destinations, "modulation_3_amount"), (double) destinations.size());
     choose ("lfo_2", "modulation_3_amount");
     EXPECT_EQ (synth.getConnection ("lfo_2", "modulation_3_amount"), nullptr);
+    // The synth refuses that pair, so the row keeps showing the connection
+    // it had, which still plays: it never shows a pair the synth lacks.
+    EXPECT_EQ (row.getDestinationSelector().getValue(), indexOf (destinations, "filter_1_cutoff"));
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_2", "filter_1_cutoff"), 2);
 
     // A new pair connects in the row's own slot; changing its source
     // replaces it; "-" disconnects it.

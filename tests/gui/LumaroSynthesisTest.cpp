@@ -1597,6 +1597,15 @@ TEST (LumaroAdvancedPage, OversamplingIsAppliedOnceWithTheAudioPaused)
     settings.setAllValues (plugin.getControls());
     EXPECT_TRUE (settings.getButton (2)->getToggleState());
     EXPECT_FALSE (settings.getButton (3)->getToggleState());
+    // A value past the four choices, as a preset may store it, picks none
+    // of them: the buttons show no factor the control does not hold.
+    for (float stored : { 5.0f, -1.0f })
+    {
+        plugin.getControls().at ("oversampling")->set (stored);
+        settings.setAllValues (plugin.getControls());
+        for (int j = 0; j < OversampleSettings::kNumChoices; ++j)
+            EXPECT_FALSE (settings.getButton (j)->getToggleState()) << stored << ": button " << j;
+    }
     editor.reset();
     drainMessages();
 }
@@ -2808,12 +2817,9 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     EXPECT_EQ (creator.stateToJson().dump(), before);
     EXPECT_EQ (osc.getPresetSelector()->getText(), name);
 
-    // The display's "Resynthesize" renders beside the synth and names the
-    // table once the render was built in.
+    // The display's "Resynthesize" renders the current sound and names the
+    // table when it returns.
     osc.resynthesizeToWavetable();
-    ASSERT_TRUE (osc.getFileActions().isResynthesizing());
-    osc.getFileActions().waitForResynthesisRender();
-    ASSERT_TRUE (osc.getFileActions().finishResynthesis());
     EXPECT_EQ (creator.getName(), "Resynthesize");
     EXPECT_EQ (osc.getPresetSelector()->getText(), "Resynthesize");
 
@@ -2833,8 +2839,9 @@ TEST (LumaroWavetableLoading, TheDisplaysResynthesisAndBadDropsGoThroughTheTable
     const PopupItems menu = WavetableFileActions::menuItems();
     ASSERT_EQ (menu.size(), 5);
     EXPECT_EQ (menu.items[4].name, "Synthesize Preset to Table");
+    const std::string table = creator.stateToJson().dump();
     osc.getFileActions().handleMenuItem (0);
-    EXPECT_FALSE (osc.getFileActions().isResynthesizing()) << "an id outside the menu does nothing";
+    EXPECT_EQ (creator.stateToJson().dump(), table) << "an id outside the menu does nothing";
 }
 
 namespace

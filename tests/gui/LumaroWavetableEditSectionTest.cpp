@@ -565,23 +565,17 @@ TEST (LumaroWavetableEditSection, AFileOpenedInTheEditorNamesTheTableAndABadOneK
     folder.getFile().deleteRecursively();
 }
 
-TEST (LumaroWavetableEditSection, TheWaveformSaysWorkingWhileAResynthesisRenders)
+// The resynthesis renders while the action runs: when it returns the
+// editor already shows the new table, a file source with its two keyframes.
+TEST (LumaroWavetableEditSection, AResynthesisShowsTheNewTableWhenItReturns)
 {
     SectionRig rig;
     auto& actions = rig.section.getFileActions();
-    const auto& working = rig.section.getWorkingText();
-    EXPECT_FALSE (working.isVisible());
+    WavetableCreator& creator = *rig.host.plugin.getWavetableCreator (0);
     ASSERT_TRUE (actions.resynthesizeToWavetable());
-    ASSERT_TRUE (actions.isResynthesizing());
-    EXPECT_TRUE (working.isVisible());
-    EXPECT_EQ (working.getText(), "Working...");
-    // It lies over the waveform display.
-    EXPECT_FALSE (working.getBounds().isEmpty());
-    // The render done and taken in, the waveform shows again.
-    actions.waitForResynthesisRender();
-    ASSERT_TRUE (actions.finishResynthesis());
-    EXPECT_FALSE (working.isVisible());
-    EXPECT_FALSE (actions.isResynthesizing());
+    EXPECT_EQ (creator.getName(), "Resynthesize");
+    EXPECT_EQ (rig.section.numIndexedComponents(), 1);
+    EXPECT_EQ (rig.section.getOrganizer().getNumMarkers(), 2) << "keyframes at frames 0 and 256";
 }
 
 TEST (LumaroWavetableEditSection, FileMenuItemsTwoToFiveImportExportAndResynthesize)
@@ -653,8 +647,5 @@ TEST (LumaroWavetableEditSection, FileMenuItemsTwoToFiveImportExportAndResynthes
     asked.clear();
     actions.handleMenuItem (WavetableFileActions::kSynthesizePreset);
     EXPECT_TRUE (asked.empty());
-    ASSERT_TRUE (actions.isResynthesizing());
-    actions.waitForResynthesisRender();
-    ASSERT_TRUE (actions.finishResynthesis());
     EXPECT_EQ (creator.getName(), "Resynthesize");
 }

@@ -754,9 +754,11 @@ TEST (LumaroFileSourceOverlay, TheBoxesDragAndStylesWriteTheSourceAndItsKeyframe
         const char* text;
         double size;
     };
-    // A note name is one cycle of that note at the source's rate.
+    // A note name is one cycle of that note at the source's rate; any other
+    // text that begins with a number is that number, held to the box's range.
     for (const auto& c : { WindowCase { "c4", 168.56 }, WindowCase { "0", 1.0 }, WindowCase { "-12", 1.0 },
-                           WindowCase { "20000", 9999.9 }, WindowCase { "512", 512.0 } })
+                           WindowCase { "20000", 9999.9 }, WindowCase { "300 samples", 300.0 },
+                           WindowCase { "-.5x", 1.0 }, WindowCase { "512", 512.0 } })
     {
         window.setText (c.text, false);
         b.overlay.textEditorReturnKeyPressed (window);

@@ -15,28 +15,24 @@ constexpr int kNote = 16;
 constexpr float kVelocity = 0.7f;
 constexpr float kSmallestPeak = 0.01f;
 
-// False when cancelled part way (the buffer then holds no usable render).
-bool renderNote (LumaroEngine& engine, float* buffer, int numSamples, const std::atomic<bool>* cancelled)
+void renderNote (LumaroEngine& engine, float* buffer, int numSamples)
 {
     const double dt = 1.0 / std::max (1, engine.getSampleRate());
     double t = -44100.0 * dt;
     // The voices stop and the effects and the decimator start afresh, so
     // nothing played before rings into the note.
     engine.allSoundsOff();
-    auto stopped = [cancelled] { return cancelled != nullptr && cancelled->load (std::memory_order_relaxed); };
 
-    bool finished = true;
-    for (int i = 0; i < kPreRollBlocks && finished; ++i)
+    for (int i = 0; i < kPreRollBlocks; ++i)
     {
         engine.correctToTime (t);
         t += kBlock * dt;
         engine.process (kBlock);
-        finished = ! stopped();
     }
     engine.getVoiceHandler().noteOn (kNote, kVelocity, 0, 0);
 
     float peak = kSmallestPeak;
-    for (int s = 0; s < numSamples && finished; s += kBlock)
+    for (int s = 0; s < numSamples; s += kBlock)
     {
         const int m = std::min (kBlock, numSamples - s);
         engine.correctToTime (t);
@@ -52,26 +48,12 @@ bool renderNote (LumaroEngine& engine, float* buffer, int numSamples, const std:
             if (std::isfinite (sample))
                 peak = std::max (peak, std::abs (sample));
         }
-        finished = ! stopped();
     }
     const float scale = 1.0f / peak;
-    for (int i = 0; i < numSamples && finished; ++i)
+    for (int i = 0; i < numSamples; ++i)
         buffer[i] *= scale;
     engine.allSoundsOff();
-    return finished;
 }
-
-// A synth base no host plays: its own lock, nothing to pause, no interface.
-class OfflineSynth : public SynthBase
-{
-public:
-    const juce::CriticalSection& getCriticalSection() override { return lock; }
-    void pauseProcessing (bool) override {}
-    SynthGuiInterface* getGuiInterface() override { return nullptr; }
-
-private:
-    juce::CriticalSection lock;
-};
 } // namespace
 
 void SynthBase::renderNoteForResynthesis (float* buffer, int numSamples)
@@ -79,29 +61,6 @@ void SynthBase::renderNoteForResynthesis (float* buffer, int numSamples)
     if (buffer == nullptr)
         numSamples = 0;
     const juce::ScopedLock processing (getCriticalSection());
-    renderNote (*engine, buffer, std::max (0, numSamples), nullptr);
-}
-
-std::vector<float> renderNoteOffline (const nlohmann::json& state, int sampleRate, int numSamples,
-                                      const std::atomic<bool>* cancelled)
-{
-    OfflineSynth synth;
-    synth.getEngine().setSampleRate (std::max (1, sampleRate));
-    try
-    {
-        if (! synth.jsonToState (state))
-            return {};
-    }
-    catch (const std::exception&)
-    {
-        return {};
-    }
-    synth.refreshOversampling();
-    synth.processModulationChanges();
-    synth.getEngine().updateAllModulationSwitches();
-    std::vector<float> buffer ((size_t) std::max (0, numSamples), 0.0f);
-    if (! renderNote (synth.getEngine(), buffer.data(), (int) buffer.size(), cancelled))
-        return {};
-    return buffer;
+    renderNote (*engine, buffer, std::max (0, numSamples));
 }
 } // namespace brvl_lumaro

@@ -84,13 +84,6 @@ bool writeBytesFileSafely (const juce::File& target, const void* data, size_t si
 // screen: tests and command-line renders).
 void showWarningAlert (const juce::String& title, const juce::String& message);
 
-// The resynthesis note rendered by a synth of its own built from `state` (a
-// document taken from the live synth on the message thread) at the given
-// rate, so the live synth keeps playing meanwhile. Any thread but the audio
-// thread; empty when the state cannot be loaded or `cancelled` turns true.
-std::vector<float> renderNoteOffline (const nlohmann::json& state, int sampleRate, int numSamples,
-                                      const std::atomic<bool>* cancelled = nullptr);
-
 class SynthBase : public MidiManager::Listener
 {
 public:
@@ -255,9 +248,8 @@ public:
     // the first numSamples floats with its left channel, scaled so the peak
     // is 1 (a render quieter than 0.01 is raised at most a hundredfold):
     // all sounds off, about one second of pre-roll, the note, all sounds off
-    // again. Holds the callback lock throughout, so a host playing this
-    // synth waits for the whole render; the interface renders a copy with
-    // renderNoteOffline instead.
+    // again. Holds the callback lock throughout, so the synth plays nothing
+    // for the whole render. Message thread.
     void renderNoteForResynthesis (float* buffer, int numSamples);
     bool exportBankFile (const juce::File& chosen);
     bool importBankFile (const juce::File& file);

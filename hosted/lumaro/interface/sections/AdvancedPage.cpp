@@ -199,7 +199,8 @@ void OversampleSettings::setAllValues (const ControlMap& controls)
     SynthSection::setAllValues (controls);
     const auto it = controls.find ("oversampling");
     const float v = it != controls.end() && it->second != nullptr ? it->second->getValue()[0] : 1.0f;
-    showOversamplingChoice (std::isfinite (v) ? juce::jlimit (0, kNumChoices - 1, (int) v) : 1);
+    // Truncated; a value outside the four choices (or no number) lights none.
+    showOversamplingChoice (std::isfinite (v) && std::abs (v) < (float) kNumChoices + 1.0f ? (int) v : -1);
 }
 
 void OversampleSettings::resized()

@@ -848,13 +848,6 @@ void OscillatorSection::wavetableChanged()
     afterTableChange();
 }
 
-void OscillatorSection::resynthesisBusy (bool busy)
-{
-    wavetable->setLoading (busy);
-    if (! busy)
-        afterTableChange();
-}
-
 void OscillatorSection::loadAudioAsWavetable (juce::String name, juce::InputStream* stream, int style)
 {
     if (findCreator() == nullptr || stream == nullptr)

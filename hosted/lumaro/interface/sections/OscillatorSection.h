@@ -147,7 +147,6 @@ private:
     // WavetableFileActions::Listener
     void wavetableAboutToChange() override;
     void wavetableChanged() override;
-    void resynthesisBusy (bool busy) override;
 
     juce::File currentWavetableFile;
 

@@ -41,9 +41,16 @@ double boxNumber (const OpenGlTextEditor* box)
     return std::isfinite (value) ? value : 0.0;
 }
 
+// Whether the text begins with a number, which is then its number whatever
+// follows ("300 samples" is 300); a word or an empty text is none.
 bool readsAsNumber (const juce::String& text)
 {
-    return text.isNotEmpty() && text.containsAnyOf ("0123456789") && text.containsOnly ("0123456789.-+eE");
+    juce::String::CharPointerType p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '.')
+        ++p;
+    return juce::CharacterFunctions::isDigit (*p);
 }
 } // namespace
 

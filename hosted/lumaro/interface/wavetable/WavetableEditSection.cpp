@@ -58,12 +58,6 @@ WavetableEditSection::WavetableEditSection (int oscillatorIndex, WavetableCreato
     oscillatorWave->setFill (true);
     oscillatorWave->addRoundedCorners();
 
-    workingText = std::make_unique<PlainTextComponent> ("Working", "Working...");
-    addOpenGlComponent (workingText.get());
-    workingText->setInterceptsMouseClicks (false, false);
-    workingText->setAlwaysOnTop (true);
-    workingText->setVisible (false);
-
     frequencyAmplitudes = std::make_unique<BarRenderer> (kNumBars, true);
     addOpenGlComponent (frequencyAmplitudes.get());
     frequencyAmplitudes->setSquareScale();
@@ -444,14 +438,6 @@ void WavetableEditSection::modelReplaced()
     showCurrentFrame();
 }
 
-void WavetableEditSection::resynthesisBusy (bool busy)
-{
-    workingText->setColor (findColour (Skin::kBodyText, true));
-    workingText->setVisible (busy);
-    if (busy)
-        workingText->redrawImage (true);
-}
-
 void WavetableEditSection::wavetableChanged()
 {
     updatePresetText();
@@ -528,9 +514,6 @@ void WavetableEditSection::resized()
     const int x = lp + m;
     const int w = W - 2 * lp - 2 * m;
     oscillatorWave->setBounds (x, T + m, w, (int) ((float) E * 0.58f));
-    workingText->setBounds (oscillatorWave->getBounds());
-    workingText->setTextSize (std::max (1.0f, 0.12f * (float) oscillatorWave->getHeight()));
-    workingText->redrawImage (true);
     frequencyAmplitudes->setBounds (x, oscillatorWave->getBottom() + m, w, (int) ((float) E * 0.26f));
     frequencyDisplaySettings->setBounds (x, frequencyAmplitudes->getBounds().getY(), (int) (20.0f * r), (int) (20.0f * r));
     frequencyPhases->setBounds (x, frequencyAmplitudes->getBottom() + m, w,

@@ -113,10 +113,6 @@ public:
     void wavetableAboutToChange() override { releaseModel(); }
     void wavetableChanged() override;
     void wavetableKept() override { modelReplaced(); }
-    // While the current sound renders for a resynthesis, the waveform
-    // display says so.
-    void resynthesisBusy (bool busy) override;
-    const PlainTextComponent& getWorkingText() const { return *workingText; }
 
     // The frame under the playhead in the waveform and the two spectra
     // (nothing while the table holds no frame).
@@ -213,7 +209,6 @@ private:
     std::unique_ptr<OpenGlShapeButton> exitButton, frequencyDisplaySettings;
     std::unique_ptr<PresetSelector> presetSelector;
     std::unique_ptr<OpenGlShapeButton> menuButton;
-    std::unique_ptr<PlainTextComponent> workingText;
     SynthSlider* waveFrameSlider = nullptr;
     WaveFrame computeFrame;
     std::vector<float> shownSamples;

@@ -28,16 +28,6 @@ double resynthesisWindow (int sampleRate) { return sampleRate / (std::pow (2.0, 
 
 } // namespace
 
-// One resynthesis render: the worker fills `recording` from a copy of the
-// synth's sound, then posts the build back to the message thread.
-struct WavetableFileActions::Render
-{
-    std::atomic<bool> cancelled { false }, finished { false };
-    std::vector<float> recording;
-    int sampleRate = 44100;
-    std::thread worker;
-};
-
 WavetableFileActions::WavetableFileActions (juce::Component& o, int index)
     : owner (&o), hasOwner (true), oscillator (index), self (std::make_shared<WavetableFileActions*> (this))
 {
@@ -48,15 +38,7 @@ WavetableFileActions::WavetableFileActions (SynthBase& synth, int index)
 {
 }
 
-WavetableFileActions::~WavetableFileActions()
-{
-    self.reset();
-    if (job != nullptr)
-    {
-        job->cancelled.store (true);
-        waitForResynthesisRender();
-    }
-}
+WavetableFileActions::~WavetableFileActions() { self.reset(); }
 
 void WavetableFileActions::removeListener (Listener* listener)
 {
@@ -105,11 +87,10 @@ void WavetableFileActions::report (const juce::String& title, const juce::String
 //==============================================================================
 bool WavetableFileActions::isAudioFile (const juce::File& file)
 {
-    // The two sound kinds the import dialog offers, in any case.
-    for (const char* extension : { ".wav", ".flac" })
-        if (file.getFileExtension().equalsIgnoreCase (extension))
-            return true;
-    return false;
+    // The two sound kinds the import dialog offers, as written: any other
+    // spelling ("BELL.WAV") is read as a document.
+    const juce::String extension = file.getFileExtension();
+    return extension == ".wav" || extension == ".flac";
 }
 
 juce::String WavetableFileActions::loadWavetableBytes (WavetableCreator& creator, const juce::String& name,
@@ -252,59 +233,16 @@ void WavetableFileActions::exportChosen (const juce::File& chosen, const juce::S
 bool WavetableFileActions::resynthesizeToWavetable()
 {
     SynthBase* synth = findSynth();
-    if (synth == nullptr || job != nullptr)
-        return false;
-    nlohmann::json state;
-    {
-        std::lock_guard<std::recursive_mutex> guard (synth->getStateLock());
-        state = synth->saveToJson();
-    }
-    auto render = std::make_shared<Render>();
-    render->sampleRate = std::max (1, synth->getSampleRate());
-    job = render;
-    for (Listener* l : std::vector<Listener*> (listeners))
-        l->resynthesisBusy (true);
-
-    std::weak_ptr<WavetableFileActions*> weak (self);
-    render->worker = std::thread ([render, state = std::move (state), weak] {
-        render->recording = renderNoteOffline (state, render->sampleRate, render->sampleRate * 4, &render->cancelled);
-        render->finished.store (true);
-        juce::MessageManager::callAsync ([weak] {
-            if (auto alive = weak.lock())
-                (*alive)->finishResynthesis();
-        });
-    });
-    return true;
-}
-
-void WavetableFileActions::waitForResynthesisRender()
-{
-    if (job != nullptr && job->worker.joinable())
-        job->worker.join();
-}
-
-bool WavetableFileActions::finishResynthesis()
-{
-    if (job == nullptr || ! job->finished.load())
-        return false;
-    waitForResynthesisRender();
-    const std::shared_ptr<Render> done = std::move (job);
-    job.reset();
-    for (Listener* l : std::vector<Listener*> (listeners))
-        l->resynthesisBusy (false);
-
     WavetableCreator* creator = findCreator();
-    if (creator == nullptr || done->cancelled.load())
+    if (synth == nullptr || creator == nullptr)
         return false;
-    if (done->recording.empty())
-    {
-        report ("Resynthesize", "The current sound could not be rendered.");
-        return false;
-    }
+    const int rate = synth->getSampleRate();
+    std::vector<float> recording ((size_t) std::max (0, rate) * 4, 0.0f);
+    synth->renderNoteForResynthesis (recording.data(), (int) recording.size());
+
     tellAboutToChange();
     std::string error;
-    if (! creator->buildFromAudio (done->recording.data(), (int) done->recording.size(), done->sampleRate,
-                                   kResynthesisLoadStyle, 0, &error))
+    if (! creator->buildFromAudio (recording.data(), (int) recording.size(), rate, kResynthesisLoadStyle, 0, &error))
     {
         tellKept();
         report ("Resynthesize", juce::String (error));
@@ -313,7 +251,7 @@ bool WavetableFileActions::finishResynthesis()
     creator->setName (kResynthesisName);
     if (creator->numGroups() > 0 && creator->group (0)->numComponents() > 0)
         if (auto* source = dynamic_cast<FileSource*> (creator->group (0)->component (0)))
-            source->setWindowSize (resynthesisWindow (done->sampleRate));
+            source->setWindowSize (resynthesisWindow (rate));
     creator->render();
     tellChanged();
     return true;

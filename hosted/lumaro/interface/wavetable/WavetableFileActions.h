@@ -6,10 +6,8 @@
 // the synth's current sound into a table. The model is always the
 // oscillator's WavetableCreator, reached through the synth behind the owner.
 //
-// Message thread only. The one exception is the resynthesis render, which
-// runs on a worker thread of its own over a copy of the synth's sound, so
-// the synth keeps playing its held notes meanwhile; the finished recording
-// is built into the table back on the message thread.
+// Message thread only. The resynthesis renders the synth's own sound there
+// under the synth's lock, so the synth plays nothing until it is done.
 //
 // Loads never leave half a table: a file that cannot be used keeps the table
 // that was there, and the reason is shown. Exports go through a temporary
@@ -20,9 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace brvl_lumaro
@@ -43,8 +39,6 @@ public:
         // After a load that was announced did not happen: the model is the
         // one there was before.
         virtual void wavetableKept() {}
-        // The resynthesis render started (true) or ended (false).
-        virtual void resynthesisBusy (bool) {}
     };
 
     // The load style of files opened here and of library entries with audio,
@@ -57,7 +51,6 @@ public:
     WavetableFileActions (juce::Component& owner, int oscillator);
     // A synth without an interface (tests, the command line).
     WavetableFileActions (SynthBase& synth, int oscillator);
-    // Stops a running render and waits for its thread.
     ~WavetableFileActions();
 
     void addListener (Listener* listener) { listeners.push_back (listener); }
@@ -66,8 +59,8 @@ public:
     SynthBase* findSynth() const;
     WavetableCreator* findCreator() const;
 
-    // A wavetable document, or a sound file (by its extension in any case, or
-    // by its first bytes). Empty on success, else the reason, also shown.
+    // A sound file by its extension ("wav" or "flac", as written), else a
+    // wavetable document. Empty on success, else the reason, also shown.
     juce::String openFile (const juce::File& file);
     // The table built from the audio in the stream (read bounded), named
     // `name`; false keeps the table.
@@ -83,16 +76,10 @@ public:
     juce::String exportWavetableFile (const juce::File& chosen);
     juce::String exportToWavFile (const juce::File& chosen);
 
-    // Starts rendering the synth's current sound on a worker thread; false
-    // when there is no synth or a render is already running.
+    // Renders four seconds of the synth's current sound, holding the synth's
+    // lock throughout, and builds the table from them; false when there is
+    // no synth or no table was built.
     bool resynthesizeToWavetable();
-    bool isResynthesizing() const { return job != nullptr; }
-    // Blocks until the running render's thread has finished (tests, shutdown).
-    void waitForResynthesisRender();
-    // Message thread: builds a finished render into the table (posted by the
-    // worker when it ends; calling it again does nothing). True when a table
-    // was built.
-    bool finishResynthesis();
 
     // The choosers of the editor's menus and the library's "Load File...".
     void chooseImportFile();
@@ -119,12 +106,10 @@ public:
     static juce::String loadWavetableBytes (WavetableCreator& creator, const juce::String& name,
                                             const juce::MemoryBlock& bytes, bool asAudio, int loadStyle);
     // Whether a file is read as a sound (else as a wavetable document): a
-    // sound file extension the import dialog offers, in any case.
+    // sound file extension the import dialog offers, exactly as written.
     static bool isAudioFile (const juce::File& file);
 
 private:
-    struct Render;
-
     // A wavetable document, the table named `name` when one is given.
     bool loadJson (const nlohmann::json& data, const juce::String& name);
     void tellAboutToChange();
@@ -139,7 +124,6 @@ private:
     SynthBase* fixedSynth = nullptr;
     int oscillator;
     std::vector<Listener*> listeners;
-    std::shared_ptr<Render> job;
     std::shared_ptr<WavetableFileActions*> self;
 };
 } // namespace brvl_lumaro
