@@ -344,10 +344,9 @@ void GullwindWaveModule::buttonPressed (const juce::String& paramId)
 
 void GullwindWaveModule::openLoadDialog()
 {
-    // Linux file systems tell "WAV" from "wav".
     fileChooser = std::make_unique<juce::FileChooser> (
         "Load a wave (audio file)", juce::File(),
-        "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3;*.WAV;*.AIF;*.AIFF;*.FLAC;*.OGG;*.MP3");
+        gwnd::waveFilePatterns);
     juce::WeakReference<brimvale::SynthModule> weak (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [weak] (const juce::FileChooser& chooser) {
