@@ -272,7 +272,8 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     EXPECT_EQ (p.countLoadedWavetables(), 0);
 
     // A recipe on the slot oscillator 1 plays: every hand-over is cleared,
-    // and the new table reaches the engine after the next tick and build.
+    // the oscillator plays no table meanwhile, and the new table reaches the
+    // engine after the next tick and build.
     ProcessorRig rig;
     rig->setChoiceParameter ("wt1", 5);
     rig.settle();
@@ -283,7 +284,7 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (rig->getEngineTableSlot (i), -1);
     rig.processBlock();
-    EXPECT_EQ (rig->getEngine().oscTables[0], before) << "the older table plays until the new one is there";
+    EXPECT_EQ (rig->getEngine().oscTables[0], nullptr) << "the older table is not kept while the new one is built";
     rig.settle();
     rig.processBlock();
     ASSERT_NE (rig->getEngine().oscTables[0], before);
