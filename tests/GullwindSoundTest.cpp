@@ -128,6 +128,39 @@ TEST (GullwindSound, ANoteFarAboveItsRootPlaysAtItsOwnPitch)
     }
 }
 
+TEST (GullwindSound, ANoteFarBelowItsRootPlaysAtItsOwnPitch)
+{
+    // A 6400 Hz sample recorded at note 0, with the key follow at +2.0 and the
+    // octave at 32': note 0 is pitch -84, seven octaves down (50 Hz); note 6
+    // is -72 (100 Hz) and note 12 is -60 (200 Hz).
+    struct Case
+    {
+        int note;
+        double expected;
+    };
+    for (const auto& c : { Case { 0, 50.0 }, Case { 6, 100.0 }, Case { 12, 200.0 } })
+    {
+        GullwindAudioProcessor p;
+        initWith (p);
+        auto sample = std::make_shared<gwnd::SampleData>();
+        sample->sampleRate = rate;
+        sample->samples = sine (6400.0, rate, 96000);
+        sample->contentId = "high-sine";
+        const int index = p.waveBank.setSampleSlot (sample, { 0, 1, 0.5f, 80.0f }, "high", 0);
+        setParameter (p, "o1_hiWave", (float) index);
+        setParameter (p, "o1_loWave", (float) index);
+        setParameter (p, "o1_pSlope", 20.0f);
+        setParameter (p, "o1_octave", 0.0f);
+        ASSERT_TRUE (waitForWaves (p));
+        Player player { p };
+        player.prepare();
+        player.run (24000, { { 0, on (c.note) } });
+        const auto held = slice (player.left, 4800, 24000);
+        EXPECT_GT (peakOf (held), 0.05f) << c.note;
+        EXPECT_NEAR (zeroCrossingFrequency (held, rate), c.expected, c.expected * 0.005) << c.note;
+    }
+}
+
 TEST (GullwindSound, VelocityChoosesTheZoneAndTheSecondLayerNeedsTwoLayers)
 {
     auto thirdHarmonicShare = [] (int velocity) {

@@ -730,6 +730,31 @@ TEST (GullwindStage, WaveModulePitchFollowsItsKnobsAndInputs)
         EXPECT_GT (brimvale::test::peakOf (y, 4800), 0.05f) << note;
         EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (y, rate, 4800), expected, expected * 0.002) << note;
     }
+
+    // A 6400 Hz sample recorded at note 0, key follow +2.0, octave 32': note 0
+    // is pitch -84 (50 Hz), note 6 is -72 (100 Hz), note 12 is -60 (200 Hz).
+    for (const auto& [note, expected] : { std::pair { 0, 50.0 }, std::pair { 6, 100.0 }, std::pair { 12, 200.0 } })
+    {
+        ModuleDriver d ("plugin.gullwind.wave", rate);
+        auto& wave = as<GullwindWaveModule> (d);
+        auto sample = std::make_shared<gwnd::SampleData>();
+        sample->sampleRate = rate;
+        sample->samples.resize (96000);
+        for (size_t i = 0; i < sample->samples.size(); ++i)
+            sample->samples[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 6400.0 * (double) i / rate);
+        sample->contentId = "high-sine";
+        const int index = wave.waveBank.setSampleSlot (sample, { 0, 1, 0.5f, 80.0f }, "high", 0);
+        d.set ("hiWave", (float) index);
+        d.set ("loWave", (float) index);
+        d.set ("pSlope", 20.0f);
+        d.set ("octave", 0.0f);
+        ASSERT_TRUE (wave.waveBank.waitForBuilds (brimvale::test::stoppedWorkerGuardMs));
+        d->noteOn (0, note, false);
+        d->setVelocity (0, 0.8f);
+        const auto y = d.runVoice (0, 24000);
+        EXPECT_GT (brimvale::test::peakOf (y, 4800), 0.05f) << note;
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (y, rate, 4800), expected, expected * 0.005) << note;
+    }
 }
 
 TEST (GullwindStage, WaveModuleCarriesALegatoLineWithoutRestarting)

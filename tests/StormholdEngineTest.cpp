@@ -848,6 +848,46 @@ TEST (StormholdModulation, StepperLoopAndSyncedRate)
     EXPECT_FLOAT_EQ (page.output, 0.5f * v[7]);
 }
 
+// Loop points stored outside the sixteen steps (a hand-written state takes
+// them as written) still set the loop's length; only the step read is held
+// within 0..15.
+TEST (StormholdModulation, StepperLoopsOutsideTheSixteenStepsKeepTheirLength)
+{
+    struct Case
+    {
+        int start, end;
+        std::vector<int> steps;
+    };
+    const Case cases[] = {
+        { -2, 3, { 0, 0, 0, 1, 2, 3, 0, 0, 0, 1 } },
+        { 12, 20, { 12, 13, 14, 15, 15, 15, 15, 15, 15, 12 } },
+        { 5, 2, { 5, 5, 5, 5, 5, 5, 5, 5, 5, 5 } },
+        { 4, 7, { 4, 5, 6, 7, 4, 5, 6, 7, 4, 5 } },
+    };
+    for (const auto& c : cases)
+    {
+        SoundParams s;
+        s.modType[0] = 1;
+        for (int k = 0; k < 16; ++k)
+            s.step[0].values[(size_t) k] = (float) k / 16.0f;
+        s.step[0].loopStart = c.start;
+        s.step[0].loopEnd = c.end;
+        s.knobs[(size_t) knob::modSync] = 1.0f;
+        s.syncNumerator[0] = 1;
+        s.syncDenominator[0] = 16;
+        // One step per call (1/8 s at 8 Hz), from the loop's start.
+        PageState page;
+        page.position = c.start - 1.0;
+        std::vector<int> steps;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            advancePage (page, s, s.knobs.data(), 0, 6000, 48000.0f, 120.0);
+            steps.push_back ((int) std::lround (page.output * 16.0f));
+        }
+        EXPECT_EQ (steps, c.steps) << c.start << ".." << c.end;
+    }
+}
+
 TEST (StormholdModulation, CurveTablesHoldTheirShapes)
 {
     const int lfoCounts[] = { 21, 21, 25, 22, 38, 58, 45, 36, 51, 25, 30, 28, 41, 39, 39, 32,

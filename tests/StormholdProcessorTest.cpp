@@ -77,6 +77,29 @@ TEST (StormholdProcessor, MidiEventsActAtTheirSamples)
     EXPECT_LT (peakBetween (controlled.left, 4800 + 2400, 9600), 1.0e-3f) << "only the output stage's decay";
 }
 
+// The first block after a prepare already plays the tables the sound wants:
+// an offline render starts at once and must not depend on how soon a worker
+// builds them.
+TEST (StormholdProcessor, TheFirstBlockAfterPreparePlaysTheWantedTables)
+{
+    StormholdProcessor p;
+    p.setChoiceParameter ("wt1", 5);
+    p.setChoiceParameter ("wt2", 40);
+    p.setChoiceParameter ("wt3", 77);
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    p.processBlock (buffer, midi);
+    for (const auto& [oscillator, slot] : { std::pair { 0, 5 }, std::pair { 1, 40 }, std::pair { 2, 77 } })
+    {
+        EXPECT_EQ (p.getEngineTableSlot (oscillator), slot) << oscillator;
+        EXPECT_NE (p.getEngine().oscTables[(size_t) oscillator], nullptr) << oscillator;
+    }
+    EXPECT_GT (buffer.getMagnitude (0, 0, 32), 0.0f);
+}
+
 TEST (StormholdProcessor, MonoBufferGetsTheAverageOfBothSides)
 {
     ProcessorRig stereo;
@@ -272,7 +295,8 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     EXPECT_EQ (p.countLoadedWavetables(), 0);
 
     // A recipe on the slot oscillator 1 plays: every hand-over is cleared,
-    // and the new table reaches the engine after the next tick and build.
+    // the oscillator plays no table meanwhile, and the new table reaches the
+    // engine after the next tick and build.
     ProcessorRig rig;
     rig->setChoiceParameter ("wt1", 5);
     rig.settle();
@@ -283,7 +307,7 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (rig->getEngineTableSlot (i), -1);
     rig.processBlock();
-    EXPECT_EQ (rig->getEngine().oscTables[0], before) << "the older table plays until the new one is there";
+    EXPECT_EQ (rig->getEngine().oscTables[0], nullptr) << "the older table is not kept while the new one is built";
     rig.settle();
     rig.processBlock();
     ASSERT_NE (rig->getEngine().oscTables[0], before);

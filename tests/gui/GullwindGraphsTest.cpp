@@ -6,6 +6,8 @@
 
 #include "../HostedTestSupport.h"
 #include "GuiTestSupport.h"
+#include "engine/ModuleRegistry.h"
+#include "hosted/gullwind/canvas/GullwindStageModules.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
 #include "hosted/gullwind/engine/WaveCatalogue.h"
 #include "hosted/gullwind/interface/GullwindEditor.h"
@@ -359,6 +361,41 @@ TEST (GullwindWavesPage, ActionsAssignClearAndAudition)
 // A file that loads fills the slot it was asked for, becomes the selected
 // wave, and the page built again afterwards shows that slot: its load button,
 // CLEAR SLOT enabled and the sample strip.
+// Both wave dialogs, the editor's and the wave module's, are handed the six
+// audio extensions in lower case, and list those files (JUCE's own dialog
+// matches them in any case).
+TEST (GullwindWavesPage, BothWaveDialogsListTheSixAudioExtensions)
+{
+    BRIMVALE_NEEDS_DISPLAY ("a file dialog is opened");
+    EXPECT_EQ (juce::String (gwnd::waveFilePatterns), "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+    TemporaryFolder folder;
+    const auto listed = [&folder] (juce::FileBrowserComponent& browser, const char* what) {
+        for (const char* name : { "a.wav", "b.aif", "c.aiff", "d.flac", "e.ogg", "f.mp3" })
+            EXPECT_TRUE (browser.isFileSuitable (folder.folder.getChildFile (name))) << what << " " << name;
+        for (const char* name : { "g.mid", "h.txt", "i.wv", "j.wav.txt" })
+            EXPECT_FALSE (browser.isFileSuitable (folder.folder.getChildFile (name))) << what << " " << name;
+    };
+    {
+        GullwindAudioProcessor p;
+        GullwindAudioProcessorEditor editor (p);
+        editor.chooseWaveFile (2);
+        auto* box = onDesktop<juce::FileChooserDialogBox> ("Load a wave (audio file)");
+        ASSERT_NE (box, nullptr);
+        auto* browser = findChild<juce::FileBrowserComponent> (*box);
+        ASSERT_NE (browser, nullptr);
+        listed (*browser, "editor");
+    }
+    auto made = createModule (getModuleRegistry(), "plugin.gullwind.wave");
+    ASSERT_NE (made, nullptr);
+    made->prepare (48000.0);
+    made->buttonPressed ("load");
+    auto* box = onDesktop<juce::FileChooserDialogBox> ("Load a wave (audio file)");
+    ASSERT_NE (box, nullptr);
+    auto* browser = findChild<juce::FileBrowserComponent> (*box);
+    ASSERT_NE (browser, nullptr);
+    listed (*browser, "wave module");
+}
+
 TEST (GullwindWavesPage, ALoadedFileFillsItsSlotAndThePageComesBackOnIt)
 {
     GullwindAudioProcessor p;

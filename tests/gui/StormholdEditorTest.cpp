@@ -290,6 +290,33 @@ TEST (StormholdEditor, ADroppedMacroIsHeardAfterOneTickAndOneBlock)
     EXPECT_EQ (r.p().getEngine().getSound().bendUp, 7.0f);
 }
 
+// A source handle lights while the mouse is over it: entering and leaving
+// repaint it, or the light would stay on after the mouse has gone (and come on
+// late) until something else repainted the handle.
+TEST (StormholdEditor, ASourceHandleRepaintsAsTheMouseEntersAndLeaves)
+{
+    struct Invalidations : juce::CachedComponentImage
+    {
+        int& count;
+        explicit Invalidations (int& c) : count (c) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++count, true; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++count, true; }
+        void releaseResources() override {}
+    };
+    brvl_stormhold::SourceHandle handle (shs::source::macro1);
+    handle.setBounds (0, 0, 20, 20);
+    handle.setVisible (true);
+    int count = 0;
+    handle.setCachedComponentImage (new Invalidations (count));
+    count = 0;
+    handle.mouseEnter (mouseEvent (handle, { 10.0f, 10.0f }, { 10.0f, 10.0f }, {}));
+    EXPECT_EQ (count, 1) << "entering";
+    handle.mouseExit (mouseEvent (handle, { 30.0f, 10.0f }, { 30.0f, 10.0f }, {}));
+    EXPECT_EQ (count, 2) << "leaving";
+    handle.setCachedComponentImage (nullptr);
+}
+
 TEST (StormholdEditor, KnobBoxesTakeDropsMenusAndAmountDrags)
 {
     BRIMVALE_NEEDS_DISPLAY ("the knobs are components");

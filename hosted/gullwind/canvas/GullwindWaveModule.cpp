@@ -274,12 +274,11 @@ void GullwindWaveModule::processVoice (int voice, const StereoFrame* in, StereoF
                   + getParamValue (tune) * 0.01f + bendSemis + getParamValue (pegInt) * in[2].left
                   + (getParamValue (l1Pitch) * in[3].left + getParamValue (l2Pitch) * in[4].left) * 0.1f
                   + in[1].left * 60.0f;
-        // A pitch from a wild control input keeps the last good one. The
-        // step is not capped: a note far above its sample's root plays at
-        // its own pitch, as on the card.
+        // A pitch from a wild control input keeps the last good one. Neither
+        // the pitch nor the step is capped: a note far above or below its
+        // sample's root plays at its own pitch, as on the card.
         if (std::isfinite (s))
-            v.increment = v.player.incrementFor (std::clamp (s, -60.0f, 200.0f), sampleRate,
-                                                 std::numeric_limits<double>::max());
+            v.increment = v.player.incrementFor (s, sampleRate, std::numeric_limits<double>::max());
     }
     v.controlCounter = (v.controlCounter + 1) % controlRate;
     const float g = limiter.gain (voice, sampleRate);
@@ -345,10 +344,9 @@ void GullwindWaveModule::buttonPressed (const juce::String& paramId)
 
 void GullwindWaveModule::openLoadDialog()
 {
-    // Linux file systems tell "WAV" from "wav".
     fileChooser = std::make_unique<juce::FileChooser> (
         "Load a wave (audio file)", juce::File(),
-        "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3;*.WAV;*.AIF;*.AIFF;*.FLAC;*.OGG;*.MP3");
+        gwnd::waveFilePatterns);
     juce::WeakReference<brimvale::SynthModule> weak (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [weak] (const juce::FileChooser& chooser) {

@@ -31,6 +31,9 @@ juce::String slotParamId (const juce::String& prefix, int slot, const juce::Stri
 // outside 0..127 are clamped.
 juce::String noteName (int note);
 
+// The patterns both wave dialogs (the editor's and the wave module's) offer.
+constexpr const char* waveFilePatterns = "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3";
+
 // The accent of Gullwind's interface (ARGB FF8FE3F2).
 constexpr juce::uint32 accentColour = 0xff8fe3f2;
 } // namespace brvl_gullwind::gwnd

@@ -315,7 +315,7 @@ void GullwindAudioProcessor::renderVoice (Voice& voice, float* left, float* righ
 
             float s = r.pSlope * (voice.pitch - 60.0f) * 0.1f + 60.0f + (float) ((r.octave - 2) * 12 + r.transpose)
                       + r.tune * 0.01f + bendOffset + r.pegInt * pitchEnvelope + (r.l1Pitch * l1 + r.l2Pitch * l2) * 0.1f;
-            s = std::isfinite (s) ? std::clamp (s, -60.0f, 200.0f) : layer.lastPitch;
+            s = std::isfinite (s) ? s : layer.lastPitch;
             layer.lastPitch = s;
             layer.increment = layer.player.incrementFor (s, sampleRate, std::numeric_limits<double>::max());
 

@@ -423,7 +423,7 @@ void GullwindAudioProcessorEditor::rollWave()
 void GullwindAudioProcessorEditor::chooseWaveFile (int slot)
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Load a wave (audio file)", juce::File(),
-                                                       "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3;*.WAV;*.AIF;*.AIFF;*.FLAC;*.OGG;*.MP3");
+                                                       gwnd::waveFilePatterns);
     auto safe = safeThis;
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safe, slot] (const juce::FileChooser& chooser) {

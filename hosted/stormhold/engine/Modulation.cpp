@@ -182,22 +182,17 @@ void advanceInternalEnvelope (InternalEnvelope& e, float attackKnob, float relea
     }
 }
 
-void pageLoop (std::int32_t loopStart, std::int32_t loopEnd, int& start, int& length) noexcept
-{
-    start = std::clamp ((int) loopStart, 0, numPageSteps - 1);
-    const int end = std::clamp ((int) loopEnd, start, numPageSteps - 1);
-    length = end - start + 1;
-}
-
 namespace
 {
 // The step a stepper or performer page is on; `q` the place within its loop.
+// The loop points are used as they are stored (in doubles, so that no stored
+// pair overflows); only the step read is held within the sixteen.
 int pageStep (double position, std::int32_t loopStart, std::int32_t loopEnd, double& q) noexcept
 {
-    int start = 0, length = 1;
-    pageLoop (loopStart, loopEnd, start, length);
-    q = std::fmod (std::max (position - start, 0.0), (double) length);
-    return std::clamp (start + (int) q, 0, numPageSteps - 1);
+    const double start = loopStart;
+    const double length = std::max ((double) loopEnd - start + 1.0, 1.0);
+    q = std::fmod (std::max (position - start, 0.0), length);
+    return (int) std::clamp (start + std::floor (q), 0.0, (double) (numPageSteps - 1));
 }
 } // namespace
 
@@ -217,7 +212,7 @@ void advancePage (PageState& page, const SoundParams& sound, const float* knobs,
                   double bpm) noexcept
 {
     page.position += pageFrequency (sound, knobs, j, bpm) * n / (double) sampleRate;
-    if (! std::isfinite (page.position) || page.position < 0.0)
+    if (! std::isfinite (page.position))
         page.position = 0.0;
 
     const float m = clampUnit (knobs[knob::modMorph + j]);

@@ -74,8 +74,4 @@ void advancePage (PageState& page, const SoundParams& sound, const float* knobs,
 
 // The page's frequency in Hz: tempo-synced or from its Rate knob.
 double pageFrequency (const SoundParams& sound, const float* knobs, int j, double bpm) noexcept;
-
-// The loop of a stepper or performer page as the engine plays it: both ends
-// in 0..15, end not before start.
-void pageLoop (std::int32_t loopStart, std::int32_t loopEnd, int& start, int& length) noexcept;
 } // namespace brvl_stormhold::stormhold

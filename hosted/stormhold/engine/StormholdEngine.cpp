@@ -413,13 +413,10 @@ void StormholdEngine::startVoice (StormholdVoice& voice, int note, float velocit
             auto& page = voice.pages[(size_t) j];
             if (sound.knobs[(size_t) (knob::modRestart + j)] > 0.5f)
             {
-                int start = 0, length = 1;
                 const auto type = sound.modType[(size_t) j];
-                if (type == 1)
-                    pageLoop (sound.step[(size_t) j].loopStart, sound.step[(size_t) j].loopEnd, start, length);
-                else if (type == 2)
-                    pageLoop (sound.perf[(size_t) j].loopStart, sound.perf[(size_t) j].loopEnd, start, length);
-                page.position = type == 0 ? 0.0 : (double) start;
+                page.position = type == 1   ? (double) sound.step[(size_t) j].loopStart
+                                : type == 2 ? (double) sound.perf[(size_t) j].loopStart
+                                            : 0.0;
                 page.previousStep = -1;
             }
             page.seed = nextPageSeed (page.seed);

@@ -364,7 +364,7 @@ void StormholdProcessor::handOverTables() noexcept
             if (pendingTables[(size_t) i] != nullptr && wanted[i] == pendingTableSlot[(size_t) i]
                 && setEngineTable (i, pendingTables[(size_t) i]))
             {
-                engineTableSlot[(size_t) i] = engineHeldSlot[(size_t) i] = pendingTableSlot[(size_t) i];
+                engineTableSlot[(size_t) i] = pendingTableSlot[(size_t) i];
                 pendingTables[(size_t) i] = nullptr;
             }
         tableLock.unlock();
@@ -376,18 +376,14 @@ void StormholdProcessor::handOverTables() noexcept
         if (slot == engineTableSlot[(size_t) i] || ! tableLock.tryLock())
             continue;
         if (slots[(size_t) slot].table != nullptr && setEngineTable (i, slots[(size_t) slot].table))
-            engineTableSlot[(size_t) i] = engineHeldSlot[(size_t) i] = slot;
+            engineTableSlot[(size_t) i] = slot;
         tableLock.unlock();
     }
 
-    // An oscillator whose slot changed is silent until that slot's table
-    // arrives; one whose slot was only rebuilt keeps its older table.
+    // An oscillator still waiting for its slot's table plays none meanwhile.
     for (int i = 0; i < 3; ++i)
-    {
-        const int slot = std::clamp (wanted[i], 0, numWavetableSlots - 1);
-        if (slot != engineTableSlot[(size_t) i] && slot != engineHeldSlot[(size_t) i] && setEngineTable (i, nullptr))
-            engineHeldSlot[(size_t) i] = -1;
-    }
+        if (std::clamp (wanted[i], 0, numWavetableSlots - 1) != engineTableSlot[(size_t) i])
+            setEngineTable (i, nullptr);
 }
 
 int StormholdProcessor::getEngineTableSlot (int oscillator) const

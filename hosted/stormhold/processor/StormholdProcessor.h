@@ -425,7 +425,6 @@ private:
     std::array<stormhold::WavetablePtr, 3> pendingTables;
     std::array<int, 3> pendingTableSlot { -1, -1, -1 };
     std::array<int, 3> engineTableSlot { -1, -1, -1 };
-    std::array<int, 3> engineHeldSlot { -1, -1, -1 }; // audio thread: the slot whose (maybe older) table plays
     mutable SpinFlag tableLock;
     juce::AbstractFifo retiredFifo { 16 };
     std::array<stormhold::WavetablePtr, 16> retiredTables;
