@@ -156,6 +156,7 @@ void MutatorPanel::breed()
         return;
     pushUndoSnapshot();
     const float b = (float) amount.getValue() * 0.01f * 0.3f;
+    bool graphChanged = false;
     for (auto& m : processor.modules)
     {
         if (m == nullptr || ! isEligible (*m))
@@ -163,12 +164,12 @@ void MutatorPanel::breed()
         const auto a = snapshotA.find (m->id), bb = snapshotB.find (m->id);
         for (auto& param : m->info->params)
         {
-            // Graph-rebuilding parameters stay: breeding does not recompile.
-            if (param.type == ParamInfo::button || param.noMutation || param.rebuildsGraph || param.id == "delay"
-                || param.id == "delayL" || param.id == "delayR")
+            if (param.type == ParamInfo::button || param.noMutation || param.id == "delay" || param.id == "delayL"
+                || param.id == "delayR")
                 continue;
             const int index = m->module->findParamIndex (param.id);
-            float t = index >= 0 ? m->module->knobs[(size_t) index] : 0.0f;
+            const float before = index >= 0 ? m->module->knobs[(size_t) index] : 0.0f;
+            float t = before;
             const bool fromA = (((juce::uint32) random.nextInt()) >> 30 & 1u) != 0;
             const auto& parent = fromA ? a : bb;
             const auto& parentEnd = fromA ? snapshotA.end() : snapshotB.end();
@@ -178,8 +179,14 @@ void MutatorPanel::breed()
             if (param.id != "voices")
                 t = param.mutate (t, b, random);
             m->module->setParameter (param.id, t);
+            if (param.rebuildsGraph && index >= 0 && m->module->knobs[(size_t) index] != before)
+                graphChanged = true;
         }
     }
+    // A bred value the compile reads (a voice mode, a transform size) would
+    // otherwise leave the running graph on the old one until the next edit.
+    if (graphChanged)
+        processor.rebuildProcessGraph();
     refreshCards();
 }
 

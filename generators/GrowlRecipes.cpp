@@ -199,11 +199,9 @@ public:
         return m != nullptr ? m->module.get() : nullptr;
     }
 
-    // A failed stage is passed over, so the chain keeps its sound.
+    // The stage becomes the tail even when it could not be added.
     void append (int& tail, int id)
     {
-        if (id < 0)
-            return;
         connect (tail, "audioOut", id, "audioIn");
         tail = id;
     }

@@ -24,24 +24,18 @@ juce::String readTextProperty (const juce::var& object, const juce::Identifier& 
 {
     if (! object.isObject() || ! object.hasProperty (name))
         return fallback;
-    // A key holding null is as good as missing.
-    const auto& v = object.getProperty (name, {});
-    if (v.isVoid() || v.isUndefined())
-        return fallback;
-    return v.toString();
+    return object.getProperty (name, {}).toString();
 }
 
 namespace
 {
-// The property as a finite double within float range, or false.
+// The property as a finite double within float range, or false when it is
+// missing; a value JUCE reads as no finite number counts as missing too.
 bool readNumber (const juce::var& object, const juce::Identifier& name, double& value)
 {
     if (! object.isObject() || ! object.hasProperty (name))
         return false;
-    const auto& v = object.getProperty (name, {});
-    if (v.isVoid() || v.isUndefined() || v.isObject() || v.isArray())
-        return false;
-    const double d = (double) v;
+    const double d = (double) object.getProperty (name, {});
     if (! std::isfinite (d))
         return false;
     constexpr double limit = (double) std::numeric_limits<float>::max();

@@ -21,8 +21,6 @@ juce::String typeOfModule (const BrimvaleZuzaderAudioProcessor& processor, int m
 
 void appendToChain (PatchSketch& sketch, int& tail, int id)
 {
-    if (id < 0)
-        return;
     sketch.connect (tail, "audioOut", id, "audioIn");
     tail = id;
 }

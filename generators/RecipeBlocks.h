@@ -25,9 +25,8 @@ struct RecipeChain
     void output (int column, float level) const;
 };
 
-// Cables the tail into the new module, which becomes the tail. A module that
-// could not be added is passed over and the tail kept, so one missing effect
-// joins its neighbours instead of cutting the sound off.
+// Cables the tail into the new module, which becomes the tail whether or not
+// it could be added: a module that is missing leaves the chain cut there.
 void appendToChain (PatchSketch& sketch, int& tail, int id);
 void appendToChain (RecipeChain& chain, int id);
 

@@ -739,6 +739,33 @@ TEST (SampleHold, SelfClockedRandomAndGlide)
     }
 }
 
+// A held value lasts until the next edge and a glide feeds on its own
+// output, so a sampled NaN or infinity would stay there: it is held as 0,
+// and with or without glide the next finite sample is taken up again.
+TEST (SampleHold, ANonFiniteSampleDoesNotStickInTheHeldValueOrTheGlide)
+{
+    for (float glide : { 0.0f, 10.0f })
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            ModuleRig rig ("util.samplehold", 48000.0);
+            rig.connect ("sigIn").connect ("clockIn").set ("glide", glide);
+            const auto edge = [&rig] (float signal) {
+                rig.input ("sigIn").left = signal;
+                rig.input ("clockIn").left = 1.0f;
+                rig.step();
+                rig.input ("clockIn").left = 0.0f;
+            };
+            edge (bad);
+            for (int i = 0; i < 100; ++i)
+                ASSERT_TRUE (std::isfinite (rig.step().left)) << glide << " " << i;
+            edge (0.5f);
+            float out = 0.0f;
+            for (int i = 0; i < 9600; ++i)
+                out = rig.step().left;
+            EXPECT_NEAR (out, 0.5f, 1.0e-3f) << glide << " " << bad;
+        }
+}
+
 TEST (Velocity, HoldsThroughReleaseUntilTheNextNote)
 {
     ModuleRig rig ("util.velocity");

@@ -321,6 +321,36 @@ TEST (Recorder, PrepareSizesTheTakeToTwoMinutesButNeverBelowWhatItHolds)
     EXPECT_EQ (rec->getCapacity(), 3000000);
 }
 
+// A take restored while the recorder records is kept as it came: the
+// recording stops rather than writing on into it, so no live input mixes
+// into the stored take.
+TEST (Recorder, ATakeRestoredWhileRecordingKeepsItsOwnSamples)
+{
+    ModuleRig rig ("util.record", 48000.0);
+    auto* rec = dynamic_cast<RecordModule*> (rig.module.get());
+    rec->startRecording();
+    feed (rig, 1000);
+
+    auto stored = std::make_shared<juce::AudioBuffer<float>> (2, 100);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (stored->getWritePointer (ch), ch == 0 ? 0.5f : -0.25f, 100);
+    rec->setEmbeddedSample (stored, 44100.0);
+    feed (rig, 50, 1000);
+
+    EXPECT_FALSE (rec->isRecording());
+    EXPECT_EQ (rec->getRecordedLength(), 100);
+    double rate = 0.0;
+    const auto back = rec->getEmbeddedSample (&rate);
+    ASSERT_NE (back, nullptr);
+    ASSERT_EQ (back->getNumSamples(), 100);
+    EXPECT_EQ (rate, 44100.0);
+    for (int i = 0; i < 100; ++i)
+    {
+        ASSERT_EQ (back->getSample (0, i), 0.5f) << i;
+        ASSERT_EQ (back->getSample (1, i), -0.25f) << i;
+    }
+}
+
 TEST (Recorder, CopiedTakeSurvivesANewTakeAndAPrepare)
 {
     ModuleRig rig ("util.record", 48000.0);

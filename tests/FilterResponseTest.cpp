@@ -4,6 +4,8 @@
 #include "FilterTestRig.h"
 #include "modules/filter/FastTanh.h"
 
+#include <complex>
+#include <functional>
 #include <utility>
 
 using brimvale::filtertest::ModuleRig;
@@ -402,6 +404,70 @@ INSTANTIATE_TEST_SUITE_P (
         CurveCase { "pitch lock filter",
                     "fx.pitcheq",
                     { { "nc0", 1.0f }, { "nc7", 1.0f }, { "boost", 6.0f }, { "width", 0.1f } } }));
+
+//==============================================================================
+// High cutoffs with a resonance whose loop is still stable at Nyquist: the
+// ladders keep their full feedback, so card and sound follow the response
+// formula of each type with its feedback unlimited.
+struct LoopCase
+{
+    const char* what;
+    const char* id;
+    Settings settings;
+    std::function<std::complex<double> (double w)> response; // at 48 kHz, w = 2 pi f / rate
+};
+
+void PrintTo (const LoopCase& c, std::ostream* os) { *os << c.what; }
+
+class StableHighLoop : public ::testing::TestWithParam<LoopCase>
+{
+};
+
+TEST_P (StableHighLoop, KeepsItsWholeFeedback)
+{
+    const auto& c = GetParam();
+    for (double f : { 100.0, 1000.0, 8000.0, 14000.0, 19000.0, 23000.0 })
+    {
+        auto rig = makeRig (c.id, c.settings);
+        const double expected = 20.0 * std::log10 (std::abs (c.response (2.0 * 3.141592653589793 * f / 48000.0)));
+        EXPECT_NEAR (rig.reportedDb (f), expected, 0.02) << c.what << " card at " << f << " Hz";
+        if (f <= 14000.0)
+            EXPECT_NEAR (rig.measureGainDb (f, 0.001, 0.3), expected, 0.3) << c.what << " sound at " << f << " Hz";
+    }
+}
+
+std::complex<double> zInverse (double w) { return std::polar (1.0, -w); }
+
+INSTANTIATE_TEST_SUITE_P (
+    Ladders, StableHighLoop,
+    ::testing::Values (
+        // k = 3.7 x 0.47; the loop gain at Nyquist is k (p / (2 - p))^4 = 0.89.
+        LoopCase { "warm ladder", "filter.warmladder", { { "cutoff", 19000.0f }, { "resonance", 3.7f } },
+                   [] (double w) {
+                       const double a = std::exp (-2.0 * 3.141592653589793 * 19000.0 / 48000.0), g = 1.0 - a;
+                       const double k = 0.37 * 4.7, h = 0.5 * (0.5 * k + 1.0);
+                       const auto h4 = std::pow (g / (1.0 - a * zInverse (w)), 4);
+                       return h * h4 / (1.0 + k * zInverse (w) * h4);
+                   } },
+        // k = 0.36 x 4.4; loop gain 0.88.
+        LoopCase { "ladder", "filter.ladder", { { "cutoff", 20000.0f }, { "resonance", 0.36f } },
+                   [] (double w) {
+                       const double e = std::exp (-2.0 * 3.141592653589793 * 20000.0 / 48000.0), c = 1.0 - e;
+                       const double k = 0.36 * 4.4;
+                       const auto h4 = std::pow (c / (1.0 - e * zInverse (w)), 4);
+                       return h4 / (1.0 + k * zInverse (w) * h4);
+                   } },
+        // Cubic curve at 0.7: S = 0.3892; loop gain 0.91.
+        LoopCase { "multimode LP24", "filter.brimfilter", { { "cutoff", 20000.0f }, { "resonance", 0.7f } },
+                   [] (double w) {
+                       const double n = 20000.0 / 48000.0;
+                       const double c = 1.0 - std::exp (-2.0 * 3.141592653589793 * n
+                                                        * (1.873 * n * n * n + 0.4955 * n * n - 0.649 * n + 0.9988));
+                       const double s = 0.8 * 0.343 + 0.12 * 0.49 + 0.08 * 0.7;
+                       const double g = (1.8409 * n - 3.9364 * n * n + 0.9968) * (s * 4.2);
+                       const auto h4 = std::pow (c / (1.0 - (1.0 - c) * zInverse (w)), 4);
+                       return h4 / (1.0 + g * zInverse (w) * h4);
+                   } }));
 
 //==============================================================================
 TEST (FastTanh, RationalCurveAndItsLimits)

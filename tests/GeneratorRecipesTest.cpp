@@ -512,27 +512,58 @@ TEST (GeneratorRecipes, DorerurizCardsLeaveRoomForTheModulesThatCouldNotBeAdded)
     EXPECT_EQ (ofType (p, "osc.chordwavetable").front()->y, 290);
 }
 
-TEST (GeneratorRecipes, AFailedChainStageIsSkippedAndItsNeighboursJoined)
+// A stage that could not be added still becomes the chain's tail, so what
+// follows it is no longer fed from the sound before it.
+TEST (GeneratorRecipes, AFailedChainStageCutsTheChainThere)
 {
-    BrimvaleZuzaderAudioProcessor p;
-    PatchSketch s (p);
-    const int source = s.add ("osc.warp", 1);
-    RecipeChain chain { &s, source };
-    appendToChain (chain, s.add ("no.such.effect", 2));
-    EXPECT_EQ (chain.tail, source);
-    const int delay = s.add ("fx.delay", 2);
-    appendToChain (chain, delay);
-    chain.output (3, 0.8f);
-    const auto joined = [&] (int from, int to) {
+    const auto fedFrom = [] (BrimvaleZuzaderAudioProcessor& p, int to) {
+        std::vector<int> from;
         for (auto& c : p.cables)
-            if (c.fromModule == from && c.toModule == to && c.toSocket == "audioIn")
-                return true;
-        return false;
+            if (c.toModule == to && c.toSocket == "audioIn")
+                from.push_back (c.fromModule);
+        return from;
     };
-    EXPECT_TRUE (joined (source, delay));
-    const auto outs = ofType (p, "io.audioOut");
-    ASSERT_EQ (outs.size(), 1u);
-    EXPECT_TRUE (joined (delay, outs[0]->id));
+    {
+        BrimvaleZuzaderAudioProcessor p;
+        PatchSketch s (p);
+        const int source = s.add ("osc.warp", 1);
+        RecipeChain chain { &s, source };
+        const int missing = s.add ("no.such.effect", 2);
+        appendToChain (chain, missing);
+        EXPECT_EQ (chain.tail, missing);
+        const int delay = s.add ("fx.delay", 2);
+        appendToChain (chain, delay);
+        EXPECT_EQ (chain.tail, delay);
+        chain.output (3, 0.8f);
+        EXPECT_TRUE (fedFrom (p, delay).empty()) << "the stage after the missing one has no input";
+        const auto outs = ofType (p, "io.audioOut");
+        ASSERT_EQ (outs.size(), 1u);
+        EXPECT_EQ (fedFrom (p, outs[0]->id), std::vector<int> { delay });
+    }
+
+    // The colour-bass patch without its compressor: the mixer's chain ends at
+    // the stage before it, the stages after it feed only one another.
+    HiddenModuleType noCompressor ("fx.threebandcomp");
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        SCOPED_TRACE (kind);
+        BrimvaleZuzaderAudioProcessor p;
+        p.clearPatch();
+        buildDorerurizPatch (p, 7u, kind);
+        ASSERT_TRUE (ofType (p, "fx.threebandcomp").empty());
+        const auto limiters = ofType (p, "fx.limiter");
+        ASSERT_EQ (limiters.size(), 1u);
+        // Walk back from the limiter: the mixer is never reached.
+        std::vector<int> path { limiters[0]->id };
+        for (auto from = fedFrom (p, path.back()); ! from.empty(); from = fedFrom (p, path.back()))
+            path.push_back (from[0]);
+        auto* first = p.findModule (path.back());
+        ASSERT_NE (first, nullptr);
+        EXPECT_NE (first->info->id, "util.mixer");
+        EXPECT_TRUE (first->info->id == "fx.reverb" || first->info->id == "fx.stereowidth"
+                     || first->info->id == "fx.limiter")
+            << first->info->id;
+    }
 }
 
 TEST (GeneratorRecipes, BlocksMakeTheirStatedDrawsAndSettings)

@@ -767,14 +767,15 @@ TEST (GenrePresetFilters, KindsKeyTrackingAndRouting)
             EXPECT_TRUE (cabled (p, lp, "audioOut", sum, "audioIn"));
     }
 
-    // A key holding null reads as a missing key: its default applies.
+    // A key holding null is there: its value reads as JUCE reads a null, an
+    // empty text or the number 0, not as the key's default.
     {
         BrimvaleZuzaderAudioProcessor q;
-        buildRecord (q, parse (R"({"name":"n","osc":[{"i":1,"dest":null}],"flt":[{"kind":null,"cut":500}]})"));
-        ASSERT_EQ (ofType (q, "filter.lowpass").size(), 1u) << "the kind defaults to lp12";
-        auto* lp = single (q, "filter.lowpass");
-        EXPECT_EQ (choice (lp, "slope"), "12 dB/oct");
-        EXPECT_TRUE (cabled (q, single (q, "osc.warp"), "audioOut", lp, "audioIn")) << "the dest defaults to f1";
+        buildRecord (q, parse (R"({"name":"n","osc":[{"i":1,"dest":null,"vol":null}],"flt":[{"kind":null,"cut":500}]})"));
+        EXPECT_TRUE (ofType (q, "filter.lowpass").empty()) << "an empty kind makes no filter";
+        auto* osc = single (q, "osc.warp");
+        EXPECT_EQ (knob (osc, "volume"), 0.0f) << "a null level is 0, not 0.5";
+        EXPECT_TRUE (cabled (q, osc, "audioOut", single (q, "util.polysum"), "audioIn")) << "an empty dest goes to the sum";
     }
 
     // "both" with serial 1 feeds filter 2 directly and through filter 1.

@@ -261,20 +261,24 @@ TEST (MidiLearn, SourcesSmoothingAndSavedState)
     controllers.bend = 0.5f;
     ++controllers.changeCount;
     controllers.lastTouched = 128;
-    EXPECT_NEAR (rig.step().left, 0.75f, 1.0e-6f) << "a freshly learned control jumps";
-    controllers.bend = -1.0f;
+    // Until then the output stood at the saved value 0; the learned control
+    // is smoothed from there, its first position included.
     const float a = 1.0f - std::exp (-1.0f / (10.0f * 0.001f * 48000.0f));
-    EXPECT_NEAR (rig.step().left, 0.75f - 0.75f * a, 1.0e-5f);
+    EXPECT_NEAR (rig.step().left, 0.75f * a, 1.0e-6f) << "a freshly learned control glides from the saved value";
+    EXPECT_FLOAT_EQ (m.getKnobValue ("value"), 0.75f);
+    controllers.bend = -1.0f;
+    EXPECT_NEAR (rig.step().left, 0.75f * a * (1.0f - a), 1.0e-6f);
     for (int i = 0; i < 48000; ++i)
         rig.step();
     EXPECT_NEAR (rig.output ("modOut").left, 0.0f, 1.0e-4f);
 
-    // Choosing another control by hand: bound but inactive until it moves, then it jumps.
-    rig.set ("source", 131.0f - 1.0f); // pressure
-    rig.step();
+    // Choosing another control by hand: bound but inactive until it moves,
+    // standing at the saved value meanwhile; its first move is smoothed too.
+    rig.set ("source", 131.0f - 1.0f).set ("value", 0.2f); // pressure
+    EXPECT_NEAR (rig.step().left, 0.2f, 1.0e-6f);
     EXPECT_FALSE (m.hasAbsoluteValue());
     controllers.pressure = 0.4f;
-    EXPECT_NEAR (rig.step().left, 0.4f, 1.0e-6f);
+    EXPECT_NEAR (rig.step().left, 0.2f + 0.2f * a, 1.0e-6f);
     EXPECT_TRUE (m.hasAbsoluteValue());
 
     // A saved, active control outputs its saved value from the first sample,

@@ -99,12 +99,13 @@ TEST (ResonanceSuppressor, CurveStateRoundTrips)
     d.set ("reactance", 1.0f);
     EXPECT_EQ (d->getExtraContentHeight(), 216);
 
-    s.restoreExtraState ("curve:3.5,-1,nan,0.25,inf");
-    const float expected[] = { 2.0f, 0.0f, 1.0f, 0.25f, 1.0f, 1.0f };
-    for (int i = 0; i < 6; ++i)
+    // Every number is limited to 0..2 (infinities too); a missing one or a "nan" is 1.
+    s.restoreExtraState ("curve:3.5,-1,nan,0.25,inf,-inf");
+    const float expected[] = { 2.0f, 0.0f, 1.0f, 0.25f, 2.0f, 0.0f, 1.0f };
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ (s.reactanceCurve[(size_t) i].load(), expected[i]) << i;
     const auto saved = s.saveExtraState();
-    EXPECT_TRUE (saved.startsWith ("curve:2.000,0.000,1.000,0.250,1.000"));
+    EXPECT_TRUE (saved.startsWith ("curve:2.000,0.000,1.000,0.250,2.000,0.000,1.000")) << saved;
 
     ModuleDriver copy ("filter.resonance", rate);
     suppressorOf (copy).restoreExtraState (saved);

@@ -321,12 +321,28 @@ TEST (TranswaveOscillator, TheSeedRoundTripsAndDamagedStatesKeepIt)
 
     // Frames changed off the message thread: the state restore rebuilds for it.
     m->setParameter ("frames", 1.0f);
-    for (auto* bad : { "TW2 5", "TW1", "TW1 0", "TW1 12x", "TW1 99999999999", "" })
+    for (auto* bad : { "TW2 5", "TW1", "TW1 0", "TW1 x12", "TW1 -0", "" })
     {
         m->restoreExtraState (bad);
         EXPECT_EQ (m->getSeed(), 3000000000u) << bad;
     }
     EXPECT_EQ (m->getPendingTable()->frameCount, 16);
+
+    // The second token is read as an unsigned 32-bit decimal number: its
+    // leading digits, taken modulo 2^32.
+    const std::pair<const char*, std::uint32_t> read[] = {
+        { "TW1 12x", 12u },
+        { "TW1 4294967297", 1u },
+        { "TW1 99999999999", 1215752191u },
+        { "TW1 -1", 4294967295u },
+        { "TW1 +77", 77u },
+    };
+    for (auto [text, seed] : read)
+    {
+        m->restoreExtraState (text);
+        EXPECT_EQ (m->getSeed(), seed) << text;
+        EXPECT_EQ (m->getPendingTable()->seed, seed) << text;
+    }
 
     const auto before = m->getSeed();
     m->buttonPressed ("roll");

@@ -50,18 +50,20 @@ inline float levelDb (double magnitude) noexcept { return (float) (20.0 * std::l
 
 // An explicit one-pole chain (y += p * (x - y)) with its feedback taken one
 // sample late gets a real pole beyond -1 once the cutoff is high enough and
-// then whistles at Nyquist. The loop gain at Nyquist is feedback * g^poles
-// with g = p / (2 - p); holding it below 0.7 removes that pole and leaves the
-// resonance untouched wherever the chain was stable anyway.
+// then whistles at Nyquist for good. The loop gain at Nyquist is
+// feedback * g^poles with g = p / (2 - p); holding it just below 1 removes
+// that pole (a ring there dies away) and leaves the feedback untouched
+// wherever the chain was stable anyway.
 inline float limitNyquistFeedback (float feedback, double poleCoefficient, int poles) noexcept
 {
+    constexpr double highestStableGain = 0.99;
     const double g = poleCoefficient / (2.0 - poleCoefficient);
     double gain = 1.0;
     for (int i = 0; i < poles; ++i)
         gain *= g;
     if (gain <= 0.0)
         return feedback;
-    return (float) std::min ((double) feedback, 0.7 / gain);
+    return (float) std::min ((double) feedback, highestStableGain / gain);
 }
 
 // Second-order section in the form y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.

@@ -269,8 +269,9 @@ void ResonanceSuppressorModule::restoreExtraState (const juce::String& text)
         if (i < tokens.size())
         {
             const double parsed = tokens[i].trim().getDoubleValue();
-            // Text from a patch: "nan" and "inf" read as numbers here.
-            v = std::isfinite (parsed) ? (float) juce::jlimit (0.0, 2.0, parsed) : 1.0f;
+            // "inf" is limited like any number; a "nan" would pass the limit and
+            // stay in the curve, so it reads as a missing value.
+            v = std::isnan (parsed) ? 1.0f : (float) juce::jlimit (0.0, 2.0, parsed);
         }
         reactanceCurve[(size_t) i].store (v);
     }

@@ -57,9 +57,11 @@ public:
     void mouseUp (const juce::MouseEvent&) override { lastIndex = -1; }
     void mouseDoubleClick (const juce::MouseEvent&) override
     {
-        if (auto* s = suppressorOf (module))
-            for (auto& c : s->reactanceCurve)
-                c.store (1.0f);
+        auto* s = suppressorOf (module);
+        if (s == nullptr)
+            return;
+        for (auto& c : s->reactanceCurve)
+            c.store (1.0f);
         repaint();
         if (onChange)
             onChange();
@@ -175,8 +177,10 @@ public:
         reactanceButton.setClickingTogglesState (true);
         reactanceButton.setToggleState (on, juce::dontSendNotification);
         reactanceButton.onClick = [this] {
-            if (auto* s = suppressorOf (module))
-                s->setParameter ("reactance", reactanceButton.getToggleState() ? 1.0f : 0.0f);
+            auto* s = suppressorOf (module);
+            if (s == nullptr)
+                return;
+            s->setParameter ("reactance", reactanceButton.getToggleState() ? 1.0f : 0.0f);
             showingEditor = reactanceButton.getToggleState();
             editor.setVisible (showingEditor);
             if (refreshAllControls)

@@ -141,7 +141,6 @@ void MidiLearnModule::process (const StereoFrame*, StereoFrame* out)
         active = s > 0 && knobs[pActive] > 0.5f;
         lastRaw = sourceValue (s);
     }
-    const bool wasActive = active;
 
     if (controllers != nullptr)
     {
@@ -205,9 +204,9 @@ void MidiLearnModule::process (const StereoFrame*, StereoFrame* out)
     const float y = (h - l) * v + l;
 
     const float a = brimvale::midi::controlSmoothingCoefficient (getParamValue (pSmooth), sampleRate);
-    // A control that has just been learned or has just moved for the first
-    // time jumps to its position; smoothing starts from there.
-    if (! active || firstRun || ! wasActive)
+    // Until its control moves the output stands at the saved position; from
+    // then on, the first move included, it is smoothed from where it stood.
+    if (! active || firstRun)
         smoothed = y;
     smoothed += (y - smoothed) * a;
 

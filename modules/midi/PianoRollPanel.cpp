@@ -140,6 +140,8 @@ PianoRollPanel::PianoRollPanel (PianoRollModule& m) : grid (m), module (&m)
         }
     };
     selectButton.onClick = [this] {
+        if (roll() == nullptr)
+            return;
         grid.selectMode = selectButton.getToggleState();
         grid.mode = PianoRollGrid::DragMode::idle;
         grid.repaint();
@@ -153,12 +155,19 @@ PianoRollPanel::PianoRollPanel (PianoRollModule& m) : grid (m), module (&m)
         r->setNotes ({});
         grid.clearSelection();
     };
-    fitButton.onClick = [this] { grid.fitToLoop(); };
-    zoomOutButton.onClick = [this] { grid.zoomTime (1.0 / 1.4, grid.getWidth() / 2.0); };
-    zoomInButton.onClick = [this] { grid.zoomTime (1.4, grid.getWidth() / 2.0); };
-    rowsDownButton.onClick = [this] { grid.zoomRows (0.8); };
-    rowsUpButton.onClick = [this] { grid.zoomRows (1.25); };
-    followButton.onClick = [this] { grid.follow = followButton.getToggleState(); };
+    // Once the module is gone the view buttons do nothing either.
+    const auto onView = [this] (std::function<void()> action) {
+        return [this, action = std::move (action)] {
+            if (roll() != nullptr)
+                action();
+        };
+    };
+    fitButton.onClick = onView ([this] { grid.fitToLoop(); });
+    zoomOutButton.onClick = onView ([this] { grid.zoomTime (1.0 / 1.4, grid.getWidth() / 2.0); });
+    zoomInButton.onClick = onView ([this] { grid.zoomTime (1.4, grid.getWidth() / 2.0); });
+    rowsDownButton.onClick = onView ([this] { grid.zoomRows (0.8); });
+    rowsUpButton.onClick = onView ([this] { grid.zoomRows (1.25); });
+    followButton.onClick = onView ([this] { grid.follow = followButton.getToggleState(); });
     importButton.onClick = [this] {
         if (auto* r = roll())
             r->importMidiFile();

@@ -143,14 +143,22 @@ void TranswaveModule::restoreExtraState (const juce::String& text)
     const juce::ScopedLock built (tables.getBuildLock());
     if (tokens.size() >= 2 && tokens[0] == "TW1")
     {
-        // A damaged number keeps the seed rather than wrapping into another table.
-        const auto& digits = tokens[1];
-        if (digits.containsOnly ("0123456789") && digits.length() <= 10)
+        // The leading decimal number (an optional sign, then digits), taken
+        // modulo 2^32 as an unsigned value; text that is no number reads as 0.
+        auto text = tokens[1].getCharPointer();
+        const bool negative = *text == '-';
+        if (*text == '-' || *text == '+')
+            ++text;
+        std::uint32_t value = 0;
+        while (*text >= '0' && *text <= '9')
         {
-            const auto value = (juce::uint64) digits.getLargeIntValue();
-            if (value != 0 && value <= 0xffffffffull)
-                seed = (std::uint32_t) value;
+            value = value * 10u + (std::uint32_t) (*text - '0');
+            ++text;
         }
+        if (negative)
+            value = 0u - value;
+        if (value != 0)
+            seed = value;
     }
     rebuildTable();
 }

@@ -93,6 +93,40 @@ TEST (SuppressorDisplay, DrawingTheCurveLeavesNoGapsAndDoubleClickFlattens)
     editor->mouseDown (makeMouseEvent (*editor, start, juce::ModifierKeys::leftButtonModifier, juce::Time (5), start, juce::Time (5)));
 }
 
+// With its module gone neither the toggle nor a double click on the curve
+// does anything: the editor stays as it was and the card is not refreshed.
+TEST (SuppressorDisplay, WithItsModuleGoneTheToggleAndTheDoubleClickDoNothing)
+{
+    auto module = createModule (getModuleRegistry(), "filter.resonance");
+    ASSERT_NE (module, nullptr);
+    module->setParameter ("reactance", 1.0f);
+    auto display = module->createExtraContentComponent();
+    display->setSize (250, module->getExtraContentHeight());
+    auto* listener = dynamic_cast<ExtraContentParamListener*> (display.get());
+    ASSERT_NE (listener, nullptr);
+    int refreshes = 0;
+    listener->refreshAllControls = [&refreshes] { ++refreshes; };
+    listener->refreshControlsExceptHeld = [&refreshes] { ++refreshes; };
+    juce::Button* toggle = nullptr;
+    juce::Component* editor = nullptr;
+    for (auto* child : display->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child))
+            toggle = b;
+        else
+            editor = child;
+    ASSERT_TRUE (toggle != nullptr && editor != nullptr);
+    ASSERT_TRUE (editor->isVisible());
+
+    module.reset();
+    toggle->setToggleState (false, juce::dontSendNotification);
+    toggle->onClick();
+    EXPECT_TRUE (editor->isVisible());
+    const juce::Point<float> at (40.0f, 40.0f);
+    editor->mouseDoubleClick (makeMouseEvent (*editor, at, juce::ModifierKeys::leftButtonModifier, juce::Time (1), at,
+                                              juce::Time (1), 2));
+    EXPECT_EQ (refreshes, 0);
+}
+
 TEST (SuppressorDisplay, TheCurveEditorShowsItsHintAboveThePlot)
 {
     auto module = createModule (getModuleRegistry(), "filter.resonance");

@@ -164,6 +164,43 @@ TEST (MutatorPanel, BreedCopiesVoicesFromAParentAndLeavesDelayAlone)
     EXPECT_TRUE (fromA && fromB) << "each parent is drawn";
 }
 
+// A parameter the compile reads is bred like any other, and the running
+// graph follows it at once: a multi-LFO bred into One Shot runs per voice.
+TEST (MutatorPanel, BreedTakesGraphParametersAndTheGraphFollows)
+{
+    MutatorRig rig;
+    const int lfo = rig.add ("util.multilfo", 300, 300);
+    auto* module = rig.processor.findModule (lfo)->module.get();
+    const auto runsPerVoice = [&] {
+        const auto graph = rig.processor.getCurrentGraph();
+        for (size_t p = 0; p < graph->nodes.size(); ++p)
+            if (graph->nodes[p]->id == lfo)
+                return graph->perVoice[p] != 0;
+        ADD_FAILURE() << "no node for the LFO";
+        return false;
+    };
+    module->setParameter ("mode", 0.0f); // Retrigger
+    rig.panel.storeA();
+    module->setParameter ("mode", 1.0f); // One Shot
+    rig.panel.storeB();
+    rig.panel.getAmountSlider().setValue (1.0, juce::sendNotificationSync);
+
+    bool oneShot = false, retrigger = false;
+    for (int i = 0; i < 40; ++i)
+    {
+        module->setParameter ("mode", 0.0f);
+        rig.processor.rebuildProcessGraph();
+        ASSERT_FALSE (runsPerVoice());
+        rig.panel.breed();
+        const float mode = rig.value (lfo, "mode");
+        ASSERT_TRUE (mode == 0.0f || mode == 1.0f) << mode;
+        oneShot = oneShot || mode == 1.0f;
+        retrigger = retrigger || mode == 0.0f;
+        EXPECT_EQ (runsPerVoice(), mode == 1.0f) << "breed " << i;
+    }
+    EXPECT_TRUE (oneShot && retrigger) << "the mode comes from either parent";
+}
+
 TEST (MutatorPanel, ThemedSliderTakesTheButtonColoursAndALighterThumb)
 {
     MutatorRig rig;

@@ -243,3 +243,34 @@ TEST (PianoRollPanel, TheCardShowsThePanelAtTheRollsSize)
     EXPECT_EQ (found->getWidth() + 20, 700);
     EXPECT_EQ (found->getHeight(), 290);
 }
+
+// Once its module is gone every button of the panel does nothing, the view
+// buttons included: the grid keeps its zoom, rows, selection mode and follow.
+TEST (PianoRollPanel, WithItsModuleGoneNoButtonMovesTheView)
+{
+    auto owned = createModule (getModuleRegistry(), "util.pianoroll");
+    std::unique_ptr<PianoRollPanel> panel (
+        dynamic_cast<PianoRollPanel*> (owned->createExtraContentComponent().release()));
+    ASSERT_NE (panel, nullptr);
+    panel->setSize (700, 400);
+    owned.reset();
+
+    auto& grid = panel->grid;
+    const auto view = [&grid] {
+        return std::make_tuple (grid.pixelsPerBeat, grid.rowHeight, grid.scrollBeat, grid.topRow, grid.follow,
+                                grid.selectMode);
+    };
+    const auto before = view();
+    for (auto* button : { &panel->fitButton, &panel->zoomOutButton, &panel->zoomInButton, &panel->rowsDownButton,
+                          &panel->rowsUpButton, &panel->followButton, &panel->selectButton, &panel->allButton,
+                          &panel->clearButton, &panel->undoButton, &panel->playButton, &panel->rewindButton,
+                          &panel->playAllButton, &panel->recButton, &panel->hostButton, &panel->loopButton })
+    {
+        button->setToggleState (! button->getToggleState(), juce::dontSendNotification);
+        ASSERT_TRUE (button->onClick) << button->getButtonText();
+        button->onClick();
+        EXPECT_EQ (view(), before) << button->getButtonText();
+    }
+    panel->timerCallback();
+    EXPECT_EQ (view(), before);
+}
