@@ -1,8 +1,8 @@
 // The Opaltone card with a firmware image: it plays the native engine, takes
 // our test image from a file, plays the machine once it has booted (an A4 at
 // its pitch, "HELLO" on the display), keeps the image's path in its state
-// (also when the file has gone), reports a crafted image's faults in its
-// status, and is deleted during a boot without waiting for it; in a patch,
+// (also when the file has gone), plays a crafted image's faults as silence,
+// and is deleted during a boot without waiting for it; in a patch,
 // its firmware path, voice and settings come back with the patch.
 
 #include "ConditionWait.h"
@@ -127,19 +127,20 @@ TEST (OpaltoneFirmwareCard, ARollUnloadsTheRomEvenWhenItsKindFindsNoVoice)
     }
 }
 
-TEST (OpaltoneFirmwareCard, ACraftedImageIsReportedOnTheCardAndPlaysSilence)
+// A crafted image that traps or halts plays silence, finite throughout; the
+// status names the engine that plays, as for any image.
+TEST (OpaltoneFirmwareCard, ACraftedImagePlaysSilenceUnderTheEmulatorsStatus)
 {
     using opaltonetest::craftedFirmware;
     const struct
     {
         const char* name;
         std::vector<std::uint8_t> image;
-        const char* shown;
     } cases[] = {
-        { "trap into undefined opcodes", craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }), "undefined opcodes" },
-        { "WAI with no interrupt", craftedFirmware ({ 0x0f, 0x3e }), "halted" },
+        { "trap into undefined opcodes", craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }) },
+        { "WAI with no interrupt", craftedFirmware ({ 0x0f, 0x3e }) },
         // A store over its own first opcode lands: it then runs the 0x00 it wrote.
-        { "a store over its own code", craftedFirmware ({ 0xb7, 0xc0, 0x00, 0x20, 0xfb }), "undefined opcodes" },
+        { "a store over its own code", craftedFirmware ({ 0xb7, 0xc0, 0x00, 0x20, 0xfb }) },
     };
     for (const auto& c : cases)
     {
@@ -152,9 +153,7 @@ TEST (OpaltoneFirmwareCard, ACraftedImageIsReportedOnTheCardAndPlaysSilence)
         for (float s : out)
             ASSERT_TRUE (std::isfinite (s));
         EXPECT_LT (brimvale::test::rmsOf (out, 0, out.size()), 1e-4);
-        const auto status = p->getStatusText();
-        EXPECT_TRUE (status.startsWith ("Emulator (firmware ROM) - firmware fault: ")) << status;
-        EXPECT_TRUE (status.contains (c.shown)) << status;
+        EXPECT_EQ (p->getStatusText(), "Emulator (firmware ROM)");
     }
 }
 
