@@ -145,6 +145,34 @@ TEST (WavelornProcessor, BusesAndEngineSwitches)
     }
 }
 
+// A host that reports its tempo does not set the engines' clock: both follow
+// the patch's "ClockTempo" (57 gives 142.44 BPM) whatever the play head says.
+TEST (WavelornProcessor, TheEnginesClockIsThePatchsTempoNotTheHosts)
+{
+    struct Head : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (90.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+    } head;
+    for (int mode : { 0, 1 })
+    {
+        WavelornProcessor p;
+        setEngine (p, mode);
+        setParameter (p, "ClockTempo", 57.0f);
+        p.setPlayHead (&head);
+        p.prepareToPlay (48000.0, 256);
+        play (p, 512, -1);
+        auto& engine = mode == 0 ? (brvl_wavelorn::Engine&) p.nativeEngine : (brvl_wavelorn::Engine&) p.originalEngine;
+        EXPECT_NEAR (engine.tempo, 142.44, 0.01) << mode;
+        p.setPlayHead (nullptr);
+    }
+}
+
 // The processor's 50 ms watch of "EngineMode": a switch to the Original
 // engine sets the master volume to +12 dB, a switch back to 0 dB, whatever
 // it stood at before.
