@@ -922,6 +922,41 @@ TEST (WavelornFiles, EveryEntryLoadReleasesTheNotesThroughTheirEnvelopes)
     EXPECT_EQ (tailOf (p, false), tailOf (untouched, false));
 }
 
+// A preset listed by an import that no longer reads as one when its entry
+// is chosen loads nothing: the note layers of the patch that plays and the
+// steps back to them stay (the layer step of a load would replace the
+// layers with the file's, here none, and forget every step back).
+TEST (WavelornFiles, AnEntryThatNoLongerReadsAsAPresetKeepsTheLayersAndTheStepsBack)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const juce::String preset = "{\"format\": \"WavelornPreset\", \"name\": \"%\", \"parameters\": {}}";
+    write (temp.folder, "1 First.json", preset.replace ("%", "First"));
+    const auto second = write (temp.folder, "2 Second.json", preset.replace ("%", "Second"));
+    WavelornProcessor p;
+    ASSERT_EQ (p.importPresetOrBank (temp.folder), 2);
+    auto& m = p.noteLayers;
+    NoteLayer layer;
+    layer.number = 1;
+    layer.notes.set (60);
+    layer.values[findPatchParameterIndex ("Cutoff")] = 30.0f;
+    m.setLayers ({ layer });
+    m.pushHistory (0, true);
+    setParameter (p, "Cutoff", 90.0f);
+    m.pushHistory (0, true);
+    ASSERT_TRUE (m.canStepBack());
+
+    for (const auto* text : { "{\"format\": \"SomethingElse\"}", "not json", "" })
+    {
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (second.replaceWithText (text));
+        p.loadImportEntry (1);
+        EXPECT_EQ (p.selectedImport, 0) << "the entry that was loaded";
+        EXPECT_EQ (m.getLayers(), std::vector<NoteLayer> { layer });
+        EXPECT_TRUE (m.canStepBack());
+        EXPECT_EQ (p.getParameterAsInt ("Cutoff"), 90);
+    }
+}
+
 // Each value of "parameters" is read as a number the way the JSON value
 // reads: a text as its leading number, a word, an object or null as 0, all
 // clamped to 0..1 (1e999 gives 1). Only a text that reads as not-a-number

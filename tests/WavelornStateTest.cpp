@@ -271,10 +271,10 @@ TEST (WavelornState, TheSavedStateIsRebuiltOnlyAfterAChange)
     // on disk, it changes the state though nothing in the processor moved.
     ::brimvale::test::TemporaryFolder folder;
     const auto file = folder.folder.getChildFile ("01 Saw.wav");
-    auto writeTable = [&file] (int frames) {
+    auto writeTable = [&file] (int frames, float scale = 1.0f) {
         juce::AudioBuffer<float> b (1, 2048 * frames);
         for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (0, i, (float) (i % 2048) / 2048.0f - 0.5f);
+            b.setSample (0, i, scale * ((float) (i % 2048) / 2048.0f - 0.5f));
         file.deleteFile();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> w (
@@ -288,7 +288,22 @@ TEST (WavelornState, TheSavedStateIsRebuiltOnlyAfterAChange)
     const auto withTwoFrames = stateOf (p);
     EXPECT_NE (withTwoFrames, third);
     writeTable (3);
-    EXPECT_NE (stateOf (p), withTwoFrames) << "the file's new frames are saved";
+    const auto withThreeFrames = stateOf (p);
+    EXPECT_NE (withThreeFrames, withTwoFrames) << "the file's new frames are saved";
+    // The same length and the same middle sample (0), every other sample
+    // halved: a key of the length and the middle sample alone would save the
+    // old frames again.
+    const auto written = file.getLastModificationTime();
+    writeTable (3, 0.5f);
+    ASSERT_TRUE (file.setLastModificationTime (written + juce::RelativeTime::seconds (2.0)));
+    const auto halved = stateOf (p);
+    EXPECT_NE (halved, withThreeFrames) << "the file's new samples are saved";
+    WavelornProcessor q;
+    q.setStateInformation (halved.getData(), (int) halved.getSize());
+    std::vector<float> restored;
+    ASSERT_TRUE (q.originalEngine.getWaveStore()->readWavetableSamples (1, restored));
+    ASSERT_EQ (restored.size(), (size_t) (3 * 2048));
+    EXPECT_NEAR (restored[0], -0.25f, 1.0e-6f);
 }
 
 // Every sampled wave the engine holds goes into the state, a full set of 62
