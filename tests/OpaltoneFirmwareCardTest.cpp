@@ -11,6 +11,7 @@
 #include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/voice/OpaltoneSysEx.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/RandomPresetRegistry.h"
 
@@ -154,6 +155,28 @@ TEST (OpaltoneFirmwareCard, ACraftedImagePlaysSilenceUnderTheEmulatorsStatus)
             ASSERT_TRUE (std::isfinite (s));
         EXPECT_LT (brimvale::test::rmsOf (out, 0, out.size()), 1e-4);
         EXPECT_EQ (p->getStatusText(), "Emulator (firmware ROM)");
+    }
+}
+
+// Loading or unloading a firmware image keeps the voice that plays, with
+// its edits: the bank slot's own voice read again would throw them away.
+TEST (OpaltoneFirmwareCard, LoadingAndUnloadingAnImageKeepsTheEditedVoice)
+{
+    const auto image = opaltonetest::testFirmware();
+    for (const bool fromFile : { false, true })
+    {
+        SCOPED_TRACE (fromFile ? "a voice from a file" : "an edited bank voice");
+        auto p = prepared();
+        if (fromFile)
+            p->setCurrentVoice (brvl_opaltone::oplt::voiceFromBank (brvl_opaltone::oplt::starterBank(), 9));
+        p->setVoiceParameter (135, (p->getEditedVced()[135] + 3) % 8);
+        const auto edited = p->getEditedVced();
+        juce::String error;
+        ASSERT_TRUE (p->loadRomFile (image.data(), image.size(), "/roms/test.bin", error)) << error;
+        EXPECT_EQ (p->getEditedVced(), edited);
+        p->getEngineHost().waitForBoot();
+        p->unloadRom();
+        EXPECT_EQ (p->getEditedVced(), edited);
     }
 }
 
