@@ -283,9 +283,10 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         EXPECT_EQ (p.getImportedBankPath(), file.getFullPathName());
         if (! juce::String (c.file).endsWith (".fxb"))
             EXPECT_EQ (p.getParameterAsInt ("Cutoff"), expectedCutoff);
-        // The rows without a byte in the record take their defaults.
+        // The rows without a byte in the record read 0, whatever their
+        // defaults (64, 40, 48, 64, 64) and the value held before.
         for (auto* id : { "GranulatorPitch", "GranulatorGrains", "GranulatorSize", "PartVolume", "PartDetune" })
-            EXPECT_EQ (p.getParameterAsInt (id), rowOf (id).defaultValue) << id;
+            EXPECT_EQ (p.getParameterAsInt (id), 0) << id;
         p.loadImportEntry (1);
         EXPECT_EQ (p.selectedImport, 1);
         p.loadImportEntry (99);
