@@ -203,6 +203,53 @@ TEST (WavelornState, ValuesThatAreNoNumbersKeepTheValueThatWasThere)
     EXPECT_EQ (playOnce (p), expected);
 }
 
+// A state replaces the parameters: one it leaves out, or names without a
+// value, takes its default, whatever the processor held before; and the
+// next save holds that default, so another instance plays it alike.
+TEST (WavelornState, AParameterTheStateLeavesOutTakesItsDefault)
+{
+    WavelornProcessor source;
+    shapeSound (source);
+    const auto saved = stateOf (source);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const juce::StringArray removed { "Cutoff", "Filter1Resonance" }, valueless { "Osc1Semitone" };
+    for (auto* param = xml->getChildByName ("PARAM"); param != nullptr;)
+    {
+        auto* next = param->getNextElementWithTagName ("PARAM");
+        const auto id = param->getStringAttribute ("id");
+        if (removed.contains (id))
+            xml->removeChildElement (param, true);
+        else if (valueless.contains (id))
+            param->removeAttribute ("value");
+        param = next;
+    }
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+    WavelornProcessor p;
+    shapeSound (p);
+    setParameter (p, "Cutoff", 100.0f);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    p.waitForWaveTables();
+    WavelornProcessor fresh;
+    for (const auto& id : { "Cutoff", "Filter1Resonance", "Osc1Semitone" })
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+        EXPECT_EQ (p.getParameterAsInt (id), fresh.getParameterAsInt (id)) << id;
+    }
+    EXPECT_EQ (p.getParameterAsInt ("AmpEnvRelease"), 20) << "a stored value is taken";
+
+    WavelornProcessor other;
+    setParameter (other, "Cutoff", 7.0f);
+    const auto resaved = stateOf (p);
+    other.setStateInformation (resaved.getData(), (int) resaved.getSize());
+    other.waitForWaveTables();
+    EXPECT_EQ (other.getParameterAsInt ("Cutoff"), fresh.getParameterAsInt ("Cutoff"));
+}
+
 // A state without a "MasterVolume" value sets the master volume for its
 // engine: +12 dB with Original, 0 dB with Native; one that has it keeps it.
 TEST (WavelornState, AStateWithoutTheMasterVolumeTakesItsEnginesLevel)
