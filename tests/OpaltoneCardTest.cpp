@@ -205,6 +205,27 @@ TEST (OpaltoneCard, VoicesSentOverMidiBecomeTheSavedVoice)
     EXPECT_EQ (oplt::getVoiceName (p.getEditedVced()), "GLASS KEYS");
 }
 
+// A voice chosen here and a parameter change arriving over MIDI in the
+// block that takes it: the change edits the chosen voice, and that is the
+// voice the engine plays and the state keeps (taken after the MIDI, the
+// voice would replace the edit in the engine, and the edited old voice
+// would come back as the instrument's voice).
+TEST (OpaltoneCard, AVoiceChosenHereTakesAParameterChangeOfItsFirstBlock)
+{
+    OPLTAudioProcessor p;
+    p.prepareToPlay (rate, 32);
+    play (p, {}, 64);
+    const auto glass = oplt::voiceFromBank (oplt::starterBank(), 1);
+    ASSERT_NE (glass[135], 2);
+    p.setCurrentVoice (glass);
+    const juce::uint8 change[] = { 0xf0, 0x43, 0x10, 0x01, 0x07, 0x02, 0xf7 }; // index 135, feedback 2
+    play (p, { juce::MidiMessage (change, 7) }, 32);
+    p.adoptVoiceFromMidi();
+    auto edited = glass;
+    edited[135] = 2;
+    EXPECT_EQ (p.getEditedVced(), edited);
+}
+
 TEST (OpaltoneCard, StateWithParametersRoundTripsAndDamageIsSkipped)
 {
     OPLTAudioProcessor p;

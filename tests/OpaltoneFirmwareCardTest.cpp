@@ -1,8 +1,8 @@
 // The Opaltone card with a firmware image: it plays the native engine, takes
 // our test image from a file, plays the machine once it has booted (an A4 at
 // its pitch, "HELLO" on the display), keeps the image's path in its state
-// (also when the file has gone), reports a crafted image's faults in its
-// status, and is deleted during a boot without waiting for it; in a patch,
+// (also when the file has gone), plays a crafted image's faults as silence,
+// and is deleted during a boot without waiting for it; in a patch,
 // its firmware path, voice and settings come back with the patch.
 
 #include "ConditionWait.h"
@@ -11,6 +11,7 @@
 #include "SignalTestSupport.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
+#include "hosted/opaltone/voice/OpaltoneSysEx.h"
 #include "hosting/HostedPluginModule.h"
 #include "hosting/RandomPresetRegistry.h"
 
@@ -127,19 +128,20 @@ TEST (OpaltoneFirmwareCard, ARollUnloadsTheRomEvenWhenItsKindFindsNoVoice)
     }
 }
 
-TEST (OpaltoneFirmwareCard, ACraftedImageIsReportedOnTheCardAndPlaysSilence)
+// A crafted image that traps or halts plays silence, finite throughout; the
+// status names the engine that plays, as for any image.
+TEST (OpaltoneFirmwareCard, ACraftedImagePlaysSilenceUnderTheEmulatorsStatus)
 {
     using opaltonetest::craftedFirmware;
     const struct
     {
         const char* name;
         std::vector<std::uint8_t> image;
-        const char* shown;
     } cases[] = {
-        { "trap into undefined opcodes", craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }), "undefined opcodes" },
-        { "WAI with no interrupt", craftedFirmware ({ 0x0f, 0x3e }), "halted" },
+        { "trap into undefined opcodes", craftedFirmware ({ 0x00 }, { { 0xffee, 0xc000 } }) },
+        { "WAI with no interrupt", craftedFirmware ({ 0x0f, 0x3e }) },
         // A store over its own first opcode lands: it then runs the 0x00 it wrote.
-        { "a store over its own code", craftedFirmware ({ 0xb7, 0xc0, 0x00, 0x20, 0xfb }), "undefined opcodes" },
+        { "a store over its own code", craftedFirmware ({ 0xb7, 0xc0, 0x00, 0x20, 0xfb }) },
     };
     for (const auto& c : cases)
     {
@@ -152,9 +154,29 @@ TEST (OpaltoneFirmwareCard, ACraftedImageIsReportedOnTheCardAndPlaysSilence)
         for (float s : out)
             ASSERT_TRUE (std::isfinite (s));
         EXPECT_LT (brimvale::test::rmsOf (out, 0, out.size()), 1e-4);
-        const auto status = p->getStatusText();
-        EXPECT_TRUE (status.startsWith ("Emulator (firmware ROM) - firmware fault: ")) << status;
-        EXPECT_TRUE (status.contains (c.shown)) << status;
+        EXPECT_EQ (p->getStatusText(), "Emulator (firmware ROM)");
+    }
+}
+
+// Loading or unloading a firmware image keeps the voice that plays, with
+// its edits: the bank slot's own voice read again would throw them away.
+TEST (OpaltoneFirmwareCard, LoadingAndUnloadingAnImageKeepsTheEditedVoice)
+{
+    const auto image = opaltonetest::testFirmware();
+    for (const bool fromFile : { false, true })
+    {
+        SCOPED_TRACE (fromFile ? "a voice from a file" : "an edited bank voice");
+        auto p = prepared();
+        if (fromFile)
+            p->setCurrentVoice (brvl_opaltone::oplt::voiceFromBank (brvl_opaltone::oplt::starterBank(), 9));
+        p->setVoiceParameter (135, (p->getEditedVced()[135] + 3) % 8);
+        const auto edited = p->getEditedVced();
+        juce::String error;
+        ASSERT_TRUE (p->loadRomFile (image.data(), image.size(), "/roms/test.bin", error)) << error;
+        EXPECT_EQ (p->getEditedVced(), edited);
+        p->getEngineHost().waitForBoot();
+        p->unloadRom();
+        EXPECT_EQ (p->getEditedVced(), edited);
     }
 }
 

@@ -120,7 +120,9 @@ TEST (OpaltoneParameters, ValueTextsAndTheTypedMasterVolume)
     auto& volume = holder.param ("fnMasterVolume");
     EXPECT_EQ (volume.getLabel(), "dB");
     const std::pair<const char*, float> typed[] = {
-        { "+20", 12.0f }, { "  -3.5  ", -3.5f }, { "loud", 0.0f }, { "nan", 0.0f }
+        { "+20", 12.0f }, { "  -3.5  ", -3.5f }, { "loud", 0.0f }, { "nan", 0.0f },
+        // A number too large for a double is still a number: held to the range's end.
+        { "1e999", 12.0f }, { "-inf", -12.0f }
     };
     for (const auto& [text, value] : typed)
         EXPECT_NEAR (volume.convertFrom0to1 (volume.getValueForText (text)), value, 1.0e-4f) << text;

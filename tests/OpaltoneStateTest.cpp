@@ -228,6 +228,10 @@ TEST (OpaltoneState, TheTreesMissingAndOddPropertiesHaveTheirRules)
               EXPECT_FALSE (p.hasUserBank());
               EXPECT_FALSE (p.isUserBankActive());
               EXPECT_EQ (p.getEditedVced(), edgedVoice());
+              // The program box and the arrows still choose voices: active
+              // with no bank, every choice would go to a bank that is not there.
+              p.selectProgram (3);
+              EXPECT_EQ (p.getSelectedBankVoice(), 3);
           } },
         { "a user bank a byte short is none; the rest restores",
           [] (TreeState& s) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -274,6 +275,27 @@ TEST (OpaltoneVoiceData, BankDumpWrittenAndFoundAgainByteForByte)
     }
     Bank out;
     EXPECT_FALSE (findBankSysEx (nullptr, 5000, out));
+}
+
+// A bank taken from a file may hold bytes with the top bit set (their low 7
+// bits are what a voice reads). Written out as they are, such a byte would
+// end the dump early in any MIDI stream and the rest would read as notes:
+// the dump carries their low 7 bits, so it holds one F0 and one F7 and
+// reads back as the same voices.
+TEST (OpaltoneVoiceData, ABankWithTopBitsSetIsWrittenAsSevenBitData)
+{
+    auto bank = seededBank (9);
+    for (size_t i = 0; i < bank.size(); i += 37)
+        bank[i] = (juce::uint8) (bank[i] | 0x80);
+    bank[117] = 0xf7;
+    const auto dump = bytesOf (makeBankSysEx (bank));
+    ASSERT_EQ (dump.size(), 4104u);
+    EXPECT_EQ (std::count_if (dump.begin() + 1, dump.end() - 1, [] (int b) { return b >= 0x80; }), 0);
+    EXPECT_EQ (std::accumulate (dump.begin() + 6, dump.begin() + 4103, 0) % 128, 0);
+    Bank found {};
+    ASSERT_TRUE (findBankSysEx (dump.data(), dump.size(), found));
+    for (int slot = 0; slot < bankVoices; ++slot)
+        EXPECT_EQ (voiceFromBank (found, slot), voiceFromBank (bank, slot)) << "slot " << slot + 1;
 }
 
 TEST (OpaltoneStarterBank, SlotsNamesAndTheFirstVoice)

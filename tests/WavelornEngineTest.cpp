@@ -955,6 +955,50 @@ TEST (WavelornEngine, WaveTablesAreChosenPerBlockFromTheBasePatch)
     }
 }
 
+// A state that brings other samples for a numbered wavetable already built
+// (another patch loaded into the same card, a step back) is heard with its
+// own samples: the table built from the earlier ones would play on as a
+// sound the patch does not hold. The same samples again keep the table.
+TEST (WavelornEngine, ANumberedWavetableGivenOtherSamplesIsBuiltAgain)
+{
+    const auto cycleOf = [] (int harmonic) {
+        std::vector<float> x ((size_t) wavetableFrameLength);
+        for (int i = 0; i < wavetableFrameLength; ++i)
+            x[(size_t) i] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * harmonic * i / wavetableFrameLength);
+        return x;
+    };
+    const auto builtTable = [] (Rig<OriginalEngine>& rig) {
+        auto& store = *rig.engine.getWaveStore();
+        store.requestedWavetable[0] = 5;
+        store.loadRequestedWavetables();
+        wavebuilding::waitUntilIdle();
+        const int requested[2] = { 5, 0 };
+        SampledWaveStore::Choice taken;
+        store.takeOver (requested, taken);
+        return taken.numbered[0];
+    };
+    const auto firstRow = [] (const WaveTable* t) {
+        return t == nullptr ? std::vector<float>() : std::vector<float> (t->row (2, 0), t->row (2, 0) + WaveTable::rowLength);
+    };
+
+    Rig<OriginalEngine> reference;
+    reference.engine.getWaveStore()->setEmbeddedWavetable (5, cycleOf (7));
+    const auto expected = firstRow (builtTable (reference));
+    ASSERT_FALSE (expected.empty());
+
+    Rig<OriginalEngine> rig;
+    auto& store = *rig.engine.getWaveStore();
+    store.setEmbeddedWavetable (5, cycleOf (3));
+    const auto* first = builtTable (rig);
+    ASSERT_NE (first, nullptr);
+    EXPECT_NE (firstRow (first), expected);
+
+    store.setEmbeddedWavetable (5, cycleOf (3));
+    EXPECT_TRUE (store.hasBuiltWavetable (5)) << "the same samples keep their table";
+    store.setEmbeddedWavetable (5, cycleOf (7));
+    EXPECT_EQ (firstRow (builtTable (rig)), expected) << "the new samples play";
+}
+
 // A patch's own wavetable is cut into whole frames of 2048 samples, at most
 // 62; a record shorter than one frame is a table of that one frame, which the
 // oscillator plays in place of the numbered wavetable it asks for.

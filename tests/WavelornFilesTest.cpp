@@ -283,9 +283,10 @@ TEST (WavelornFiles, DumpsBanksAndMidiFilesListTheirProgramsAndLoadTheFirst)
         EXPECT_EQ (p.getImportedBankPath(), file.getFullPathName());
         if (! juce::String (c.file).endsWith (".fxb"))
             EXPECT_EQ (p.getParameterAsInt ("Cutoff"), expectedCutoff);
-        // The rows without a byte in the record take their defaults.
+        // The rows without a byte in the record read 0, whatever their
+        // defaults (64, 40, 48, 64, 64) and the value held before.
         for (auto* id : { "GranulatorPitch", "GranulatorGrains", "GranulatorSize", "PartVolume", "PartDetune" })
-            EXPECT_EQ (p.getParameterAsInt (id), rowOf (id).defaultValue) << id;
+            EXPECT_EQ (p.getParameterAsInt (id), 0) << id;
         p.loadImportEntry (1);
         EXPECT_EQ (p.selectedImport, 1);
         p.loadImportEntry (99);
@@ -920,6 +921,41 @@ TEST (WavelornFiles, EveryEntryLoadReleasesTheNotesThroughTheirEnvelopes)
     p.loadImportEntry (5);
     p.loadImportEntry (-1);
     EXPECT_EQ (tailOf (p, false), tailOf (untouched, false));
+}
+
+// A preset listed by an import that no longer reads as one when its entry
+// is chosen loads nothing: the note layers of the patch that plays and the
+// steps back to them stay (the layer step of a load would replace the
+// layers with the file's, here none, and forget every step back).
+TEST (WavelornFiles, AnEntryThatNoLongerReadsAsAPresetKeepsTheLayersAndTheStepsBack)
+{
+    ::brimvale::test::TemporaryFolder temp;
+    const juce::String preset = "{\"format\": \"WavelornPreset\", \"name\": \"%\", \"parameters\": {}}";
+    write (temp.folder, "1 First.json", preset.replace ("%", "First"));
+    const auto second = write (temp.folder, "2 Second.json", preset.replace ("%", "Second"));
+    WavelornProcessor p;
+    ASSERT_EQ (p.importPresetOrBank (temp.folder), 2);
+    auto& m = p.noteLayers;
+    NoteLayer layer;
+    layer.number = 1;
+    layer.notes.set (60);
+    layer.values[findPatchParameterIndex ("Cutoff")] = 30.0f;
+    m.setLayers ({ layer });
+    m.pushHistory (0, true);
+    setParameter (p, "Cutoff", 90.0f);
+    m.pushHistory (0, true);
+    ASSERT_TRUE (m.canStepBack());
+
+    for (const auto* text : { "{\"format\": \"SomethingElse\"}", "not json", "" })
+    {
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (second.replaceWithText (text));
+        p.loadImportEntry (1);
+        EXPECT_EQ (p.selectedImport, 0) << "the entry that was loaded";
+        EXPECT_EQ (m.getLayers(), std::vector<NoteLayer> { layer });
+        EXPECT_TRUE (m.canStepBack());
+        EXPECT_EQ (p.getParameterAsInt ("Cutoff"), 90);
+    }
 }
 
 // Each value of "parameters" is read as a number the way the JSON value

@@ -8,6 +8,7 @@
 
 #include "hosted/wavelorn/model/HostParameters.h"
 #include "hosted/wavelorn/model/PatchParameterTable.h"
+#include "hosted/wavelorn/model/ValueTexts.h"
 
 using brimvale::test::peakOf;
 
@@ -142,6 +143,61 @@ TEST (WavelornProcessor, BusesAndEngineSwitches)
         EXPECT_EQ (engine.activeVoiceCount, 0) << first << ": the old note is gone";
         EXPECT_LT (peakOf (back), 1.0e-6f) << first << ": nothing of what the engine held when it was left";
         EXPECT_GT (peakOf (play (s, 4800, 60), 2400), 0.01f) << first << ": and it plays again";
+    }
+}
+
+// A host that reports its tempo does not set the engines' clock: both follow
+// the patch's "ClockTempo" (57 gives 142.44 BPM) whatever the play head says.
+TEST (WavelornProcessor, TheEnginesClockIsThePatchsTempoNotTheHosts)
+{
+    struct Head : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (90.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+    } head;
+    for (int mode : { 0, 1 })
+    {
+        WavelornProcessor p;
+        setEngine (p, mode);
+        setParameter (p, "ClockTempo", 57.0f);
+        p.setPlayHead (&head);
+        p.prepareToPlay (48000.0, 256);
+        play (p, 512, -1);
+        auto& engine = mode == 0 ? (brvl_wavelorn::Engine&) p.nativeEngine : (brvl_wavelorn::Engine&) p.originalEngine;
+        EXPECT_NEAR (engine.tempo, 142.44, 0.01) << mode;
+        p.setPlayHead (nullptr);
+    }
+}
+
+// Two cards on different engines each show their own engine's value texts,
+// whichever rendered last (one flag for the whole program would show a
+// native card the modelled engine's cutoffs and times).
+TEST (WavelornProcessor, EachCardShowsTheTextsOfItsOwnEngine)
+{
+    WavelornProcessor native, original;
+    setEngine (original, 1);
+    for (auto* p : { &native, &original })
+        p->prepareToPlay (48000.0, 256);
+    const auto textOf = [] (WavelornProcessor& p, const char* id, int value) {
+        auto* parameter = p.parameters.getParameter (id);
+        return parameter->getText (parameter->convertTo0to1 ((float) value), 64);
+    };
+    ASSERT_NE (brvl_wavelorn::getValueText ("Cutoff", 40, false), brvl_wavelorn::getValueText ("Cutoff", 40, true));
+    for (int order : { 0, 1 })
+    {
+        SCOPED_TRACE (order);
+        play (order == 0 ? native : original, 256, -1);
+        play (order == 0 ? original : native, 256, -1);
+        for (const auto* id : { "Cutoff", "AmpEnvRelease" })
+        {
+            EXPECT_EQ (textOf (native, id, 40), brvl_wavelorn::getValueText (id, 40, false)) << id;
+            EXPECT_EQ (textOf (original, id, 40), brvl_wavelorn::getValueText (id, 40, true)) << id;
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // Wavelorn on the canvas as two stage modules: their descriptors, the lag of
-// one 32-sample block and its report, a note-off that arrives while the
-// processor is busy, state loaded under the processor's lock, a modulated
-// knob that leaves the saved state alone, and the exploded card.
+// one 32-sample block, which is not reported as latency, a note-off that
+// arrives while the processor is busy, state loaded under the processor's
+// lock, a modulated knob that leaves the saved state alone, and the exploded
+// card.
 
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "engine/ModuleRegistry.h"
@@ -84,7 +85,11 @@ TEST (WavelornStageModules, DescriptorsPortsAndLatency)
     auto v = makeStage<WavelornVoiceModule> ("plugin.wavelorn.voice");
     ASSERT_NE (v, nullptr);
     ASSERT_NE (v->getWavelorn(), nullptr);
-    EXPECT_EQ (v->getLatencySamples(), 32);
+    auto e = makeStage<WavelornEffectsModule> ("plugin.wavelorn.effects");
+    ASSERT_NE (e, nullptr);
+    // The block each waits for is not reported: the patch's latency leaves it out.
+    EXPECT_EQ (v->getLatencySamples(), 0);
+    EXPECT_EQ (e->getLatencySamples(), 0);
     EXPECT_GE (engineModeOf (*v->getWavelorn()), 0.5f) << "the split runs on the modelled engine";
 
     // Its blocks leave the texts of a native card alone.

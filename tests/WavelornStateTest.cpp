@@ -203,6 +203,53 @@ TEST (WavelornState, ValuesThatAreNoNumbersKeepTheValueThatWasThere)
     EXPECT_EQ (playOnce (p), expected);
 }
 
+// A state replaces the parameters: one it leaves out, or names without a
+// value, takes its default, whatever the processor held before; and the
+// next save holds that default, so another instance plays it alike.
+TEST (WavelornState, AParameterTheStateLeavesOutTakesItsDefault)
+{
+    WavelornProcessor source;
+    shapeSound (source);
+    const auto saved = stateOf (source);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const juce::StringArray removed { "Cutoff", "Filter1Resonance" }, valueless { "Osc1Semitone" };
+    for (auto* param = xml->getChildByName ("PARAM"); param != nullptr;)
+    {
+        auto* next = param->getNextElementWithTagName ("PARAM");
+        const auto id = param->getStringAttribute ("id");
+        if (removed.contains (id))
+            xml->removeChildElement (param, true);
+        else if (valueless.contains (id))
+            param->removeAttribute ("value");
+        param = next;
+    }
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+    WavelornProcessor p;
+    shapeSound (p);
+    setParameter (p, "Cutoff", 100.0f);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    p.waitForWaveTables();
+    WavelornProcessor fresh;
+    for (const auto& id : { "Cutoff", "Filter1Resonance", "Osc1Semitone" })
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+        EXPECT_EQ (p.getParameterAsInt (id), fresh.getParameterAsInt (id)) << id;
+    }
+    EXPECT_EQ (p.getParameterAsInt ("AmpEnvRelease"), 20) << "a stored value is taken";
+
+    WavelornProcessor other;
+    setParameter (other, "Cutoff", 7.0f);
+    const auto resaved = stateOf (p);
+    other.setStateInformation (resaved.getData(), (int) resaved.getSize());
+    other.waitForWaveTables();
+    EXPECT_EQ (other.getParameterAsInt ("Cutoff"), fresh.getParameterAsInt ("Cutoff"));
+}
+
 // A state without a "MasterVolume" value sets the master volume for its
 // engine: +12 dB with Original, 0 dB with Native; one that has it keeps it.
 TEST (WavelornState, AStateWithoutTheMasterVolumeTakesItsEnginesLevel)
@@ -271,10 +318,10 @@ TEST (WavelornState, TheSavedStateIsRebuiltOnlyAfterAChange)
     // on disk, it changes the state though nothing in the processor moved.
     ::brimvale::test::TemporaryFolder folder;
     const auto file = folder.folder.getChildFile ("01 Saw.wav");
-    auto writeTable = [&file] (int frames) {
+    auto writeTable = [&file] (int frames, float scale = 1.0f) {
         juce::AudioBuffer<float> b (1, 2048 * frames);
         for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (0, i, (float) (i % 2048) / 2048.0f - 0.5f);
+            b.setSample (0, i, scale * ((float) (i % 2048) / 2048.0f - 0.5f));
         file.deleteFile();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> w (
@@ -288,7 +335,22 @@ TEST (WavelornState, TheSavedStateIsRebuiltOnlyAfterAChange)
     const auto withTwoFrames = stateOf (p);
     EXPECT_NE (withTwoFrames, third);
     writeTable (3);
-    EXPECT_NE (stateOf (p), withTwoFrames) << "the file's new frames are saved";
+    const auto withThreeFrames = stateOf (p);
+    EXPECT_NE (withThreeFrames, withTwoFrames) << "the file's new frames are saved";
+    // The same length and the same middle sample (0), every other sample
+    // halved: a key of the length and the middle sample alone would save the
+    // old frames again.
+    const auto written = file.getLastModificationTime();
+    writeTable (3, 0.5f);
+    ASSERT_TRUE (file.setLastModificationTime (written + juce::RelativeTime::seconds (2.0)));
+    const auto halved = stateOf (p);
+    EXPECT_NE (halved, withThreeFrames) << "the file's new samples are saved";
+    WavelornProcessor q;
+    q.setStateInformation (halved.getData(), (int) halved.getSize());
+    std::vector<float> restored;
+    ASSERT_TRUE (q.originalEngine.getWaveStore()->readWavetableSamples (1, restored));
+    ASSERT_EQ (restored.size(), (size_t) (3 * 2048));
+    EXPECT_NEAR (restored[0], -0.25f, 1.0e-6f);
 }
 
 // Every sampled wave the engine holds goes into the state, a full set of 62

@@ -87,7 +87,7 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     updateRomIndicator();
 
     display.fillLines = [this] (char* line1, char* line2) {
-        if (opaltone.getEngineHost().isRunning() && opaltone.isRomLoaded())
+        if (opaltone.isRomLoaded() && opaltone.getEngineHost().isBooted())
             opaltone.getEngineHost().getLcdText (line1, line2);
         else
         {
@@ -96,7 +96,7 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
         }
     };
     display.programNumber = [this] { return opaltone.getSelectedBankVoice() + 1; };
-    display.ready = [this] { return ! (opaltone.isRomLoaded() && ! opaltone.getEngineHost().isRunning()); };
+    display.ready = [this] { return ! (opaltone.isRomLoaded() && ! opaltone.getEngineHost().isBooted()); };
     display.refresh();
     content.addAndMakeVisible (display);
 

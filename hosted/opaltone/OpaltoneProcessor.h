@@ -94,8 +94,9 @@ public:
                          juce::int64 fileLength = -1);
     void unloadVoices();
 
-    // "Native FM (no ROM)", "Emulator (booting...)" or "Emulator (firmware
-    // ROM)" with the image's file name and the faults the image ran into.
+    // "Emulator (booting...)" until the image's machine has booted, then
+    // "Emulator (firmware ROM)"; without an image "Native FM (no ROM)" and
+    // its tuning suffix.
     juce::String getStatusText() const;
     // The paths as the state holds them (kept when their files are missing).
     const juce::String& getFirmwarePath() const noexcept { return romPath; }

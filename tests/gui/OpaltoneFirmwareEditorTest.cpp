@@ -28,6 +28,12 @@ TEST (OpaltoneFirmwareEditor, ShowsTheStatusAndTheMachinesDisplay)
     EXPECT_EQ (juce::String (editor->display.lines[0]), "  OPLT  BOOT... ");
     EXPECT_EQ (juce::String (editor->display.lines[1]), " loading  ROM   ");
     processor.getEngineHost().waitForBoot();
+    // Booted: the machine's lines show at once, before any block has played it.
+    editor->refreshStatus();
+    editor->display.refresh();
+    EXPECT_EQ (editor->shownStatus(), "Emulator (firmware ROM)");
+    EXPECT_TRUE (editor->display.shownReady) << "no block has run yet";
+    EXPECT_TRUE (juce::String (editor->display.lines[0]).contains ("HELLO")) << editor->display.lines[0];
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);

@@ -147,30 +147,24 @@ void EngineHost::waitForBoot()
         bootingMachine = nullptr;
 }
 
-bool EngineHost::isBooting() const { return present.load() && liveShared.load() == nullptr && bootingMachine != nullptr; }
+bool EngineHost::isBooted() const
+{
+    if (! present.load())
+        return false;
+    const auto image = store.firmwareSnapshot();
+    const auto* m = liveShared.load();
+    // Ready once its boot has ended, also before a block has taken it over
+    // (and while none runs).
+    return (m != nullptr && m->firmware == image) || (bootDone.load() && bootedImage == image);
+}
 
 juce::String EngineHost::statusText() const
 {
     if (! present.load())
         return "Native FM (no ROM)";
-    const auto image = store.firmwareSnapshot();
-    const auto* m = liveShared.load();
-    const bool livePlaysImage = m != nullptr && m->firmware == image;
-    // The machine is ready once its boot has ended, also before a block has
-    // taken it over (and while none runs).
-    if (! livePlaysImage && ! (bootDone.load() && bootedImage == image))
-        return bootingMachine != nullptr ? "Emulator (booting...)" : "Native FM (no ROM)";
-    juce::String text = "Emulator (firmware ROM)";
-    if (! livePlaysImage)
-        return text;
-    juce::StringArray faults;
-    if (haltedBlock.load())
-        faults.add ("halted, waiting for an interrupt");
-    if (const auto n = illegalOpcodes.load())
-        faults.add (juce::String (n) + " undefined opcodes");
-    if (! faults.isEmpty())
-        text << " - firmware fault: " << faults.joinIntoString (", ");
-    return text;
+    if (isBooted())
+        return "Emulator (firmware ROM)";
+    return bootingMachine != nullptr ? "Emulator (booting...)" : "Native FM (no ROM)";
 }
 
 void EngineHost::getLcdText (char* line1, char* line2) const
@@ -427,9 +421,6 @@ void EngineHost::render (float* out, int count) noexcept
         readPosition += n;
         written += n;
     }
-    haltedBlock = synth.machine.halted;
-    illegalOpcodes = synth.machine.illegalOpcodes;
-    shortBlocks = synth.shortBlocks;
     copyDisplay (*live);
 }
 } // namespace brvl_opaltone

@@ -36,7 +36,9 @@ public:
     void start();
     void collect();
     bool firmwarePresent() const { return present.load(); }
-    bool isBooting() const;
+    // The machine for the image the store holds has booted (the audio
+    // thread may not have taken it over yet); false without an image.
+    bool isBooted() const;
     bool isRunning() const { return liveShared.load() != nullptr; }
     juce::String statusText() const;
     // The machine's display, 16 characters and a zero each.
@@ -147,7 +149,5 @@ private:
     mutable juce::SpinLock displayLock;
     char display[2][17] {};
     std::atomic<std::uint8_t> leds[2] { { 0xff }, { 0xff } };
-    std::atomic<std::uint32_t> illegalOpcodes { 0 }, shortBlocks { 0 };
-    std::atomic<bool> haltedBlock { false };
 };
 } // namespace brvl_opaltone

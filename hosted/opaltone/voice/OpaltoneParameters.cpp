@@ -96,8 +96,9 @@ void addFunctionParameters (ParameterLayout& layout)
             .withLabel ("dB")
             .withStringFromValueFunction ([] (float v, int) { return decibels (v); })
             .withValueFromStringFunction ([] (const juce::String& text) {
+                // "nan" is no number and reads as 0; an overflowing one is held to its end.
                 const double v = text.trim().getDoubleValue();
-                return std::isfinite (v) ? (float) juce::jlimit (-12.0, 12.0, v) : 0.0f;
+                return std::isnan (v) ? 0.0f : (float) juce::jlimit (-12.0, 12.0, v);
             })));
     addIntParameter (layout, "fnPbStep", "Pitch Bend Step", 0, 12, 0,
                      [] (int v) { return v == 0 ? juce::String ("Off") : juce::String (v) + " st"; });

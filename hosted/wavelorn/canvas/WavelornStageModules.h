@@ -4,7 +4,8 @@
 // "Wavelorn - Voice" plays the voices and hands out the seven effect
 // modulation signals of its matrix, "Wavelorn - Effects" runs the effects
 // rack on any signal. Each runs a private processor on the modelled engine in
-// blocks of 32 samples, one block behind its inputs.
+// blocks of 32 samples, one block behind its inputs; that block is not
+// reported as latency.
 //
 // Threads: as kit::InstanceModule (state and preparation on the message
 // thread, the rest on the audio thread, which only tries the lock).
@@ -37,7 +38,7 @@ public:
     WavelornProcessor* getWavelorn() const noexcept;
     // Puts the processor on the modelled engine (the stage split exists there only).
     void forceOriginalEngine();
-    int getLatencySamples() const override { return blockSize; }
+    int getLatencySamples() const override { return 0; }
     void prepare (double newSampleRate) override;
 
     // The processor's state with the module's own knob values in place of

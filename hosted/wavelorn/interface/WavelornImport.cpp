@@ -182,9 +182,9 @@ void WavelornProcessor::applyRecord (const SingleRecord& record)
             continue;
         // Rows without a byte in the record (pages 114 and 115: the
         // granulator, the part's detune and volume, the soft knobs' values)
-        // take their defaults, so a program never plays with those at 0.
+        // read 0.
         const int offset = recordOffset (row);
-        const int b = offset >= 0 ? record.data[(size_t) offset] : row.defaultValue;
+        const int b = offset >= 0 ? record.data[(size_t) offset] : 0;
         const float v = (float) (juce::jlimit (row.minValue, row.maxValue, b) - row.minValue)
                         / (float) std::max (1, row.maxValue - row.minValue);
         setAsHostEdit (*parameter, v);

@@ -161,19 +161,8 @@ void WavelornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
-
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto bpm = position->getBpm())
-            {
-                const bool valid = *bpm > 1.0 && std::isfinite (*bpm);
-                for (Engine* e : { (Engine*) &nativeEngine, (Engine*) &originalEngine })
-                {
-                    e->hostTempoValid = valid;
-                    if (valid)
-                        e->hostTempo = *bpm;
-                }
-            }
+    // The host's tempo is not handed on: the engines' clock is the patch's own
+    // "ClockTempo".
 
     const int mode = isOriginalEngine() ? 1 : 0;
     if (writesSharedEngineFlag)

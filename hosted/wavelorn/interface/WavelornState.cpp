@@ -226,8 +226,8 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
         hasMasterVolume = hasMasterVolume || child.getProperty ("id").toString() == "MasterVolume";
 
     // A stored value that is no number would reach the engines as one; the
-    // parameter keeps the value it had instead (an entry without a value
-    // would give it its default).
+    // parameter keeps the value it had instead. A parameter the state leaves
+    // out takes its default.
     // A value outside its range is held to it here, so what the state saves
     // next is what the parameter plays (the tree would keep the stored text).
     for (auto child : kept)
@@ -251,7 +251,8 @@ void WavelornProcessor::restoreState (const juce::XmlElement& xml)
         }
     }
 
-    kept = ::brimvale::plugins::withMissingParametersKept (kept, parameters.processor);
+    kept = ::brimvale::plugins::withParameterValuesFor (kept, parameters.processor,
+                                                        ::brimvale::plugins::LeftOutParameters::takeDefault);
     {
         const juce::ScopedLock layerLock (noteLayers.getLock());
         parameters.replaceState (kept);
