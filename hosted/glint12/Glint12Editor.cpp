@@ -37,9 +37,7 @@ void CustomKnobLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width
     brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const auto body = juce::Colour ((juce::uint8) (panel.getRed() * 0.71428573f), (juce::uint8) (panel.getGreen() * 0.71428573f),
                                     (juce::uint8) (panel.getBlue() * 0.71428573f), panel.getAlpha());
-    // A margin of 6 round the dial, less in a cell under 30 wide (the
-    // matrix's feedback knobs), so that the dial keeps its 18 px there.
-    const int margin = juce::jlimit (0, 6, (juce::jmin (width, height) - 18) / 2);
+    const int margin = 6;
     const juce::Rectangle<float> area ((float) (x + margin), (float) (y + margin),
                                        (float) juce::jmax (width - 2 * margin, 0),
                                        (float) juce::jmax (height - 2 * margin, 0));
@@ -360,9 +358,9 @@ void Glint12SynthAudioProcessorEditor::resized()
             knobs[k]->setBounds (115 + 59 * k, 136 + R, 55, 50);
         row.cancel.setBounds (474, 152 + R, 30, 20);
         row.wave.setBounds (507, 150 + R, 80, 24);
-        // The feedback knob fills the matrix's diagonal cell and no more: a
-        // larger one would lie over the route toggles either side of it.
-        row.feedback.setBounds (617 + 24 * n, 150 + R, 24, 24);
+        // The feedback knob's dial sits in the matrix's diagonal cell; its
+        // bounds reach into the empty margins of the toggles either side.
+        row.feedback.setBounds (614 + 24 * n, 147 + R, 30, 30);
         for (juce::Component* c : { (juce::Component*) &row.delay, (juce::Component*) &row.cancel, (juce::Component*) &row.wave,
                                     (juce::Component*) &row.feedback })
             c->setVisible (shown);
@@ -375,17 +373,16 @@ void Glint12SynthAudioProcessorEditor::resized()
                 route->setVisible (shown);
             }
     }
-    // The top strip's controls in their order, each clear of the next: the
-    // Nyquist slider starts where the view selector ends, the chorus knobs
-    // sit side by side and the feedback-mode toggle ends at the engine's box.
+    // The chorus knobs side by side: at 612 the amount's dial would reach
+    // under the width knob, which would take the drags meant for it there.
     view.setBounds (68, 20, 60, 28);
-    nyquist.setBounds (128, 20, 97, 28);
+    nyquist.setBounds (125, 20, 100, 28);
     save.setBounds (230, 20, 47, 28);
     load.setBounds (281, 20, 47, 28);
     randomize.setBounds (332, 20, 83, 28);
     stabButton.setBounds (419, 20, 47, 28);
     halve.setBounds (470, 20, 70, 28);
-    feedbackMode.setBounds (678, 20, 82, 28);
+    feedbackMode.setBounds (674, 20, 100, 28);
     engine.setBounds (760, 20, 150, 28);
     chorusAmount.setBounds (602, 17, 38, 38);
     chorusWidth.setBounds (640, 17, 38, 38);

@@ -395,12 +395,15 @@ void TollbellAudioProcessorEditor::completeLoad (const juce::File& chosen)
         bindToEngine (processor.getEngine());
 }
 
-void TollbellAudioProcessorEditor::openSaveDialog()
+juce::File TollbellAudioProcessorEditor::dialogFolder()
 {
     const auto folder = TollbellAudioProcessor::getPresetFolder();
-    chooser = std::make_unique<juce::FileChooser> (
-        "Save Tollbell preset",
-        folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.xml");
+    return folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void TollbellAudioProcessorEditor::openSaveDialog()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Save Tollbell preset", dialogFolder(), "*.xml");
     juce::Component::SafePointer<TollbellAudioProcessorEditor> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -412,10 +415,7 @@ void TollbellAudioProcessorEditor::openSaveDialog()
 
 void TollbellAudioProcessorEditor::openLoadDialog()
 {
-    const auto folder = TollbellAudioProcessor::getPresetFolder();
-    chooser = std::make_unique<juce::FileChooser> (
-        "Load Tollbell preset",
-        folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.xml");
+    chooser = std::make_unique<juce::FileChooser> ("Load Tollbell preset", dialogFolder(), "*.xml");
     juce::Component::SafePointer<TollbellAudioProcessorEditor> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe] (const juce::FileChooser& fc) {

@@ -56,6 +56,11 @@ public:
                        const brimvale::plugins::OverwriteQuestion& ask = brimvale::plugins::askBeforeReplacing());
     void completeLoad (const juce::File& chosen);
 
+    // Where both preset dialogs start: the preset folder, or the documents
+    // folder while the preset folder does not exist (a dialog handed a
+    // missing folder takes its name for the file and opens on its parent).
+    static juce::File dialogFolder();
+
     // The content's size at scale 1 for the bound engine and per-resonator flag.
     juce::Rectangle<int> getBaseBounds() const noexcept;
     double getScale() const noexcept { return scale; }

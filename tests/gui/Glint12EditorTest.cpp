@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -118,10 +119,70 @@ TEST (Glint12Editor, EachMatrixCellIsBoundToItsRouteAndTheDiagonalHoldsFeedback)
     // Row 1, column 1 is no route: operator 1's feedback knob fills it, clear of
     // the toggles either side.
     EXPECT_EQ (controlAt<juce::ToggleButton> (rig.editor, { 617, 150, 24, 24 }), nullptr);
-    auto* feedback = controlAt<juce::Slider> (rig.editor, { 617, 150, 24, 24 });
+    auto* feedback = controlAt<juce::Slider> (rig.editor, { 614, 147, 30, 30 });
     ASSERT_NE (feedback, nullptr);
     setPlain (rig.processor, "feedback_0", 0.5f);
     EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return feedback->getValue() == 0.5; }));
+}
+
+// The columns of `image` where anything is painted.
+juce::Range<int> inkedColumns (const juce::Image& image)
+{
+    int first = image.getWidth(), last = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+            {
+                first = std::min (first, x);
+                last = std::max (last, x);
+            }
+    return last < 0 ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+}
+
+// The top strip and the matrix's feedback knobs at their places. Where
+// their bounds reach over a neighbour's they paint nothing there, except the
+// chorus amount's dial, which is moved clear of the chorus width knob.
+TEST (Glint12Editor, TheTopStripAndTheFeedbackKnobsSitAtTheirPlaces)
+{
+    Rig rig;
+    const struct
+    {
+        juce::Rectangle<int> bounds;
+        const char* what;
+    } sliders[] = { { { 125, 20, 100, 28 }, "nyquist" },       { { 602, 17, 38, 38 }, "chorus amount" },
+                    { { 640, 17, 38, 38 }, "chorus width" },   { { 614, 147, 30, 30 }, "feedback 1" },
+                    { { 614 + 24 * 5, 147 + 52 * 5, 30, 30 }, "feedback 6" },
+                    { { 614 + 24 * 11, 147 + 52 * 11, 30, 30 }, "feedback 12" } };
+    for (const auto& s : sliders)
+        EXPECT_NE (controlAt<juce::Slider> (rig.editor, s.bounds), nullptr) << s.what;
+    EXPECT_NE (controlAt<juce::ComboBox> (rig.editor, { 760, 20, 150, 28 }), nullptr);
+    juce::ToggleButton* mode = nullptr;
+    for (auto* child : rig.editor.getChildren())
+        if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getButtonText() == "Feedback Self-FM")
+            mode = t;
+    ASSERT_NE (mode, nullptr);
+    EXPECT_EQ (mode->getBounds(), juce::Rectangle<int> (674, 20, 100, 28));
+
+    auto inkOf = [] (juce::Component& c) { return inkedColumns (c.createComponentSnapshot (c.getLocalBounds())) + c.getX(); };
+    // A feedback knob paints only inside its own 24-pixel cell of the matrix.
+    auto* feedback = controlAt<juce::Slider> (rig.editor, { 614 + 24 * 4, 147 + 52 * 4, 30, 30 });
+    ASSERT_NE (feedback, nullptr);
+    feedback->setValue (1.0, juce::dontSendNotification);
+    EXPECT_GE (inkOf (*feedback).getStart(), 617 + 24 * 4);
+    EXPECT_LE (inkOf (*feedback).getEnd(), 641 + 24 * 4);
+    EXPECT_GT (inkOf (*feedback).getLength(), 12);
+    // The Nyquist slider at its lowest paints nothing under the view box, the
+    // feedback-mode toggle nothing under the engine's box.
+    auto* nyquist = controlAt<juce::Slider> (rig.editor, { 125, 20, 100, 28 });
+    ASSERT_NE (nyquist, nullptr);
+    nyquist->setValue (nyquist->getMinimum(), juce::dontSendNotification);
+    EXPECT_GE (inkOf (*nyquist).getStart(), 128);
+    EXPECT_LE (inkOf (*mode).getEnd(), 760);
+    // At 612 the chorus amount's dial would reach into the width knob's bounds.
+    auto* amount = controlAt<juce::Slider> (rig.editor, { 602, 17, 38, 38 });
+    ASSERT_NE (amount, nullptr);
+    amount->setTopLeftPosition (612, 17);
+    EXPECT_GT (inkOf (*amount).getEnd(), 640);
 }
 
 // The editor's "Randomize" and "Stab" switch the matrix toggles, whose
@@ -184,7 +245,7 @@ TEST (Glint12Editor, BarAndNyquistSlidersShowLabelledParameterTexts)
     EXPECT_NEAR (plainValue (rig.processor, "lfoRate"), 3.0f, 1.0e-6f);
     EXPECT_EQ (rate->getTextFromValue (rate->getValue()), "Rate 3.00 Hz");
 
-    auto* nyquist = controlAt<juce::Slider> (rig.editor, { 128, 20, 97, 28 });
+    auto* nyquist = controlAt<juce::Slider> (rig.editor, { 125, 20, 100, 28 });
     ASSERT_NE (nyquist, nullptr);
     EXPECT_EQ (nyquist->getTextFromValue (nyquist->getValue()), "24000 Hz");
     EXPECT_DOUBLE_EQ (nyquist->getValueFromText ("1000"), 1000.0);

@@ -473,6 +473,25 @@ TEST (TollbellEditor, PresetButtonsWriteTheXmlFileAndShowTheirStatusForThirtyTic
     EXPECT_EQ (bell.loadFileAsString(), before);
 }
 
+// A file dialog handed a folder that does not exist opens on its parent with
+// the folder's name as the file chosen, so Save would write a preset named
+// after the folder into a folder that may not exist either. The preset
+// dialogs start in the documents folder while the preset folder is missing.
+TEST (TollbellEditor, PresetDialogsStartInAFolderThatExists)
+{
+    TemporaryFolder temp;
+    const auto missing = temp.folder.getChildFile ("BrimVale").getChildFile ("Tollbell Presets");
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                        missing, nullptr, nullptr);
+    EXPECT_EQ (browser.getRoot(), missing.getParentDirectory());
+    EXPECT_EQ (browser.getSelectedFile (0), missing);
+
+    const auto presets = TollbellAudioProcessor::getPresetFolder();
+    const auto expected = presets.isDirectory() ? presets : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    EXPECT_EQ (Editor::dialogFolder(), expected);
+    EXPECT_TRUE (Editor::dialogFolder().isDirectory() || ! expected.isDirectory());
+}
+
 TEST (TollbellEditor, OpensInTheCardsFullSizeView)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
