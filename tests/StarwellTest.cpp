@@ -636,61 +636,42 @@ TEST (StarwellEngine, ArpeggiatorStepsAtTheSyncedRateAndEndsAtAnyTempo)
     }
 }
 
-TEST (StarwellEngine, AllSoundOffSilencesEvenWithConstantGate)
+TEST (StarwellEngine, AllSoundOffAndAllNotesOffEndTheGatesAndReleaseUnlessTheGateIsConstant)
 {
-    StarwellProcessor p;
-    setPlain (p, "ConstantGate", 1);
-    p.prepareToPlay (48000.0, 512);
-    renderLeft (p, noteOnBuffer (60), 4);
-    juce::MidiBuffer off;
-    off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
-    renderLeft (p, off, 2);
-    EXPECT_EQ (p.getEngine().activeVoiceCount(), 1); // note-off leaves the gate running
-
-    // All notes off clears the gates but, with the gate held constant, does
-    // not release: the voice sounds on.
-    renderLeft (p, noteOnBuffer (64), 1);
-    juce::MidiBuffer allOff;
-    allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-    const auto held = renderLeft (p, allOff, 4);
-    EXPECT_EQ (p.getEngine().activeVoiceCount(), 2);
-    EXPECT_TRUE (std::none_of (p.getEngine().voices.begin(), p.getEngine().voices.end(),
-                               [] (const StarwellVoice& v) { return v.gate; }));
-    EXPECT_GT (peakOf (held), 0.05f);
-
-    juce::MidiBuffer panic;
-    panic.addEvent (juce::MidiMessage::allSoundOff (1), 0);
-    renderLeft (p, panic, 1);
-    EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
-    const auto after = renderLeft (p, {}, 40);
-    EXPECT_LT (peakOf (after, 24000), 1e-4f);
-}
-
-TEST (StarwellEngine, AllSoundOffSilencesAtOnceWhereAllNotesOffReleases)
-{
-    // Without a constant gate all notes off lets the release run on, and
-    // all sound off stops the voice at once.
-    for (int i = 0; i < 2; ++i)
+    // Controllers 120 and 123 both end every gate; the envelopes then run
+    // their release, or, with the gate held constant, keep sounding.
+    struct Case { bool soundOff; bool constantGate; };
+    for (const auto c : { Case { true, false }, Case { false, false }, Case { true, true }, Case { false, true } })
     {
+        SCOPED_TRACE (juce::String (c.soundOff ? "all sound off" : "all notes off")
+                      + (c.constantGate ? ", constant gate" : ""));
         StarwellProcessor p;
         setPlain (p, "Env1Release", 80.0f);
+        setPlain (p, "ConstantGate", c.constantGate ? 1.0f : 0.0f);
         p.prepareToPlay (48000.0, 512);
         renderLeft (p, noteOnBuffer (60), 4);
+        if (c.constantGate)
+        {
+            juce::MidiBuffer off;
+            off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            renderLeft (p, off, 2);
+            renderLeft (p, noteOnBuffer (64), 1);
+        }
+        const int sounding = c.constantGate ? 2 : 1;
+        ASSERT_EQ (p.getEngine().activeVoiceCount(), sounding);
+
+        juce::MidiBuffer panic;
+        panic.addEvent (c.soundOff ? juce::MidiMessage::allSoundOff (1) : juce::MidiMessage::allNotesOff (1), 0);
+        const auto tail = renderLeft (p, panic, 4);
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), sounding);
+        EXPECT_TRUE (std::none_of (p.getEngine().voices.begin(), p.getEngine().voices.end(),
+                                   [] (const StarwellVoice& v) { return v.gate; }));
+        EXPECT_GT (peakOf (tail, 1536), 0.05f);
+        // Held notes are forgotten: a note-off now changes nothing.
         juce::MidiBuffer off;
-        off.addEvent (i == 0 ? juce::MidiMessage::allSoundOff (1) : juce::MidiMessage::allNotesOff (1), 0);
-        const auto tail = renderLeft (p, off, 2);
-        if (i == 0)
-        {
-            // Only the effects' short tails are left.
-            EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
-            EXPECT_LT (peakOf (tail, 512), 0.005f);
-        }
-        else
-        {
-            EXPECT_EQ (p.getEngine().activeVoiceCount(), 1);
-            EXPECT_FALSE (p.getEngine().voices[0].gate);
-            EXPECT_GT (peakOf (tail, 512), 0.05f);
-        }
+        off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        renderLeft (p, off, 1);
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), sounding);
     }
 }
 
