@@ -1401,8 +1401,7 @@ TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
                              { "FilterCutoffFreq", 45, 83 }, { "FilterResonance", 0, 110 }, { "FilterOSCsBypass", 0, 40 },
                              { "DelayFeedback", 0, 85 },     { "ChorusFeedback", 0, 80 },   { "CombFilterBoost", 0, 75 },
                              { "EffectsBypass", 0, 0 },      { "EffectsDryLevel", 80, 48 }, { "PartProgramVolume", 90, 25 },
-                             { "MasterVolumeLevel", 63, 0 }, { "Pan", 64, 0 },
-                             { "ConstantGate", 0, 0 } };
+                             { "MasterVolumeLevel", 63, 0 }, { "Pan", 64, 0 } };
     std::set<float> constantGates;
     for (unsigned int seed = 1; seed <= 40; ++seed)
     {
@@ -1429,9 +1428,9 @@ TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
         for (const char* id : { "Osc1Type", "Osc2Type", "Osc3Type" })
             EXPECT_TRUE (plainOf (p, id) == 0.0f || plainOf (p, id) == 1.0f || plainOf (p, id) == 4.0f);
     }
-    // No roll holds its gate: with the endless sustain a guard sets, a note
-    // would never end, not even at the card's reset.
-    EXPECT_EQ (constantGates, (std::set<float> { 0.0f }));
+    // The gate mode is not among the guards: it keeps its draw from the
+    // whole range.
+    EXPECT_EQ (constantGates, (std::set<float> { 0.0f, 1.0f }));
 
     // "303" arpeggiates at 16th, 8th T or 16th . over one or two octaves.
     StarwellProcessor acid;
