@@ -309,6 +309,26 @@ TEST (StarwellBlocks, HardSyncResetsTheSlaveToTheSkew)
     }
 }
 
+TEST (StarwellBlocks, FastSlaveStaysWithinOneCycleAndAtFullScale)
+{
+    // Full sync and formant run the slave up to 48 times the master: one
+    // wrap per sample cannot hold its phase, and a saw read past the end of
+    // its cycle would swing tens of times full scale.
+    for (const int type : { 0, 1, 4 })
+    {
+        StarwellOscillator o;
+        o.sampleRate = 48000.0;
+        float peak = 0.0f;
+        for (int i = 0; i < 4800; ++i)
+        {
+            peak = std::max (peak, std::abs (o.tick (4000.0f, type, 0.5f, 1.0f, 0.5f, 1.0f, 1.0f)));
+            ASSERT_GE (o.phase, 0.0f) << type;
+            ASSERT_LT (o.phase, 1.0f) << type;
+        }
+        EXPECT_LT (peak, 2.0f) << type;
+    }
+}
+
 TEST (StarwellBlocks, OscillatorSoftenSetsItsGain)
 {
     // A held square (frequency 0) settles through the soften low-pass at
