@@ -503,10 +503,10 @@ TEST (KestrelFiles, ReadersMapByIndexAndRepairWhatIsNotANumber)
     }
 }
 
-TEST (KestrelFiles, ABigBankKeepsItsFirst4096Programs)
+TEST (KestrelFiles, ABigBankKeepsEveryProgram)
 {
-    // Far more programs than any menu shows: a bank keeps its first 4096, so
-    // the program menu stays usable, and says what it left out.
+    // Far more programs than the chunk form holds: the XML and program-record
+    // banks and the saved state keep them all, and load without a word.
     constexpr int count = 5000;
     const auto nameOf = [] (int i) { return "Program " + juce::String (i + 1); };
 
@@ -557,25 +557,11 @@ TEST (KestrelFiles, ABigBankKeepsItsFirst4096Programs)
         juce::String error;
         StateNoteScope notes;
         ASSERT_TRUE (source.load (p, error)) << source.name << ": " << error;
-        EXPECT_EQ (p.getNumPrograms(), 4096) << source.name;
-        EXPECT_EQ (p.getProgramName (4095), nameOf (4095)) << source.name;
-        if (juce::String (source.name) == "state")
-            EXPECT_EQ (notes.getNotes(),
-                       juce::StringArray ("holds a bank of more than 4096 programs; those after the first 4096 were left out."));
-        else
-            EXPECT_EQ (error, "Only the first 4096 programs of the bank were read.") << source.name;
+        EXPECT_EQ (p.getNumPrograms(), count) << source.name;
+        EXPECT_EQ (p.getProgramName (count - 1), nameOf (count - 1)) << source.name;
+        EXPECT_TRUE (notes.getNotes().isEmpty()) << source.name;
+        EXPECT_EQ (error, "") << source.name;
     }
-
-    // A bank of exactly 4096 is read whole and says nothing.
-    juce::XmlElement whole ("Bank");
-    for (int i = 0; i < 4096; ++i)
-        whole.createNewChildElement ("Preset")->setAttribute ("name", nameOf (i));
-    const auto text = whole.toString();
-    KestrelProcessor p;
-    juce::String error;
-    ASSERT_TRUE (p.loadXmlPresetBytes (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), error));
-    EXPECT_EQ (error, "");
-    EXPECT_EQ (p.getNumPrograms(), 4096);
 }
 
 // A block crowded with controller traffic (an expressive controller's

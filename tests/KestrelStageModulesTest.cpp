@@ -118,13 +118,13 @@ TEST (KestrelStage, DescriptorsMapEveryParameterAtItsInitValue)
         EXPECT_EQ (seen.count (unshown), 0u) << unshown;
 }
 
-TEST (KestrelStage, ANoteSoundsOneBlockLaterAndTheLatencySaysSo)
+TEST (KestrelStage, ANoteSoundsOneBlockLaterAndNoLatencyIsReported)
 {
     for (const int k : { 0, 7, 31 })
     {
         auto voice = makeKestrelStage<KestrelVoiceModule> ("plugin.kestrel.voice", 44100.0);
         ASSERT_NE (voice, nullptr);
-        EXPECT_EQ (voice->getLatencySamples(), 32);
+        EXPECT_EQ (voice->getLatencySamples(), 0);
         const int total = 32 * 40;
         const auto left = voiceOnset (*voice, k, total);
 
@@ -151,15 +151,15 @@ TEST (KestrelStage, ANoteSoundsOneBlockLaterAndTheLatencySaysSo)
             mismatches += left[(size_t) n] == expected[(size_t) (n - 32)] ? 0 : 1;
         EXPECT_EQ (mismatches, 0) << "k = " << k << ": the module plays the processor's output 32 samples later";
     }
-    // Off 44.1 kHz the processor's resampler adds its own latency.
+    // Neither the block nor, off 44.1 kHz, the processor's resampler is
+    // reported by the modules.
     auto at48 = makeKestrelStage<KestrelVoiceModule> ("plugin.kestrel.voice", 48000.0);
     ASSERT_NE (at48, nullptr);
-    EXPECT_EQ (at48->getLatencySamples(), 32 + at48->getProcessor()->getLatencySamples());
     EXPECT_GT (at48->getProcessor()->getLatencySamples(), 0);
-    // The effects engine never resamples; its block is its whole delay.
+    EXPECT_EQ (at48->getLatencySamples(), 0);
     auto fx48 = makeKestrelStage<KestrelEffectsModule> ("plugin.kestrel.effects", 48000.0);
     ASSERT_NE (fx48, nullptr);
-    EXPECT_EQ (fx48->getLatencySamples(), 32);
+    EXPECT_EQ (fx48->getLatencySamples(), 0);
 }
 
 TEST (KestrelStage, EffectsPassAnImpulseOneBlockLater)

@@ -309,6 +309,26 @@ TEST (StarwellBlocks, HardSyncResetsTheSlaveToTheSkew)
     }
 }
 
+TEST (StarwellBlocks, FastSlaveStaysWithinOneCycleAndAtFullScale)
+{
+    // Full sync and formant run the slave up to 48 times the master: one
+    // wrap per sample cannot hold its phase, and a saw read past the end of
+    // its cycle would swing tens of times full scale.
+    for (const int type : { 0, 1, 4 })
+    {
+        StarwellOscillator o;
+        o.sampleRate = 48000.0;
+        float peak = 0.0f;
+        for (int i = 0; i < 4800; ++i)
+        {
+            peak = std::max (peak, std::abs (o.tick (4000.0f, type, 0.5f, 1.0f, 0.5f, 1.0f, 1.0f)));
+            ASSERT_GE (o.phase, 0.0f) << type;
+            ASSERT_LT (o.phase, 1.0f) << type;
+        }
+        EXPECT_LT (peak, 2.0f) << type;
+    }
+}
+
 TEST (StarwellBlocks, OscillatorSoftenSetsItsGain)
 {
     // A held square (frequency 0) settles through the soften low-pass at
@@ -636,61 +656,42 @@ TEST (StarwellEngine, ArpeggiatorStepsAtTheSyncedRateAndEndsAtAnyTempo)
     }
 }
 
-TEST (StarwellEngine, AllSoundOffSilencesEvenWithConstantGate)
+TEST (StarwellEngine, AllSoundOffAndAllNotesOffEndTheGatesAndReleaseUnlessTheGateIsConstant)
 {
-    StarwellProcessor p;
-    setPlain (p, "ConstantGate", 1);
-    p.prepareToPlay (48000.0, 512);
-    renderLeft (p, noteOnBuffer (60), 4);
-    juce::MidiBuffer off;
-    off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
-    renderLeft (p, off, 2);
-    EXPECT_EQ (p.getEngine().activeVoiceCount(), 1); // note-off leaves the gate running
-
-    // All notes off clears the gates but, with the gate held constant, does
-    // not release: the voice sounds on.
-    renderLeft (p, noteOnBuffer (64), 1);
-    juce::MidiBuffer allOff;
-    allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-    const auto held = renderLeft (p, allOff, 4);
-    EXPECT_EQ (p.getEngine().activeVoiceCount(), 2);
-    EXPECT_TRUE (std::none_of (p.getEngine().voices.begin(), p.getEngine().voices.end(),
-                               [] (const StarwellVoice& v) { return v.gate; }));
-    EXPECT_GT (peakOf (held), 0.05f);
-
-    juce::MidiBuffer panic;
-    panic.addEvent (juce::MidiMessage::allSoundOff (1), 0);
-    renderLeft (p, panic, 1);
-    EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
-    const auto after = renderLeft (p, {}, 40);
-    EXPECT_LT (peakOf (after, 24000), 1e-4f);
-}
-
-TEST (StarwellEngine, AllSoundOffSilencesAtOnceWhereAllNotesOffReleases)
-{
-    // Without a constant gate all notes off lets the release run on, and
-    // all sound off stops the voice at once.
-    for (int i = 0; i < 2; ++i)
+    // Controllers 120 and 123 both end every gate; the envelopes then run
+    // their release, or, with the gate held constant, keep sounding.
+    struct Case { bool soundOff; bool constantGate; };
+    for (const auto c : { Case { true, false }, Case { false, false }, Case { true, true }, Case { false, true } })
     {
+        SCOPED_TRACE (juce::String (c.soundOff ? "all sound off" : "all notes off")
+                      + (c.constantGate ? ", constant gate" : ""));
         StarwellProcessor p;
         setPlain (p, "Env1Release", 80.0f);
+        setPlain (p, "ConstantGate", c.constantGate ? 1.0f : 0.0f);
         p.prepareToPlay (48000.0, 512);
         renderLeft (p, noteOnBuffer (60), 4);
+        if (c.constantGate)
+        {
+            juce::MidiBuffer off;
+            off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            renderLeft (p, off, 2);
+            renderLeft (p, noteOnBuffer (64), 1);
+        }
+        const int sounding = c.constantGate ? 2 : 1;
+        ASSERT_EQ (p.getEngine().activeVoiceCount(), sounding);
+
+        juce::MidiBuffer panic;
+        panic.addEvent (c.soundOff ? juce::MidiMessage::allSoundOff (1) : juce::MidiMessage::allNotesOff (1), 0);
+        const auto tail = renderLeft (p, panic, 4);
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), sounding);
+        EXPECT_TRUE (std::none_of (p.getEngine().voices.begin(), p.getEngine().voices.end(),
+                                   [] (const StarwellVoice& v) { return v.gate; }));
+        EXPECT_GT (peakOf (tail, 1536), 0.05f);
+        // Held notes are forgotten: a note-off now changes nothing.
         juce::MidiBuffer off;
-        off.addEvent (i == 0 ? juce::MidiMessage::allSoundOff (1) : juce::MidiMessage::allNotesOff (1), 0);
-        const auto tail = renderLeft (p, off, 2);
-        if (i == 0)
-        {
-            // Only the effects' short tails are left.
-            EXPECT_EQ (p.getEngine().activeVoiceCount(), 0);
-            EXPECT_LT (peakOf (tail, 512), 0.005f);
-        }
-        else
-        {
-            EXPECT_EQ (p.getEngine().activeVoiceCount(), 1);
-            EXPECT_FALSE (p.getEngine().voices[0].gate);
-            EXPECT_GT (peakOf (tail, 512), 0.05f);
-        }
+        off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        renderLeft (p, off, 1);
+        EXPECT_EQ (p.getEngine().activeVoiceCount(), sounding);
     }
 }
 
@@ -1420,8 +1421,7 @@ TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
                              { "FilterCutoffFreq", 45, 83 }, { "FilterResonance", 0, 110 }, { "FilterOSCsBypass", 0, 40 },
                              { "DelayFeedback", 0, 85 },     { "ChorusFeedback", 0, 80 },   { "CombFilterBoost", 0, 75 },
                              { "EffectsBypass", 0, 0 },      { "EffectsDryLevel", 80, 48 }, { "PartProgramVolume", 90, 25 },
-                             { "MasterVolumeLevel", 63, 0 }, { "Pan", 64, 0 },
-                             { "ConstantGate", 0, 0 } };
+                             { "MasterVolumeLevel", 63, 0 }, { "Pan", 64, 0 } };
     std::set<float> constantGates;
     for (unsigned int seed = 1; seed <= 40; ++seed)
     {
@@ -1448,9 +1448,9 @@ TEST (StarwellRandom, RollsRepeatPerSeedAndKeepTheirGuards)
         for (const char* id : { "Osc1Type", "Osc2Type", "Osc3Type" })
             EXPECT_TRUE (plainOf (p, id) == 0.0f || plainOf (p, id) == 1.0f || plainOf (p, id) == 4.0f);
     }
-    // No roll holds its gate: with the endless sustain a guard sets, a note
-    // would never end, not even at the card's reset.
-    EXPECT_EQ (constantGates, (std::set<float> { 0.0f }));
+    // The gate mode is not among the guards: it keeps its draw from the
+    // whole range.
+    EXPECT_EQ (constantGates, (std::set<float> { 0.0f, 1.0f }));
 
     // "303" arpeggiates at 16th, 8th T or 16th . over one or two octaves.
     StarwellProcessor acid;

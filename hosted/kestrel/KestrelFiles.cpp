@@ -171,16 +171,10 @@ bool KestrelProcessor::loadXmlPresetBytes (const juce::MemoryBlock& bytes, juce:
     if (document->getTagName().equalsIgnoreCase ("Bank"))
     {
         std::vector<KestrelPreset> programs;
-        bool cut = false;
         for (auto* child : document->getChildIterator())
         {
             KestrelPreset p;
             if (! presetFromXml (*child, p)) continue;
-            if ((int) programs.size() >= maxPrograms)
-            {
-                cut = true;
-                break;
-            }
             programs.push_back (std::move (p));
         }
         if (programs.empty())
@@ -189,7 +183,6 @@ bool KestrelProcessor::loadXmlPresetBytes (const juce::MemoryBlock& bytes, juce:
             return false;
         }
         replaceBank (std::move (programs), 0);
-        if (cut) error = bankCutText();
         return true;
     }
     KestrelPreset p;
@@ -306,7 +299,7 @@ bool KestrelProcessor::loadFxBytes (const juce::MemoryBlock& bytes, juce::String
         const auto count = (juce::int64) (juce::int32) readBigEndian (data + 24);
         std::vector<KestrelPreset> programs;
         juce::int64 offset = 156;
-        for (juce::int64 i = 0; i < count && i < maxPrograms; ++i)
+        for (juce::int64 i = 0; i < count; ++i)
         {
             KestrelPreset p;
             juce::int64 length = 0;
@@ -319,12 +312,7 @@ bool KestrelProcessor::loadFxBytes (const juce::MemoryBlock& bytes, juce::String
             error = "Bank has no readable programs";
             return false;
         }
-        KestrelPreset next;
-        juce::int64 nextLength = 0;
-        const bool cut = count > maxPrograms && (int) programs.size() == maxPrograms
-                         && readFxProgram (bytes, offset, next, nextLength);
         replaceBank (std::move (programs), 0);
-        if (cut) error = bankCutText();
         return true;
     }
     const bool programChunk = hasTag (bytes, 8, "FPCh");

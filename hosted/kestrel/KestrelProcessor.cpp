@@ -232,12 +232,6 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
         {
             KestrelPreset p;
             if (! presetFromXml (*child, p)) continue;
-            if ((int) programs.size() >= maxPrograms)
-            {
-                StateNoteScope::note ("holds a bank of more than " + juce::String (maxPrograms) + " programs; those after the first "
-                                      + juce::String (maxPrograms) + " were left out.");
-                break;
-            }
             programs.push_back (std::move (p));
         }
         if (! programs.empty()) bank = std::move (programs);

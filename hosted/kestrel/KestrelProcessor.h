@@ -35,14 +35,6 @@ void writeFxpProgram (juce::OutputStream& out, const juce::String& name, const P
 class KestrelProcessor : public juce::AudioProcessor, public brimvale::plugins::KeepsMidiInItsOwnRoom
 {
 public:
-    // The most programs a bank keeps, as many as the chunk form holds: far
-    // past any real bank, and the program menu stays usable. A file or state
-    // with more keeps the first ones and says so (bankCutText).
-    static constexpr int maxPrograms = 4096;
-    static juce::String bankCutText()
-    {
-        return "Only the first " + juce::String (maxPrograms) + " programs of the bank were read.";
-    }
 
     KestrelProcessor();
     ~KestrelProcessor() override = default;

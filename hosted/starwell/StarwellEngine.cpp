@@ -513,12 +513,7 @@ void StarwellEngine::handleMidi (const juce::MidiMessage& m) noexcept
         if (heldNotes.empty())
             latchArmed = false;
     }
-    else if (m.isAllSoundOff())
-    {
-        // A panic must stop sound even when the gate is held constant.
-        resetVoices();
-    }
-    else if (m.isAllNotesOff())
+    else if (m.isAllSoundOff() || m.isAllNotesOff())
         releaseAll();
     else if (m.isPitchWheel())
     {

@@ -200,9 +200,6 @@ void randomiseStarwellEverything (juce::AudioProcessorValueTreeState& apvts, juc
     w.set ("PartProgramVolume", 90 + w.next (25));
     w.set ("MasterVolumeLevel", 63);
     w.set ("Pan", 64);
-    // With a held gate and an endless sustain a note would never end, not
-    // even at the card's reset.
-    w.set ("ConstantGate", 0);
     for (int k = 0; k < 3; ++k)
     {
         const int type = w.next (3);

@@ -346,6 +346,44 @@ TEST (FernhollowEditor, UserPresetsFollowAUserHeadingAndSavesAreNamedAfterTheFil
     EXPECT_EQ (store.currentPresetName(), names[factory + 1]);
 }
 
+TEST (FernhollowEditor, SavingUnderAnotherExtensionAsksAgainBeforeReplacing)
+{
+    TemporaryFolder temp;
+    FernhollowAudioProcessor p;
+    p.getPresetStore().setUserPresetFolder (temp.folder);
+    FernhollowAudioProcessorEditor e (p);
+    const auto existing = temp.folder.getChildFile ("Field.xml");
+    ASSERT_TRUE (existing.replaceWithText ("keep me"));
+
+    // The dialog confirmed "Field.txt"; the "Field.xml" it becomes is asked
+    // about before it is replaced.
+    std::vector<juce::File> asked;
+    bool answer = false;
+    auto ask = [&] (const juce::File& f, std::function<void (bool)> reply) {
+        asked.push_back (f);
+        reply (answer);
+    };
+    e.savePresetAs (temp.folder.getChildFile ("Field.txt"), ask);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0], existing);
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    EXPECT_FALSE (temp.folder.getChildFile ("Field.txt").exists());
+
+    answer = true;
+    e.savePresetAs (temp.folder.getChildFile ("Field.txt"), ask);
+    EXPECT_EQ (asked.size(), 2u);
+    EXPECT_NE (existing.loadFileAsString(), "keep me");
+    EXPECT_EQ (p.getPresetStore().currentPresetName(), "Field");
+
+    // The name the dialog showed, in any case, or a new file is written at once.
+    e.savePresetAs (existing, ask);
+    e.savePresetAs (temp.folder.getChildFile ("Canopy.XML"), ask);
+    e.savePresetAs (temp.folder.getChildFile ("Fresh"), ask);
+    EXPECT_EQ (asked.size(), 2u);
+    EXPECT_TRUE (temp.folder.getChildFile ("Canopy.XML").existsAsFile());
+    EXPECT_TRUE (temp.folder.getChildFile ("Fresh.xml").existsAsFile());
+}
+
 TEST (FernhollowFieldMap, RingStepsZoomLimitsAndPulses)
 {
     struct Case

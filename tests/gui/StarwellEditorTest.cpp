@@ -115,6 +115,48 @@ TEST (StarwellEditor, SectionsTakeEveryParameterButEight)
     EXPECT_TRUE (sawVolume);
 }
 
+TEST (StarwellEditor, ListsDrawTheirTextAtTheListsOwnSize)
+{
+    StarwellProcessor processor;
+    StarwellLookAndFeel look;
+    const auto sections = buildStarwellSections (processor.apvts);
+    bool sawLongChoice = false;
+    for (auto& s : sections)
+    {
+        s->setLookAndFeel (&look);
+        s->layoutSection();
+        for (int i = 0; i < s->getNumControls(); ++i)
+        {
+            auto& c = s->getControl (i);
+            const int w = c.getWidth(), h = c.getHeight(), top = juce::jmin (h, 30);
+            if (w == 0)
+                continue; // a column not shown
+            if (auto* box = c.getBox())
+            {
+                EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (4, top + 4, w - 8, 20)) << c.getLabel();
+                // A list's text is drawn at the list's own size: "Program
+                // Only", squeezed to no less than 70 % of its width as a
+                // label may be, fits the box's text area whole.
+                for (int item = 0; item < box->getNumItems(); ++item)
+                    if (box->getItemText (item) == "Program Only")
+                    {
+                        juce::Label* text = nullptr;
+                        for (auto* child : box->getChildren())
+                            if (auto* l = dynamic_cast<juce::Label*> (child))
+                                text = l;
+                        ASSERT_NE (text, nullptr);
+                        const auto area = text->getBorderSize().subtractedFrom (text->getLocalBounds());
+                        EXPECT_LE (look.getLabelFont (*text).getStringWidthFloat ("Program Only") * 0.7f,
+                                   (float) area.getWidth());
+                        sawLongChoice = true;
+                    }
+            }
+        }
+        s->setLookAndFeel (nullptr);
+    }
+    EXPECT_TRUE (sawLongChoice);
+}
+
 TEST (StarwellEditor, HeaderAndBoardFollowTheWindowWidth)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

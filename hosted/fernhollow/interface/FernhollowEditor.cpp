@@ -169,13 +169,15 @@ void FernhollowAudioProcessorEditor::openSaveDialog()
                               [this] (const juce::FileChooser& chooser) { savePresetAs (chooser.getResult()); });
 }
 
-void FernhollowAudioProcessorEditor::savePresetAs (juce::File chosen)
+void FernhollowAudioProcessorEditor::savePresetAs (juce::File chosen, const brimvale::plugins::OverwriteQuestion& ask)
 {
-    if (chosen == juce::File())
-        return;
-    if (! chosen.hasFileExtension ("xml"))
-        chosen = chosen.withFileExtension ("xml");
-    processor.getPresetStore().savePreset (chosen.getFileNameWithoutExtension(), chosen);
+    brimvale::plugins::completePresetFileChoice (
+        chosen, "xml",
+        [safe = juce::Component::SafePointer<FernhollowAudioProcessorEditor> (this)] (const juce::File& target) {
+            if (safe != nullptr)
+                safe->processor.getPresetStore().savePreset (target.getFileNameWithoutExtension(), target);
+        },
+        ask, brimvale::plugins::ExtensionRule::addWhenLacking);
 }
 
 void FernhollowAudioProcessorEditor::openLoadDialog()

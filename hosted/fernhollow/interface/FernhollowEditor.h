@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hosted/fernhollow/interface/FernhollowPanels.h"
+#include "hosting/PresetFileChoice.h"
 
 namespace brvl_fernhollow
 {
@@ -15,8 +16,11 @@ public:
 
     void refreshPresetBox();
     // What the save dialog does with the file the user chose: a name without
-    // ".xml" gets it, and the preset is named after the file.
-    void savePresetAs (juce::File chosen);
+    // ".xml" gets it, and the preset is named after the file. The dialog
+    // asked only about the name it showed: an existing file that the added
+    // ".xml" names is replaced only when `ask` says yes.
+    void savePresetAs (juce::File chosen,
+                       const brimvale::plugins::OverwriteQuestion& ask = brimvale::plugins::askBeforeReplacing());
     // Where the save dialog starts: the current preset's name + ".xml" in the
     // documents folder, as the name is.
     juce::File saveDialogStartFile() const;

@@ -107,11 +107,6 @@ juce::AudioProcessorValueTreeState* KestrelStageModule::parameterTree() const
     return kestrel != nullptr ? &kestrel->getParameterTree() : nullptr;
 }
 
-int KestrelStageModule::getLatencySamples() const
-{
-    return processor != nullptr ? blockSize + processor->getLatencySamples() : blockSize;
-}
-
 void KestrelStageModule::prepare (double newSampleRate)
 {
     if (auto* kestrel = getKestrel())

@@ -33,9 +33,6 @@ class KestrelStageModule : public brimvale::plugins::kit::InstanceModule
 {
 public:
     KestrelProcessor* getKestrel() const noexcept;
-    // The block of 32 plus what the processor reports (its resampler), as the
-    // unsplit card does, so a split sound stays aligned with the other tracks.
-    int getLatencySamples() const override;
     void prepare (double newSampleRate) override;
 
 protected:
@@ -65,14 +62,13 @@ private:
 };
 
 // The effects run on blocks of 32 collected input samples, like the voice:
-// the output trails the input by one block.
+// the output trails the input by one block, which is not reported as latency.
 class KestrelEffectsModule : public KestrelStageModule
 {
 public:
     KestrelEffectsModule();
     void prepare (double newSampleRate) override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    int getLatencySamples() const override { return blockSize; }
 
 protected:
     void renderInstance (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
