@@ -136,9 +136,10 @@ TEST (GullwindStage, TheNineTypesAreRegisteredWithTheirFrames)
         EXPECT_EQ (info.getNumInputs(), r.inputs) << id;
         EXPECT_EQ (info.getNumOutputs(), r.outputs) << id;
         EXPECT_EQ (portsOf (info), juce::String (r.ports)) << id;
-        // The effect stages play a block late and say so; the output plays at once.
+        // The effect stages play a block late and their descriptions say so;
+        // no stage reports latency, not even those.
         const bool effect = juce::String (r.part) == "insert" || juce::String (r.part) == "send";
-        EXPECT_EQ (d->getLatencySamples(), effect ? 32 : 0) << id;
+        EXPECT_EQ (d->getLatencySamples(), 0) << id;
         if (effect)
             EXPECT_TRUE (info.description.endsWith (". 32 samples late.")) << info.description;
         for (const auto& p : info.params)

@@ -1,8 +1,8 @@
 // A card taken apart plays with the timing of its stages: rendered offline as
 // the render command does, Kestrel's exploded patch plays one block behind its
 // card; Gullwind's plays its dry path one 32-sample block late per insert
-// stage where the card plays one block late in all. Gullwind's patches report
-// the latency they play with; Kestrel's stages report none.
+// stage where the card plays one block late in all. The cards report their
+// block as latency; no stage reports any.
 
 #include "CardRenderSupport.h"
 #include "SignalTestSupport.h"
@@ -168,11 +168,11 @@ TEST (SplitTiming, ExplodedPatchesPlayWithTheDelaysOfTheirStages)
         const std::vector<float> b (split.left.begin(), split.left.begin() + 12000);
         if (juce::String (c.typeId) == "plugin.gullwind")
         {
-            // Each insert and send stage is one block late; the longest path
-            // is the latency.
+            // Each insert and send stage is one block late, and none reports
+            // it: the card reports its own block, the split nothing.
             ASSERT_EQ (card.latency, 32) << c.name;
             EXPECT_EQ (correlationPeak (a, b, 200), 32 * split.inserts - card.latency) << c.name;
-            EXPECT_EQ (split.latency, 32 * split.inserts + (split.sends > 0 ? 32 : 0)) << c.name;
+            EXPECT_EQ (split.latency, 0) << c.name;
         }
         else
         {

@@ -281,7 +281,7 @@ private:
 
 // An effect unit run on blocks of 32 samples: each block is collected, run
 // through the unit and played during the next one, so the stage is exactly
-// 32 samples late and says so as its latency.
+// 32 samples late; like every stage it reports no latency.
 class GullwindFxModule : public brimvale::SynthModule
 {
 public:
@@ -297,7 +297,6 @@ public:
     void process (const StereoFrame* in, StereoFrame* out) override;
     std::unique_ptr<juce::Component> createExtraContentComponent() override;
     int getExtraContentHeight() const override { return 20; }
-    int getLatencySamples() const override { return blockSize; }
 
     void updateEffect();
     int getEffectType() const noexcept { return effectType; }

@@ -6,7 +6,7 @@
 // modulation of the eight effect knobs; "plugin.stormhold.effects" runs the
 // two effects, the EQ and the master volume over what it receives. Each runs
 // a private processor in blocks of 32 samples, so each output lags its input
-// by 32 samples, which both report as their latency. `explodeStormhold` turns
+// by 32 samples; that block is not reported as latency. `explodeStormhold` turns
 // a card's sound into a wired pair.
 //
 // Threads: as kit::InstanceModule (construction, preparation and state on
@@ -45,7 +45,6 @@ public:
     explicit StormholdStageModule (int part);
 
     StormholdProcessor* getEngine() const noexcept;
-    int getLatencySamples() const override { return blockSize; }
     void prepare (double newSampleRate) override;
 
 protected:
