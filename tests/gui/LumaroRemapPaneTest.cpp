@@ -273,7 +273,8 @@ TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
 // A flip from the remap editor's menu reaches the connection's sound at
 // once, at both rates: on a fresh curve (the plain rising line, which the
 // connection skips) either flip gives the falling line from (0, 1) to (1, 0)
-// as drawn, so a held source of 0.25 comes out as 0.75.
+// as drawn, so a held source of 0.25 comes out as 0.75. The menu renders
+// the curve once, as any other edit does.
 TEST (LumaroRemapPane, AFlipFromTheMenuChangesTheConnectionsOutputAtOnce)
 {
     using namespace rozoz;
@@ -305,7 +306,9 @@ TEST (LumaroRemapPane, AFlipFromTheMenuChangesTheConnectionsOutputAtOnce)
 
             LineMapEditor editor ("modulation_source_1", connection.getLineMap());
             editor.setSize (200, 100);
+            const int renders = connection.getLineMap()->getRenderCount();
             editor.respondToMenuCallback (-1, -1, flip);
+            EXPECT_EQ (connection.getLineMap()->getRenderCount(), renders + 1) << "the flip renders once";
             EXPECT_FALSE (connection.getLineMap()->isLinear());
             EXPECT_NEAR (held(), 0.75f, 1e-3f);
         }
