@@ -214,6 +214,33 @@ TEST (LumaroRemapPane, PaintToggleWheelAndSmoothFollowTheEditor)
     EXPECT_FALSE (bench.curve (1).isSmooth());
 }
 
+// A shape the editor loaded (a paste, Initialize) shows its own name in the
+// selector, an empty one as empty, and its smooth flag on the button.
+TEST (LumaroRemapPane, ALoadedShapeShowsItsOwnNameAndSmoothFlag)
+{
+    MatrixBench bench;
+    auto& pane = bench.pane();
+    struct Case
+    {
+        const char* what;
+        nlohmann::json shape;
+        const char* shown;
+        bool smooth;
+    };
+    const Case cases[] = {
+        { "named", { { "name", "Bend" }, { "num_points", 2 }, { "points", { 0.0, 1.0, 1.0, 0.5 } }, { "powers", { 2.0, 0.0 } }, { "smooth", true } }, "Bend", true },
+        { "nameless", { { "num_points", 2 }, { "points", { 0.0, 0.0, 1.0, 1.0 } }, { "powers", { 0.0, 0.0 } } }, "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bench.curve (0).jsonToState (c.shape);
+        pane.fileLoaded();
+        EXPECT_EQ (pane.getPresetSelector().getText(), juce::String (c.shown));
+        EXPECT_EQ (pane.getSmoothButton().getToggleState(), c.smooth);
+    }
+}
+
 TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
 {
     MatrixBench bench;
