@@ -84,6 +84,43 @@ TEST (LumaroLineGenerator, PresetsRender)
     EXPECT_EQ (looping.getTable()[2050], looping.getTable()[2]);
 }
 
+// A flip renders once and settles the linear flag; what the engine reads
+// afterwards is the flipped shape with its settled flag. On the plain rising
+// line the flag goes false, so a connection stops passing its source through
+// unmapped at once, not at some later edit.
+TEST (LumaroLineGenerator, AFlipHandsTheEngineTheFlippedShapeWithItsFlag)
+{
+    struct Case
+    {
+        const char* what;
+        void (LineGenerator::*flip)();
+        float firstValue; // rendered value at x = 0 after the flip
+    };
+    const Case cases[] = { { "vertical", &LineGenerator::flipVertical, 1.0f },
+                           { "horizontal", &LineGenerator::flipHorizontal, 1.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LineGenerator line;
+        ASSERT_TRUE (line.isPublishedLinear());
+        const int renders = line.getRenderCount();
+        (line.*c.flip)();
+        EXPECT_EQ (line.getRenderCount(), renders + 1);
+        EXPECT_FALSE (line.isLinear());
+        EXPECT_FALSE (line.isPublishedLinear());
+        const float* published = line.acquirePublished().table;
+        EXPECT_EQ (published[1], c.firstValue);
+        EXPECT_EQ (published[2048], 0.0f);
+
+        // Flipped back, the line is the plain rising one again, for the
+        // engine too.
+        (line.*c.flip)();
+        EXPECT_TRUE (line.isLinear());
+        EXPECT_TRUE (line.isPublishedLinear());
+        EXPECT_EQ (line.acquirePublished().table[2048], 1.0f);
+    }
+}
+
 // A segment's power bends it by (E(p t) - 1) / (E(p) - 1), a power below
 // 0.01 leaves it straight, and the closing segment runs from the last point
 // to the first one a unit to the right, bent by the last power.

@@ -214,6 +214,33 @@ TEST (LumaroRemapPane, PaintToggleWheelAndSmoothFollowTheEditor)
     EXPECT_FALSE (bench.curve (1).isSmooth());
 }
 
+// A shape the editor loaded (a paste, Initialize) shows its own name in the
+// selector, an empty one as empty, and its smooth flag on the button.
+TEST (LumaroRemapPane, ALoadedShapeShowsItsOwnNameAndSmoothFlag)
+{
+    MatrixBench bench;
+    auto& pane = bench.pane();
+    struct Case
+    {
+        const char* what;
+        nlohmann::json shape;
+        const char* shown;
+        bool smooth;
+    };
+    const Case cases[] = {
+        { "named", { { "name", "Bend" }, { "num_points", 2 }, { "points", { 0.0, 1.0, 1.0, 0.5 } }, { "powers", { 2.0, 0.0 } }, { "smooth", true } }, "Bend", true },
+        { "nameless", { { "num_points", 2 }, { "points", { 0.0, 0.0, 1.0, 1.0 } }, { "powers", { 0.0, 0.0 } } }, "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bench.curve (0).jsonToState (c.shape);
+        pane.fileLoaded();
+        EXPECT_EQ (pane.getPresetSelector().getText(), juce::String (c.shown));
+        EXPECT_EQ (pane.getSmoothButton().getToggleState(), c.smooth);
+    }
+}
+
 TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
 {
     MatrixBench bench;
@@ -273,7 +300,8 @@ TEST (LumaroRemapPane, CurveFilesExportImportAndHostileFilesKeepTheCurve)
 // A flip from the remap editor's menu reaches the connection's sound at
 // once, at both rates: on a fresh curve (the plain rising line, which the
 // connection skips) either flip gives the falling line from (0, 1) to (1, 0)
-// as drawn, so a held source of 0.25 comes out as 0.75.
+// as drawn, so a held source of 0.25 comes out as 0.75. The menu renders
+// the curve once, as any other edit does.
 TEST (LumaroRemapPane, AFlipFromTheMenuChangesTheConnectionsOutputAtOnce)
 {
     using namespace rozoz;
@@ -305,7 +333,9 @@ TEST (LumaroRemapPane, AFlipFromTheMenuChangesTheConnectionsOutputAtOnce)
 
             LineMapEditor editor ("modulation_source_1", connection.getLineMap());
             editor.setSize (200, 100);
+            const int renders = connection.getLineMap()->getRenderCount();
             editor.respondToMenuCallback (-1, -1, flip);
+            EXPECT_EQ (connection.getLineMap()->getRenderCount(), renders + 1) << "the flip renders once";
             EXPECT_FALSE (connection.getLineMap()->isLinear());
             EXPECT_NEAR (held(), 0.75f, 1e-3f);
         }

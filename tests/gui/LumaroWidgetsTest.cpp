@@ -131,16 +131,18 @@ TEST (LumaroSlider, TypedTextReadsBackAndBadTextChangesNothingOrClamps)
         juce::String text;
         double expected;
     };
+    // A text is read for its leading number, 0 when it has none; 0 Hz lies
+    // below every note, so it gives the lowest one.
     const std::vector<Case> cases = {
-        { "nan", 60.0 },                      // no number: no hertz value gives a note
-        { "inf", 60.0 },                      //
+        { "nan", lo },                        // no leading number: 0 Hz
+        { "inf", lo },                        //
+        { "0", lo },                          //
+        { juce::String::repeatedString ("x", 300), lo },
         { "-5", 60.0 },                       // no note has a negative frequency
-        { "0", 60.0 },                        //
         { juce::String::repeatedString ("9", 300), hi }, // a huge number clamps
-        { juce::String::repeatedString ("x", 300), 60.0 },
         { "50%", lo + (hi - lo) * 0.5 },      // a share of the range for a control not in percent
-        { "nan%", 60.0 },
-        { "1e999%", 60.0 },
+        { "nan%", 60.0 },                     // a share that is no number
+        { "1e999%", hi },                     // an endless share clamps
     };
     for (const Case& c : cases)
     {

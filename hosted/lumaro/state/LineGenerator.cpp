@@ -243,6 +243,9 @@ void LineGenerator::checkLineIsLinear()
 {
     linear = ! smooth && numPoints == 2 && powers[0] == 0.0f && points[0].x == 0.0f && points[0].y == 1.0f
              && points[1].x == 1.0f && points[1].y == 0.0f;
+    // The engine reads the flag with the table: a flag settled after the
+    // render (as a flip settles it) is handed over at once with that table.
+    publish();
 }
 
 nlohmann::json LineGenerator::stateToJson() const

@@ -119,7 +119,7 @@ void ModulationRemapPane::showCurve()
     if (curve == nullptr)
         return;
     smooth->setToggleState (curve->isSmooth(), juce::dontSendNotification);
-    presets->setText (curve->getName().empty() ? juce::String ("Linear") : juce::String (curve->getName()));
+    presets->setText (juce::String (curve->getName()));
     if (LineMapEditor* editor = selectedEditor())
         editor->resetPositions();
 }

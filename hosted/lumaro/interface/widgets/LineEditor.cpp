@@ -774,10 +774,6 @@ void LineEditor::respondToMenuCallback (int point, int power, int option)
                 model->flipHorizontal();
             else
                 model->flipVertical();
-            // The flip renders before it settles the linear flag; this render
-            // hands the engine the flipped shape with its flag.
-            model->render();
-            model->checkLineIsLinear();
             resetPositionsFlag = true;
             const auto p = model->getPoint (0);
             for (auto* listener : listeners)

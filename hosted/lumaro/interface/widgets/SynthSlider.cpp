@@ -355,12 +355,13 @@ double SynthSlider::getAdjustedValue (double value) const
 
 double SynthSlider::getValueFromAdjusted (double value) const
 {
-    // A display value no control value gives (0 Hz, a negative time, NaN)
-    // answers NaN, which the callers treat as "no change".
+    // A display value no control value gives (a negative time or frequency,
+    // NaN) answers NaN, which the callers treat as "no change"; 0 Hz lies
+    // below every value of an exponential scale and answers minus infinity.
     const double nothing = std::numeric_limits<double>::quiet_NaN();
     const ValueDetails& d = getDisplayDetails();
     const double m = displayMultiplyOverride != 0.0f ? displayMultiplyOverride : d.displayMultiplier;
-    if (! std::isfinite (value) || m == 0.0)
+    if (std::isnan (value) || m == 0.0)
         return nothing;
     double r = value / m;
     if (d.displayReciprocal)
@@ -374,20 +375,20 @@ double SynthSlider::getValueFromAdjusted (double value) const
         case ValueDetails::kQuartic: result = std::sqrt (std::sqrt (std::max (r, 0.0))); break;
         case ValueDetails::kSquareRoot: result = r * r; break;
         case ValueDetails::kExponential:
-            if (r <= 0.0 || exponentialBase <= 0.0f || exponentialBase == 1.0f)
+            if (r < 0.0 || std::isnan (r) || exponentialBase <= 0.0f || exponentialBase == 1.0f)
                 return nothing;
             result = std::log (r) / std::log ((double) exponentialBase);
             break;
         default: break;
     }
-    return std::isfinite (result) ? result : nothing;
+    return std::isnan (result) ? nothing : result;
 }
 
 void SynthSlider::setValueFromAdjusted (double value)
 {
     const double v = getValueFromAdjusted (value);
-    if (std::isfinite (v))
-        setValue (v, juce::sendNotificationAsync);
+    if (! std::isnan (v))
+        setValue (juce::jlimit (getMinimum(), getMaximum(), v), juce::sendNotificationAsync);
 }
 
 juce::String SynthSlider::formatValue (float value) const
@@ -461,13 +462,17 @@ double SynthSlider::getValueFromText (const juce::String& text)
     if (cleaned.endsWithChar ('%') && getDisplayDetails().displayUnits != "%")
     {
         const double fraction = 0.01 * decimalValue (cleaned.dropLastCharacters (1));
-        if (std::isfinite (fraction))
+        if (! std::isnan (fraction))
             result = getMinimum() + (getMaximum() - getMinimum()) * fraction;
     }
     else
         result = getValueFromAdjusted (juce::Slider::getValueFromText (text));
-    // Text that names no reachable value leaves the control where it is.
-    return std::isfinite (result) ? result : getValue();
+    // A text that reads as no number leaves the control where it is (the
+    // value would be no number either); one past an end of the range is
+    // that end, as the slider holds it.
+    if (std::isnan (result))
+        return getValue();
+    return std::isinf (result) ? (result > 0.0 ? getMaximum() : getMinimum()) : result;
 }
 
 double SynthSlider::snapValue (double attemptedValue, juce::Slider::DragMode dragMode)
