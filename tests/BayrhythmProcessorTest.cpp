@@ -1137,13 +1137,21 @@ TEST (BayrhythmState, OddParameterChildrenSaveAsTheyReadBack)
         { "below range", "l6decay", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "8.0"); }, 25.0f },
         { "above range", "l3model", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "99"); }, 13.0f },
         { "text off the steps", "l3level", [] (juce::XmlElement&, juce::XmlElement& e) { e.setAttribute ("value", "67.200000"); }, 67.2f },
-        { "a repeat", "density",
+        { "a repeat without a value", "density",
           [] (juce::XmlElement& root, juce::XmlElement&) {
               auto* extra = root.createNewChildElement ("PARAM");
               extra->setAttribute ("id", "density");
               extra->setAttribute ("falue", "60.0");
           },
-          60.0f }, // the first child's value (program 0's density)
+          55.0f }, // the last child names the parameter: the default
+        { "a repeat that is no number", "density",
+          [] (juce::XmlElement& root, juce::XmlElement& e) {
+              e.setAttribute ("value", "nan");
+              auto* extra = root.createNewChildElement ("PARAM");
+              extra->setAttribute ("id", "density");
+              extra->setAttribute ("value", "30.0");
+          },
+          30.0f },
     };
     for (const auto& c : cases)
     {
@@ -1164,6 +1172,37 @@ TEST (BayrhythmState, OddParameterChildrenSaveAsTheyReadBack)
         again.setStateInformation (saved.getData(), (int) saved.getSize());
         EXPECT_EQ (stateOf (again), saved) << c.what;
     }
+}
+
+// A parameter named by two children takes the last one's value, as the
+// parameter tree reads them, and both children stay in the state as they
+// were: the first is not rewritten, the second is not dropped.
+TEST (BayrhythmState, OfTwoChildrenNamingAParameterTheLastSetsIt)
+{
+    BayrhythmProcessor reference;
+    auto xml = reference.createStateTree().createXml();
+    auto* extra = xml->createNewChildElement ("PARAM");
+    extra->setAttribute ("id", "density");
+    extra->setAttribute ("value", 30.0);
+    const auto first = reference.parameterValue ("density");
+    ASSERT_NE (first, 30.0f);
+
+    BayrhythmProcessor p;
+    const auto bytes = binaryOf (*xml);
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_EQ (p.parameterValue ("density"), 30.0f);
+
+    const auto saved = p.createStateTree();
+    std::vector<float> values;
+    for (const auto child : saved)
+        if (child.getProperty ("id").toString() == "density")
+            values.push_back ((float) (double) child.getProperty ("value"));
+    EXPECT_EQ (values, (std::vector<float> { first, 30.0f }));
+
+    BayrhythmProcessor again;
+    const auto savedBytes = stateOf (p);
+    again.setStateInformation (savedBytes.getData(), (int) savedBytes.getSize());
+    EXPECT_EQ (again.parameterValue ("density"), 30.0f);
 }
 
 // Every lane hit fades the lane's own ringing voices over its choke time

@@ -13,6 +13,22 @@ namespace brvl_bayrhythm
 {
 namespace
 {
+// The last child of `tree` whose "id" is `id`: the one the parameter tree
+// reads for that parameter.
+juce::ValueTree lastChildNaming (const juce::ValueTree& tree, const juce::String& id)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).getProperty ("id").toString() == id)
+            return tree.getChild (i);
+    return {};
+}
+
+bool finiteValueText (const juce::var& stored)
+{
+    const auto text = stored.toString().trim().toLowerCase();
+    return std::isfinite ((double) stored) && ! text.contains ("nan") && ! text.contains ("inf");
+}
+
 bool laneDiffersFromDefault (const LaneSample& slot)
 {
     return slot.sample != nullptr || ! slot.curve.isDefault();
@@ -62,43 +78,39 @@ void BayrhythmProcessor::restoreStateTree (const juce::ValueTree& tree)
     if (samples.isValid())
         copy.removeChild (samples, nullptr);
 
-    // The child each parameter reads (the first that carries its id, as the
-    // parameter tree finds it) keeps its place and gets one clean value: a
-    // value that is not a finite number (it would reach the voices and the bus
-    // unchanged) or is missing takes the default, one out of range the nearest
-    // end. Later children with the same id are dropped, so the state saves as
-    // it will read back. A parameter the state leaves out keeps the value it
-    // has: it gets a child with that value (the tree alone would give it its
-    // default).
+    // The child each parameter reads is the last that carries its id, as the
+    // parameter tree takes it (every child sets the parameter in turn); other
+    // children, repeats included, stay as they are. That child gets one clean
+    // value: a value that is not a finite number (it would reach the voices
+    // and the bus unchanged) or is missing takes the default, one out of range
+    // the nearest end. A repeat before it whose value is not a finite number
+    // holds the parameter's value instead, since it sets the parameter on the
+    // way. A parameter the state leaves out keeps the value it has: it gets a
+    // child with that value (the tree alone would give it its default).
     for (auto* p : juce::AudioProcessor::getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
         if (parameter == nullptr)
             continue;
-        auto child = copy.getChildWithProperty ("id", parameter->paramID);
+        const auto held = (double) parameter->convertFrom0to1 (parameter->getValue());
+        auto child = lastChildNaming (copy, parameter->paramID);
         if (! child.isValid())
         {
-            copy.appendChild (juce::ValueTree ("PARAM", { { "id", parameter->paramID },
-                                                          { "value", parameter->convertFrom0to1 (parameter->getValue()) } }),
-                              nullptr);
+            copy.appendChild (juce::ValueTree ("PARAM", { { "id", parameter->paramID }, { "value", held } }), nullptr);
             continue;
         }
+        for (auto earlier : copy)
+            if (earlier != child && earlier.getProperty ("id").toString() == parameter->paramID
+                && earlier.hasProperty ("value") && ! finiteValueText (earlier.getProperty ("value")))
+                earlier.setProperty ("value", held, nullptr);
         const auto stored = child.getProperty ("value");
         double value = parameter->convertFrom0to1 (parameter->getDefaultValue());
-        if (! stored.isVoid())
-        {
-            const auto text = stored.toString().trim().toLowerCase();
-            const double v = (double) stored;
-            if (std::isfinite (v) && ! text.contains ("nan") && ! text.contains ("inf"))
-                value = v;
-        }
+        if (! stored.isVoid() && finiteValueText (stored))
+            value = (double) stored;
         const auto& range = parameter->getNormalisableRange();
         while (child.hasProperty ("value"))
             child.removeProperty ("value", nullptr);
         child.setProperty ("value", juce::jlimit ((double) range.start, (double) range.end, value), nullptr);
-        for (int i = copy.getNumChildren(); --i > copy.indexOf (child);)
-            if (copy.getChild (i).getProperty ("id").toString() == parameter->paramID)
-                copy.removeChild (i, nullptr);
     }
     parameters.replaceState (copy);
     // Every parameter's child now holds the value the parameter took (one the
@@ -107,7 +119,7 @@ void BayrhythmProcessor::restoreStateTree (const juce::ValueTree& tree)
     for (auto* p : juce::AudioProcessor::getParameters())
         if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
-            auto child = parameters.state.getChildWithProperty ("id", parameter->paramID);
+            auto child = lastChildNaming (parameters.state, parameter->paramID);
             if (auto* raw = parameters.getRawParameterValue (parameter->paramID); raw != nullptr && child.isValid())
                 child.setProperty ("value", raw->load(), nullptr);
         }
