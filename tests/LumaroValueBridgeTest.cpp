@@ -185,7 +185,14 @@ TEST (LumaroValueBridge, TypedTextsReadTheirLeadingNumberAndOnlyNoNumberKeepsThe
                            Case { "eq_low_resonance", 0.8f, "25", 0.5f },
                            Case { "delay_frequency", 3.0f, "nan", 5.0f / 11.0f },
                            Case { "delay_frequency", 3.0f, "inf", 0.0f },
-                           Case { "delay_frequency", 3.0f, "0.25 secs", 4.0f / 11.0f } })
+                           Case { "delay_frequency", 3.0f, "0.25 secs", 4.0f / 11.0f },
+                           // A shown value no setting gives: 0 seconds is past the fastest
+                           // rate's end, a negative one no number at all.
+                           Case { "delay_frequency", 3.0f, "0 secs", 1.0f },
+                           Case { "delay_frequency", 3.0f, "-1 secs", 5.0f / 11.0f },
+                           Case { "reverb_decay_time", 1.5f, "0", 0.0f },
+                           Case { "reverb_decay_time", 1.5f, "-3 secs", 0.625f },
+                           Case { "eq_low_resonance", 0.8f, "-25", 0.8f }, Case { "env_1_attack", 1.0f, "-1", 1.0f / 2.37842f } })
     {
         Bridged bridged (c.id, c.current);
         EXPECT_NEAR (bridged.bridge.getValueForText (c.text), c.expected, 1e-6f) << c.id << " \"" << c.text << "\"";

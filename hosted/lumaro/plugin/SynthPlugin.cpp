@@ -89,22 +89,22 @@ float ValueBridge::fromDisplay (double shown) const
     double t = details.displayMultiplier != 0.0f ? (shown - details.postOffset) / details.displayMultiplier : 0.0;
     switch (details.valueScale)
     {
+        // A shown value no curve gives (below 0, or 0 for an inverted
+        // exponential one) reads as no number, or as an infinity that lands
+        // on the range's end.
         case ValueDetails::kQuadratic:
-            t = std::sqrt (std::max (0.0, t));
+            t = std::sqrt (t);
             break;
         case ValueDetails::kCubic:
-            t = std::cbrt (t);
+            t = std::pow (t, (double) 0.33333334f);
             break;
         case ValueDetails::kQuartic:
-            t = std::pow (std::max (0.0, t), 0.25);
+            t = std::pow (t, 0.25);
             break;
         case ValueDetails::kSquareRoot:
             t = std::max (0.0, t) * std::max (0.0, t);
             break;
         case ValueDetails::kExponential:
-            // Shown values are positive; anything else reads as the bottom of the range.
-            if (t <= 0.0)
-                return details.minimum;
             t = std::log2 (details.displayReciprocal ? 1.0 / t : t);
             break;
         case ValueDetails::kIndexed:

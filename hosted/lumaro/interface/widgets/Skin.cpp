@@ -371,9 +371,14 @@ bool Skin::jsonTextToState (const juce::String& text, juce::String* error)
 
 json Skin::updateJson (json data)
 {
-    const int version = data.contains ("synth_version") && data["synth_version"].is_number()
-                            ? (int) std::clamp (data["synth_version"].get<double>(), -1.0, 1.0e9)
-                            : 0;
+    // A version that is neither a number nor a boolean (a text, a null)
+    // raises the JSON layer's error like any entry of the wrong type; a
+    // number is held where an int can take it.
+    int version = 0;
+    if (data.contains ("synth_version"))
+        version = data["synth_version"].is_number()
+                      ? (int) std::clamp (data["synth_version"].get<double>(), -1.0, 1.0e9)
+                      : data["synth_version"].get<int>();
     if (version < 1544)
     {
         static const char* const renames[][2] = { { "Knob Size", "Knob Arc Size" },
