@@ -22,20 +22,26 @@ float VariationDice::scaleJitter (float base, float amount) noexcept
 
 juce::String readTextProperty (const juce::var& object, const juce::Identifier& name, const juce::String& fallback)
 {
-    if (! object.isObject() || ! object.hasProperty (name))
+    if (! object.isObject())
         return fallback;
-    return object.getProperty (name, {}).toString();
+    // A key holding null reads back as void, like one that is not there.
+    const auto& v = object.getProperty (name, {});
+    return v.isVoid() ? fallback : v.toString();
 }
 
 namespace
 {
 // The property as a finite double within float range, or false when it is
-// missing; a value JUCE reads as no finite number counts as missing too.
+// missing or void (a key holding null); a value JUCE reads as no finite
+// number counts as missing too.
 bool readNumber (const juce::var& object, const juce::Identifier& name, double& value)
 {
-    if (! object.isObject() || ! object.hasProperty (name))
+    if (! object.isObject())
         return false;
-    const double d = (double) object.getProperty (name, {});
+    const auto& v = object.getProperty (name, {});
+    if (v.isVoid())
+        return false;
+    const double d = (double) v;
     if (! std::isfinite (d))
         return false;
     constexpr double limit = (double) std::numeric_limits<float>::max();

@@ -38,11 +38,11 @@ private:
     Dice dice;
 };
 
-// The property as JUCE's text of its value (null gives ""), or the fallback
-// when missing (or not an object).
+// The property as JUCE's text of its value, or the fallback when it is void:
+// missing, or a key holding null (or not an object).
 juce::String readTextProperty (const juce::var& object, const juce::Identifier& name, const juce::String& fallback);
-// The property as JUCE reads it as a number (null, or a word, gives 0), or
-// the fallback when missing or not finite.
+// The property as JUCE reads it as a number (a word gives 0), or the fallback
+// when void (missing or null) or not finite.
 float readFloatProperty (const juce::var& object, const juce::Identifier& name, float fallback);
 // A number limited to [lo, hi] and truncated toward zero; the fallback when
 // missing or not finite.

@@ -767,15 +767,30 @@ TEST (GenrePresetFilters, KindsKeyTrackingAndRouting)
             EXPECT_TRUE (cabled (p, lp, "audioOut", sum, "audioIn"));
     }
 
-    // A key holding null is there: its value reads as JUCE reads a null, an
-    // empty text or the number 0, not as the key's default.
+    // A key holding null reads back as void, as a missing key does: the
+    // patch is the one built without the key (the text and number readers,
+    // at the top, in a source, a filter and an effect).
+    const std::pair<const char*, const char*> nulls[] = {
+        { R"({"name":"n","osc":[{"i":1,"dest":null,"vol":null}],"flt":[{"kind":null,"cut":500}]})",
+          R"({"name":"n","osc":[{"i":1}],"flt":[{"cut":500}]})" },
+        { R"({"name":"n","poly":null,"gain":null,"osc":[{"i":null,"tr":null,"uni":null}],"flt":[{"kind":"hp12","cut":null}]})",
+          R"({"name":"n","osc":[{}],"flt":[{"kind":"hp12"}]})" },
+        { R"({"name":"n","osc":[{"i":1}],"fx":[{"t":"dist","kind":null,"drive":null,"mix":null}]})",
+          R"({"name":"n","osc":[{"i":1}],"fx":[{"t":"dist"}]})" },
+    };
+    for (auto [withNulls, without] : nulls)
+    {
+        BrimvaleZuzaderAudioProcessor a, b;
+        buildRecord (a, parse (withNulls));
+        buildRecord (b, parse (without));
+        EXPECT_EQ (patchText (a), patchText (b)) << withNulls;
+    }
     {
         BrimvaleZuzaderAudioProcessor q;
         buildRecord (q, parse (R"({"name":"n","osc":[{"i":1,"dest":null,"vol":null}],"flt":[{"kind":null,"cut":500}]})"));
-        EXPECT_TRUE (ofType (q, "filter.lowpass").empty()) << "an empty kind makes no filter";
-        auto* osc = single (q, "osc.warp");
-        EXPECT_EQ (knob (osc, "volume"), 0.0f) << "a null level is 0, not 0.5";
-        EXPECT_TRUE (cabled (q, osc, "audioOut", single (q, "util.polysum"), "audioIn")) << "an empty dest goes to the sum";
+        auto* lp = single (q, "filter.lowpass");
+        EXPECT_EQ (choice (lp, "slope"), "12 dB/oct") << "a null kind is lp12";
+        EXPECT_TRUE (cabled (q, single (q, "osc.warp"), "audioOut", lp, "audioIn")) << "a null dest is f1";
     }
 
     // "both" with serial 1 feeds filter 2 directly and through filter 1.
