@@ -340,33 +340,14 @@ TEST (RillEQCurves, AFileOfAnySizeGivesItsFirst4096Frames)
 }
 
 // Files a patch or a user may hand over that must not load: the curve keeps
-// the table it had, and nothing waits. One cut short loads what it holds.
+// the table it had, and nothing waits. One cut short loads as long as it
+// says, silent where its bytes end.
 TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
 {
     TemporaryFolder temp;
     const auto good = temp.folder.getChildFile ("good.wav");
     ASSERT_TRUE (writeWav (good, rampTable (4096)));
 
-    // A WAV header claiming 2^30 frames (16-bit mono) over four of them.
-    const auto liar = temp.folder.getChildFile ("liar.wav");
-    {
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt (36 + 8);
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort (1);
-        out.writeInt (48000);
-        out.writeInt (96000);
-        out.writeShort (2);
-        out.writeShort (16);
-        out.write ("data", 4);
-        out.writeInt ((int) 0x80000000u);
-        out.writeInt (0x7f7f7f7f);
-        out.writeInt (0x7f7f7f7f);
-        liar.replaceWithData (out.getData(), out.getDataSize());
-    }
     const auto fifo = temp.folder.getChildFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     const auto text = temp.folder.getChildFile ("text.wav");
@@ -391,17 +372,48 @@ TEST (RillEQCurves, HostileSoundFilesLeaveTheTableThatWasThere)
     }
 
     // A header that claims more than the file holds (a recording cut short)
-    // gives the frames that are there, not two thousand million of silence.
+    // gives a table as long as it claims, silent after the frames that are
+    // there; a claim past a table's room is cut to its 4096 frames.
+    const auto cutShort = [&temp] (const char* name, juce::uint32 claimedFrames, int heldFrames) {
+        const auto file = temp.folder.getChildFile (name);
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (36 + heldFrames * 2);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (1);
+        out.writeInt (48000);
+        out.writeInt (96000);
+        out.writeShort (2);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) (claimedFrames * 2u));
+        for (int i = 0; i < heldFrames; ++i)
+            out.writeShort ((short) (1000 + i % 20000));
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    };
+    struct CutCase
     {
+        const char* name;
+        juce::uint32 claimed;
+        int held, frames;
+    };
+    for (const auto& c : { CutCase { "cut.wav", 5000, 3000, 3 }, CutCase { "liar.wav", 1u << 30, 4, 4096 } })
+    {
+        SCOPED_TRACE (c.name);
         RillEQAudioProcessor p;
-        ASSERT_TRUE (p.loadWavetableFile (2, 1, liar));
-        EXPECT_EQ (p.getWavetableName (2, 1), "liar");
-        EXPECT_EQ (p.getWavetableNumFrames (2, 1), 1);
-        const float* frame = p.getWavetable (2, 1)->getFrame (0);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR (frame[i], 32639.0f / 32768.0f, 1e-6f) << i;
-        for (int i = 4; i < frameLength; ++i)
-            ASSERT_EQ (frame[i], 0.0f) << i;
+        ASSERT_TRUE (p.loadWavetableFile (2, 1, cutShort (c.name, c.claimed, c.held)));
+        EXPECT_EQ (p.getWavetableName (2, 1), juce::String (c.name).upToLastOccurrenceOf (".", false, false));
+        ASSERT_EQ (p.getWavetableNumFrames (2, 1), c.frames);
+        const auto table = p.getWavetable (2, 1);
+        ASSERT_NE (table, nullptr);
+        for (int i = 0; i < c.frames * frameLength; ++i)
+        {
+            const float expected = i < c.held ? (float) (1000 + i % 20000) / 32768.0f : 0.0f;
+            ASSERT_NEAR (table->getFrame (i / frameLength)[i % frameLength], expected, 1e-7f) << i;
+        }
     }
 
     // Samples that are not numbers read as silence.

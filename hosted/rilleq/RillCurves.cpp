@@ -80,23 +80,26 @@ juce::String wavetableNameFromPath (const juce::String& path)
     return dot > 0 ? file.substring (0, dot) : file;
 }
 
-bool WavetableSet::loadFromReader (juce::AudioFormatReader& reader, juce::int64 frames)
+bool WavetableSet::loadFromReader (juce::AudioFormatReader& reader, juce::int64 frames, juce::int64 held)
 {
     if (frames < 1 || reader.numChannels < 1)
         return false;
     const int count = (int) std::min<juce::int64> (frames, maxWavetableSamples);
     samplesLeftOut = frames - count;
     const int whole = (count + frameLength - 1) / frameLength;
-    // Only the first channel is read, however many the file has.
-    juce::AudioBuffer<float> read (1, count);
+    // Only the first channel is read, however many the file has, and only
+    // what its bytes hold: past them a reader gives no silence for every
+    // format (8-bit PCM reads its missing bytes as -1).
+    const int present = (int) juce::jlimit<juce::int64> (0, count, held);
+    juce::AudioBuffer<float> read (1, juce::jmax (1, present));
     read.clear();
-    if (! reader.read (&read, 0, count, 0, true, false))
+    if (present > 0 && ! reader.read (&read, 0, present, 0, true, false))
         return false;
     samples.setSize (1, whole * frameLength);
     samples.clear();
     auto* out = samples.getWritePointer (0);
     const auto* in = read.getReadPointer (0);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < present; ++i)
         out[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
     numFrames = whole;
     return true;
@@ -139,11 +142,12 @@ bool WavetableSet::loadFromFile (const juce::File& file)
     auto reader = createSoundFileReader (std::move (stream));
     if (reader == nullptr)
         return false;
-    // A recording cut short (or a header that claims more frames than the
-    // file holds) gives the frames its bytes hold, not silence after them.
-    const auto frames = plausibleAudioFrames (*reader, size);
+    // The table is as long as the file says; a recording cut short (a
+    // header that claims more frames than the file holds) is silent after
+    // what its bytes hold.
+    const auto held = plausibleAudioFrames (*reader, size);
     WavetableSet loaded;
-    if (frames < 1 || ! loaded.loadFromReader (*reader, frames))
+    if (reader->lengthInSamples < 1 || ! loaded.loadFromReader (*reader, reader->lengthInSamples, held))
         return false;
     loaded.path = file.getFullPathName();
     loaded.name = file.getFileNameWithoutExtension();
@@ -163,7 +167,8 @@ bool WavetableSet::loadFromEncodedFlac (const juce::String& text, const juce::St
     if (reader == nullptr)
         return false;
     WavetableSet loaded;
-    if (! loaded.loadFromReader (*reader, plausibleAudioFrames (*reader, bytes.getSize())))
+    const auto frames = plausibleAudioFrames (*reader, bytes.getSize());
+    if (! loaded.loadFromReader (*reader, frames, frames))
         return false;
     loaded.name = newName;
     loaded.path = newPath;

@@ -59,9 +59,9 @@ public:
 
     // A sound file's first channel, padded with silence to whole frames.
     // False (and nothing kept) for a path that is not absolute, anything but
-    // a plain file or no reader; a recording cut short gives the frames its
-    // bytes hold; cut to 8388608 samples. Samples that are not finite read
-    // as 0.
+    // a plain file or no reader; as long as the file says, a recording cut
+    // short silent after what its bytes hold; cut to 8388608 samples.
+    // Samples that are not finite read as 0.
     bool loadFromFile (const juce::File& file);
     bool loadFromFile (const juce::String& absolutePath);
     // The standard base-64 text of a FLAC stream, cut to 8388608 samples.
@@ -75,7 +75,9 @@ public:
     juce::String encodeAsFlac() const;
 
 private:
-    bool loadFromReader (juce::AudioFormatReader& reader, juce::int64 frames);
+    // A table of `frames` samples (cut to 8388608), of which the first
+    // `held` are read and the rest are silence.
+    bool loadFromReader (juce::AudioFormatReader& reader, juce::int64 frames, juce::int64 held);
 };
 
 // The file name of a path saved on any system: after the last '/' or '\\',
