@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
+#include <utility>
 
 using namespace brvl_tollbell;
 
@@ -334,6 +336,70 @@ TEST (TollbellModules, RouteTransformsAndPins)
         for (int n = 2; n <= 7; ++n)
             EXPECT_FLOAT_EQ (single.value (prefix + resonatorId (n, "_enabled")), 0.0f) << engine << " " << n;
     }
+}
+
+// A restore ends on the message thread by asking for a full resend, while the
+// audio thread may be between its look at the engine last applied and the
+// update of it. The request must outlive that update: the knobs win over the
+// restored values at the next block.
+TEST (TollbellModules, ARestoreEndingDuringABlockStillHasTheKnobsSentOnTopOfIt)
+{
+    struct Interleaved : ResonatorSingleModule
+    {
+        std::function<void()> meanwhile;
+        void afterEngineLookedAt() noexcept override
+        {
+            if (auto step = std::exchange (meanwhile, nullptr))
+                step();
+        }
+    };
+    Interleaved module;
+    {
+        // Laid out as the registry lays out a made module.
+        const auto made = createModule (getModuleRegistry(), "fx.tollbell");
+        ASSERT_NE (made, nullptr);
+        module.info = made->info;
+        module.knobs = made->knobs;
+        module.modulation = made->modulation;
+        module.paramMin = made->paramMin;
+        module.paramMax = made->paramMax;
+        module.stepped = made->stepped;
+        module.paramIndexById = made->paramIndexById;
+        module.voicesParamIndex = made->voicesParamIndex;
+        module.glideParamIndex = made->glideParamIndex;
+        module.outTrimParamIndex = made->outTrimParamIndex;
+    }
+    module.prepare (48000.0);
+    auto* tollbell = dynamic_cast<TollbellAudioProcessor*> (module.getProcessor());
+    ASSERT_NE (tollbell, nullptr);
+    auto& state = tollbell->getValueTreeState();
+    auto block = [&] {
+        for (int i = 0; i < brimvale::plugins::kit::InstanceModule::blockSize; ++i)
+        {
+            StereoFrame in[3] = {}, out[1];
+            module.process (in, out);
+        }
+    };
+    auto value = [&] (const char* id) { return state.getRawParameterValue (id)->load(); };
+
+    module.setParameter ("decay", 50.0f);
+    block();
+    ASSERT_FLOAT_EQ (value ("decay"), 50.0f);
+    // A state whose routed decay and pinned per-resonator mode differ from
+    // what the knobs send.
+    state.getParameter ("decay")->setValueNotifyingHost (state.getParameter ("decay")->convertTo0to1 (80.0f));
+    state.getParameter ("per_res_mode")->setValueNotifyingHost (1.0f);
+    const auto saved = module.saveExtraState();
+    state.getParameter ("decay")->setValueNotifyingHost (state.getParameter ("decay")->convertTo0to1 (50.0f));
+    state.getParameter ("per_res_mode")->setValueNotifyingHost (0.0f);
+
+    module.meanwhile = [&] { module.restoreExtraState (saved); };
+    block();
+    ASSERT_EQ (module.meanwhile, nullptr) << "the restore ran inside the block";
+    EXPECT_FLOAT_EQ (value ("decay"), 80.0f) << "the restored state is in place";
+    block();
+    EXPECT_FLOAT_EQ (value ("decay"), 50.0f) << "the knob is sent on top of the restored state";
+    EXPECT_FLOAT_EQ (value ("per_res_mode"), 0.0f) << "and so is the pin";
 }
 
 TEST (TollbellModules, ModulesRingTheirNoteAndSaveTheProcessorWithTheRoutedValues)

@@ -269,6 +269,7 @@ void TollbellKnobsModule::applyRoutes() noexcept
         engine = juce::jlimit (0, 3, (int) getParamValue (engineParamIndex));
 
     const int previous = lastEngine.load (std::memory_order_relaxed);
+    afterEngineLookedAt();
     const bool engineChanged = engine != previous;
     if (engineChanged)
     {

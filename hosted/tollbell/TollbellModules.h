@@ -75,6 +75,10 @@ protected:
     juce::String hostedParamId (const ParamInfo&) const override { return {}; }
     void beforeBlock() override;
     void afterStateRestored() override;
+    // Called by the block's routes between their look at the engine last
+    // applied and its update: the moment a restore ending on the message
+    // thread can ask for a full resend.
+    virtual void afterEngineLookedAt() noexcept {}
 
 private:
     struct Target
