@@ -282,6 +282,7 @@ void WaveBank::runJob (const WaveJob& job, const StopCheck& shouldStop)
         }
     }
     --pending;
+    ++buildsEnded;
     wavesChanged.store (true);
     wave.reset();
 }
@@ -511,10 +512,16 @@ int WaveBank::getBuildingIndex() const
 
 bool WaveBank::waitForBuilds (int timeoutMs) const
 {
-    const auto start = juce::Time::getMillisecondCounter();
+    auto start = juce::Time::getMillisecondCounter();
+    auto ended = buildsEnded.load();
     while (pending.load() > 0)
     {
-        if ((int) (juce::Time::getMillisecondCounter() - start) >= timeoutMs)
+        if (const auto now = buildsEnded.load(); now != ended)
+        {
+            ended = now;
+            start = juce::Time::getMillisecondCounter();
+        }
+        else if ((int) (juce::Time::getMillisecondCounter() - start) >= timeoutMs)
             return false;
         juce::Thread::sleep (2);
     }

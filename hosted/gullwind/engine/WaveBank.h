@@ -164,7 +164,9 @@ public:
     int getPendingJobs() const noexcept { return pending.load(); }
     // The index of the wave the builder is building now; -1 between builds.
     int getBuildingIndex() const;
-    // True once nothing is queued or building; false after `timeoutMs`.
+    // True once nothing is queued or building; false once no build has
+    // ended for `timeoutMs` (a builder that stopped), however long a run of
+    // builds that keep ending takes on a slow or busy machine.
     bool waitForBuilds (int timeoutMs = buildWaitMs) const;
 
     // Drops retired waves nobody else holds. Message thread.
@@ -205,6 +207,7 @@ private:
     std::vector<WavePtr> built;
 
     std::atomic<int> pending { 0 };
+    std::atomic<unsigned> buildsEnded { 0 };
     // The catalogue wave being built, and whether the used set dropped it
     // meanwhile (both written under the bank's lock).
     int buildingIndex = -1;
