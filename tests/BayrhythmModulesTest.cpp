@@ -618,16 +618,20 @@ TEST (BayrhythmModules, SequencerClockFollowsItsTempoChoiceAndTheHostsPosition)
     }
 }
 
-TEST (BayrhythmModules, BusReportsTheDriveLatency)
+// The bus reports no latency of its own, although its drive delays what
+// passes by 15 samples, and a drive-mode change does not rebuild the process
+// graph.
+TEST (BayrhythmModules, BusReportsNoLatencyInAnyDriveMode)
 {
     auto bus = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
     ASSERT_NE (bus, nullptr);
-    EXPECT_EQ (bus->getLatencySamples(), 15);
-    bus->setParameter ("driveMode", 3.0f);
-    EXPECT_EQ (bus->getLatencySamples(), 0);
+    for (const float mode : { 0.0f, 1.0f, 2.0f, 3.0f })
+    {
+        bus->setParameter ("driveMode", mode);
+        EXPECT_EQ (bus->getLatencySamples(), 0) << mode;
+    }
     const auto* info = findModuleType (getModuleRegistry(), "plugin.bayrhythm.bus");
-    EXPECT_TRUE (info->info.findParam ("driveMode")->rebuildsGraph);
-
+    EXPECT_FALSE (info->info.findParam ("driveMode")->rebuildsGraph);
 }
 
 TEST (BayrhythmModules, DrumOwnVoicesPlayTheKeyAtItsVelocity)
@@ -950,7 +954,7 @@ TEST (BayrhythmModules, SplitLaysOutWiresAndPlaysTheCardsSteps)
         p.processBlock (buffer, midi);
         left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 480);
     }
-    const int latency = p.findModule (bus)->module->getLatencySamples();
+    const int latency = 15; // the drive's oversampling delays wet and dry alike
     std::vector<int> onsets;
     int quiet = 2000;
     for (int i = 0; i < (int) left.size(); ++i)
@@ -1077,7 +1081,7 @@ TEST (BayrhythmModules, TheBusDelayChoicesAreSixteenthsOfItsTempo)
                 peak = i;
         const int expected = 64 + (int) std::lround (sixteenths[choice] * 6000.0);
         EXPECT_GE (peak, expected);
-        EXPECT_LE (peak, expected + bus->getLatencySamples() + 8);
+        EXPECT_LE (peak, expected + 15 + 8); // 15: the drive's oversampling
     }
 }
 

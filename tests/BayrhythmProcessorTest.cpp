@@ -1,6 +1,6 @@
 // Bayrhythm's processor: programs, the Randomize kinds, keys, the clock against bad host
-// positions and tempos, the mono fold, how the bus reads its knobs, the
-// reported drive latency, the fault guard of the block renderer, and its
+// positions and tempos, the mono fold, how the bus reads its knobs, no
+// reported latency, the fault guard of the block renderer, and its
 // state: bit-exact round trips and hostile states that change nothing else.
 
 #include "BayrhythmTestSupport.h"
@@ -846,14 +846,19 @@ TEST (BayrhythmProcessor, TheBusReadsItsKnobsAsItsTableSays)
     }
 }
 
-TEST (BayrhythmProcessor, TheDriveReportsItsFifteenSamples)
+// The processor never sets a latency: 0 samples whatever the drive mode,
+// before and after preparing.
+TEST (BayrhythmProcessor, ReportsNoLatencyInAnyDriveMode)
 {
     BayrhythmProcessor p;
-    EXPECT_EQ (p.getLatencySamples(), 15);
-    p.setParameterPlain ("driveMode", 3.0f);
-    EXPECT_EQ (p.getLatencySamples(), 0) << "Crush does not oversample";
-    p.setParameterPlain ("driveMode", 1.0f);
-    EXPECT_EQ (p.getLatencySamples(), 15);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    for (const float mode : { 3.0f, 1.0f, 2.0f, 0.0f })
+    {
+        p.setParameterPlain ("driveMode", mode);
+        EXPECT_EQ (p.getLatencySamples(), 0) << mode;
+        p.prepareToPlay (48000.0, 512);
+        EXPECT_EQ (p.getLatencySamples(), 0) << mode;
+    }
 }
 
 TEST (BayrhythmProcessor, ANaNInAVoiceOrTheBusIsGoneWithinOneBlock)

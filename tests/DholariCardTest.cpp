@@ -257,7 +257,6 @@ TEST (DholariModules, OutputPlacesSaturatesAndRampsItsLevel)
 {
     auto output = makeModule<DholariOutputModule> ("plugin.dholari.output");
     ASSERT_NE (output, nullptr);
-    EXPECT_EQ (output->getLatencySamples(), 3);
     output->setParameter ("hardness", 0.0f);
     output->setParameter ("width", 0.0f);
     output->setParameter ("output", 1.0f);
@@ -293,13 +292,13 @@ TEST (DholariModules, OutputPlacesSaturatesAndRampsItsLevel)
 }
 
 // The output module's saturation runs through the 2x oversampler, which
-// delays what passes by about three samples: the module says so, so that the
-// patch's reported latency (what a host compensates) holds it, as the card's
-// does.
-TEST (DholariModules, TheOutputReportsTheDelayItsOversamplerAdds)
+// delays what passes by about three samples; like every stage module it
+// reports no latency.
+TEST (DholariModules, TheOversamplerDelaysTheOutputWhichReportsNoLatency)
 {
     auto output = makeModule<DholariOutputModule> ("plugin.dholari.output");
     ASSERT_NE (output, nullptr);
+    EXPECT_EQ (output->getLatencySamples(), 0);
     output->setParameter ("hardness", 0.0f);
     output->setParameter ("width", 0.0f);
     output->setParameter ("output", 1.0f);
@@ -320,7 +319,7 @@ TEST (DholariModules, TheOutputReportsTheDelayItsOversamplerAdds)
             crossing = (double) i + left[i] / (double) (left[i] - left[i + 1]);
     const double delay = crossing - 480.0; // the input rises through 0 at sample 480
     EXPECT_NEAR (delay, 3.137, 0.2);
-    EXPECT_EQ (output->getLatencySamples(), (int) delay);
+    EXPECT_EQ (output->getLatencySamples(), 0);
 }
 
 //==============================================================================

@@ -215,7 +215,6 @@ void DholariOutputModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     oversampler = makeSaturationOversampler (1);
-    latency = (int) oversampler->getLatencyInSamples();
     widener.prepare (newSampleRate);
     outputGain.reset ((int) std::floor (0.02 * newSampleRate));
     outputGain.setCurrentAndTargetValue (getParamValue (oOutput));

@@ -69,13 +69,11 @@ public:
     void prepare (double newSampleRate) override;
     void reset() override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    int getLatencySamples() const override { return latency; }
 
 private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     StereoWidener widener;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
-    int latency = 0;
 };
 
 // The three modules run one sample at a time as the split wires them, each

@@ -168,14 +168,11 @@ BayrhythmProcessor::BayrhythmProcessor()
     livePattern.clear();
     applyProgram (0);
     parameters.addParameterListener ("bars", this);
-    parameters.addParameterListener ("driveMode", this);
-    updateLatency();
 }
 
 BayrhythmProcessor::~BayrhythmProcessor()
 {
     parameters.removeParameterListener ("bars", this);
-    parameters.removeParameterListener ("driveMode", this);
 }
 
 juce::AudioProcessorEditor* BayrhythmProcessor::createEditor() { return new BayrhythmEditor (*this); }
@@ -186,21 +183,8 @@ bool BayrhythmProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
 
-void BayrhythmProcessor::updateLatency()
-{
-    // The drive's curve modes delay wet and dry alike; Crush does not.
-    const int mode = (int) raw (pDriveMode, 0.0f);
-    setLatencySamples (mode == brimvale::DriveSettings::crush ? 0 : brimvale::DriveStage::curveLatency);
-}
-
 void BayrhythmProcessor::parameterChanged (const juce::String& id, float value)
 {
-    if (id == "driveMode")
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            updateLatency();
-        return;
-    }
     if (id == "bars")
     {
         static const int counts[3] = { 1, 2, 4 };
@@ -230,7 +214,6 @@ void BayrhythmProcessor::prepareToPlay (double rate, int)
     lastScheduled = -1.0e9;
     ownClockActive = false;
     playingStep = -1;
-    updateLatency();
 }
 
 Pattern BayrhythmProcessor::getPattern() const

@@ -131,7 +131,6 @@ private:
     void readParameters() noexcept;
     void publishLaneData();
     void applyLaneSamples (const juce::ValueTree& samples);
-    void updateLatency();
     void renderUpTo (int end, int& rendered, juce::AudioBuffer<float>& buffer, double blockStart,
                      double stepsPerSample, double bpm, bool running) noexcept;
 

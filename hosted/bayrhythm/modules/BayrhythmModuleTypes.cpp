@@ -118,9 +118,7 @@ ModuleInfo makeBusInfo()
     p.push_back (knob ("delayTone", "Dly Tone", 500.0f, 16000.0f, 5000.0f, 3, "Hz", 0.0f, true));
     p.push_back (knob ("delayMix", "Dly Mix", 0.0f, 100.0f, 22.0f, 4, "%", 0.1f));
     p.push_back (choice ("delayPing", "Ping-Pong", { "Off", "On" }, 1, 4, 1));
-    auto mode = choice ("driveMode", "Drive", { "Tube", "Tape", "Fuzz", "Crush" }, 0, 5, 2);
-    mode.rebuildsGraph = true; // the latency changes with the mode
-    p.push_back (mode);
+    p.push_back (choice ("driveMode", "Drive", { "Tube", "Tape", "Fuzz", "Crush" }, 0, 5, 2));
     p.push_back (knob ("drive", "Amount", 0.0f, 100.0f, 22.0f, 5, "%", 0.1f));
     p.push_back (knob ("driveTone", "Dr Tone", -100.0f, 100.0f, 0.0f, 5, {}, 0.1f));
     p.push_back (knob ("driveMix", "Dr Mix", 0.0f, 100.0f, 100.0f, 6, "%", 0.1f));

@@ -540,15 +540,6 @@ void BayrhythmFxModule::reset()
 
 void BayrhythmFxModule::beginBlock() { clock.beginBlock (*this); }
 
-int BayrhythmFxModule::getLatencySamples() const
-{
-    if (knobs.size() <= (size_t) pDriveMode)
-        return brimvale::DriveStage::curveLatency;
-    return std::clamp ((int) std::round (knobs[pDriveMode]), 0, 3) == brimvale::DriveSettings::crush
-               ? 0
-               : brimvale::DriveStage::curveLatency;
-}
-
 void BayrhythmFxModule::applySettings() noexcept
 {
     static constexpr float barsByIndex[] = { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f };

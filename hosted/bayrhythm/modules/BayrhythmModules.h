@@ -215,7 +215,6 @@ public:
     void reset() override;
     void beginBlock() override;
     void process (const StereoFrame* in, StereoFrame* out) override;
-    int getLatencySamples() const override;
 
 private:
     void applySettings() noexcept;
