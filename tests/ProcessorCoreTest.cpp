@@ -51,6 +51,12 @@ TEST (ProcessorBasics, FreshProcessorAndHostParameters)
     EXPECT_EQ (p.patchLatency.load(), 0);
     EXPECT_EQ (p.getName(), "Brimvale Duzozud");
     EXPECT_EQ (p.takeRequestedTempo(), 0.0);
+    // A host sizes its tail and MIDI routing by these.
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 21.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.supportsMPE());
+    EXPECT_FALSE (p.isMidiEffect());
 
     const auto& params = p.getParameters();
     ASSERT_EQ (params.size(), 24);
@@ -63,6 +69,8 @@ TEST (ProcessorBasics, FreshProcessorAndHostParameters)
         EXPECT_FLOAT_EQ (f->range.start, 0.0f);
         EXPECT_FLOAT_EQ (f->range.end, 1.0f);
         EXPECT_FLOAT_EQ (f->get(), 0.0f);
+        EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter*> (f)->getDefaultValue(), 0.0f);
+        EXPECT_EQ (f->getVersionHint(), 1);
     }
 }
 
@@ -515,6 +523,35 @@ TEST (BlockProcessing, NonFiniteSampleSilencesBlockAndResets)
     EXPECT_EQ (mod.resets, resetsBefore + 1);
     for (int i = 0; i < rig.buffer.getNumSamples(); ++i)
         ASSERT_TRUE (std::isfinite (rig.buffer.getSample (0, i)));
+}
+
+TEST (BlockProcessing, AMonoHostInputReachesBothSidesOfTheAudioInput)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    BrimvaleZuzaderAudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    p.prepareToPlay (48000.0, 64);
+    const int in = Access::add (p, "io.audioIn");
+    const int out = Access::add (p, "util.testout");
+    Access::cable (p, in, "audioOut", out, "audioIn");
+    p.rebuildProcessGraph();
+
+    // The second channel is only an output here: what it held before must not count as input.
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 2; ++block)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            buffer.setSample (0, i, 0.5f);
+            buffer.setSample (1, i, 0.9f);
+        }
+        p.processBlock (buffer, midi);
+    }
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 63), 0.5f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 63), 0.5f);
 }
 
 TEST (BlockProcessing, SineAtA4ReachesTheHost)
