@@ -378,6 +378,21 @@ TEST (KestrelFiles, WrittenFilesHaveTheirLayoutAndReadBackIdentical)
         EXPECT_EQ (bytesOf (first), bytesOf (second)) << w.file;
         EXPECT_EQ (getParam (fresh, 7), 0.3f) << w.file;
     }
+    // A written program's 102 "Param" children carry "index" and "value", in that order, and nothing else.
+    {
+        auto doc = juce::parseXML (temp.folder.getChildFile ("p.xml"));
+        ASSERT_NE (doc, nullptr);
+        ASSERT_EQ (doc->getNumChildElements(), 102);
+        int index = 0;
+        for (auto* param : doc->getChildIterator())
+        {
+            ASSERT_EQ (param->getNumAttributes(), 2) << index;
+            EXPECT_EQ (param->getAttributeName (0), "index");
+            EXPECT_EQ (param->getAttributeName (1), "value");
+            EXPECT_EQ (param->getIntAttribute ("index"), index++);
+        }
+        EXPECT_EQ (doc->getChildElement (7)->getStringAttribute ("value"), "0.300000012");
+    }
     // The program name keeps whole characters within 27 bytes.
     KestrelProcessor named;
     juce::String error;

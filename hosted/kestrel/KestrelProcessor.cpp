@@ -44,7 +44,6 @@ std::unique_ptr<juce::XmlElement> presetToXml (const juce::String& name, const P
     {
         auto* param = element->createNewChildElement ("Param");
         param->setAttribute ("index", i);
-        param->setAttribute ("id", parameterSpec (i).legacyId);
         // juce::String (double, places) ignores the locale, so a host running
         // with a decimal comma still writes "0.750000000".
         param->setAttribute ("value", juce::String ((double) values[(size_t) i], 9));
