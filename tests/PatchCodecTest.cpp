@@ -134,6 +134,45 @@ TEST (NumberList, HexNanAndOddBlobs)
     EXPECT_EQ (decodeNumberSegment ("brim-f64:std:1 2"), "brim-f64:std:1 2");
 }
 
+// The numbers are what a reader of the patch file sees and edits: 16-bit
+// values are signed, the memory-block dialect is named "mb", and numbers
+// out of their width keep only their low bits on the way back.
+TEST (NumberList, ListTextsAreSignedAndCutToTheirWidth)
+{
+    juce::MemoryBlock pairs (62, true);
+    auto* p = static_cast<unsigned char*> (pairs.getData());
+    p[1] = 0x80; // -32768
+    std::memset (p + 2, 0xff, 60); // thirty times -1
+    juce::StringArray numbers ("-32768");
+    for (int i = 0; i < 30; ++i)
+        numbers.add ("-1");
+    const auto mb = pairs.toBase64Encoding();
+    ASSERT_GE (mb.length(), 64);
+    const auto encoded = encodeNumberSegment (mb, {});
+    EXPECT_EQ (encoded, "brim-i16:mb:" + numbers.joinIntoString (" "));
+    EXPECT_EQ (decodeNumberSegment (encoded), mb);
+
+    const auto bytes = [] (std::initializer_list<int> list) {
+        juce::MemoryBlock b;
+        for (int v : list)
+            b.append (&v, 1); // little-endian low byte
+        return b;
+    };
+    const struct
+    {
+        const char* segment;
+        juce::String decoded;
+    } cases[] = {
+        { "brim-u8:std:256 1 -1", stdBase64 (bytes ({ 0, 1, 255 })) },
+        { "brim-u8:none:7", stdBase64 (bytes ({ 7 })) },
+        { "brim-i16:std:65536 -1 32768", stdBase64 (bytes ({ 0, 0, 255, 255, 0, 128 })) },
+        { "brim-f32:mb:1 -2", bytes ({ 0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0 }).toBase64Encoding() },
+        { "brim-hex:256 -1 17 0", "00ff1100" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (decodeNumberSegment (c.segment), c.decoded) << c.segment;
+}
+
 TEST (NumberList, ShortestFloatText)
 {
     EXPECT_EQ (shortestFloatText (0.1f), "0.1");
