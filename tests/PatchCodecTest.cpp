@@ -611,6 +611,46 @@ TEST (JsonBlobs, LumaroSamplesStereoMonoAndRates)
     }
 }
 
+TEST (JsonBlobs, LumaroWavetableAudioTakesItsRateFromTheNextElevenPairs)
+{
+    // fillers: pairs between the audio and its rate; rates: the numbers (or
+    // quoted texts) of the rate pairs that follow them.
+    struct Case
+    {
+        int fillers;
+        const char* rates;
+        int expectedRate;
+    };
+    const Case cases[] = {
+        { 0, "", 44100 },         { 0, "48000", 48000 },        { 10, "48000", 48000 },
+        { 11, "48000", 44100 },   { 0, "22050,96000", 96000 },  { 0, "\"48000\"", 44100 },
+        { 0, "500", 1000 },       { 0, "3000000", 768000 },     { 3, "22050.9", 22050 },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (juce::String (k.fillers) + " / " + k.rates);
+        ArchiveFixture f;
+        StateSampleContext c (f.archive, 3, "plugin.lumaro");
+        juce::String json ("{\"name\":\"Glass\",\"audio_file\":\"" + stdBase64 (pseudoRandomBytes (200, 5)) + "\"");
+        for (int i = 0; i < k.fillers; ++i)
+            json << ",\"f" << i << "\":" << i;
+        for (const auto& rate : juce::StringArray::fromTokens (k.rates, ",", ""))
+            json << ",\"audio_sample_rate\":" << rate;
+        json << "}";
+
+        const auto encoded = encodeJsonBlobs (json, c);
+        EXPECT_TRUE (encoded.contains ("\"audio_file\":\"brim-file:i16.0:std:n=100:samples/3_lumaro_Wavetable audio - "
+                                       "Glass.wav\""))
+            << encoded;
+        juce::MemoryBlock wav;
+        ASSERT_TRUE (f.archive.findSample ("samples/3_lumaro_Wavetable audio - Glass.wav", wav));
+        const auto* h = static_cast<const char*> (wav.getData());
+        EXPECT_EQ ((int) juce::ByteOrder::littleEndianShort (h + 22), 1);
+        EXPECT_EQ ((int) juce::ByteOrder::littleEndianInt (h + 24), k.expectedRate);
+        EXPECT_EQ (decodeJsonTokens (encoded, f.loader()), json);
+    }
+}
+
 TEST (JsonBlobs, EscapesAudioLabelsAndPlainModules)
 {
     ArchiveFixture f;
