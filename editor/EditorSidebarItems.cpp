@@ -176,10 +176,12 @@ bool Editor::buildPatchVersion (const juce::String& pluginId, const juce::File& 
     hosted.reset();
 
     // Whatever the name, the patch may have changed: the cards always follow it.
-    processor.fitViewPending = false;
     canvas.rebuildCards();
     if (name.isEmpty())
         return fail();
+    // Only a built version is fitted here; a failed one leaves the pending fit
+    // to the next editor that opens.
+    processor.fitViewPending = false;
     canvas.zoomToFit();
     return true;
 }

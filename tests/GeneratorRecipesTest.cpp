@@ -248,6 +248,23 @@ TEST (GeneratorRecipes, RegistryRowsAndTheirLabels)
         }
 }
 
+// The Spectra row's choice comes from the seed alone, through a die of its
+// own: the first draw of the die seeded with seed ^ 0x2e7a decides.
+TEST (GeneratorRecipes, SpectraAmountIsTheFirstDrawOfItsOwnDie)
+{
+    int reference = 0;
+    std::vector<std::uint32_t> seeds { 0x2e7au, 0xffffffffu, 0x80000000u };
+    for (std::uint32_t s = 0; s < 200; ++s)
+        seeds.push_back (s * 2654435761u);
+    for (auto s : seeds)
+    {
+        const bool below = Dice (s ^ 0x2e7au).nextFloat() < 0.2f;
+        reference += below ? 1 : 0;
+        EXPECT_EQ (spectraAmountForSeed (s), below ? 0.0f : 1.0f) << s;
+    }
+    EXPECT_GT (reference, 0);
+}
+
 // The registry's 26 rows in their order, so that within a category its
 // engines come in the registry's order ("Chord": Gullwind, then Atmospheric
 // DnB; "Pluck": Gullwind, then Quillon); each canvas row builds the variant or

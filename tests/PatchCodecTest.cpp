@@ -134,6 +134,45 @@ TEST (NumberList, HexNanAndOddBlobs)
     EXPECT_EQ (decodeNumberSegment ("brim-f64:std:1 2"), "brim-f64:std:1 2");
 }
 
+// The numbers are what a reader of the patch file sees and edits: 16-bit
+// values are signed, the memory-block dialect is named "mb", and numbers
+// out of their width keep only their low bits on the way back.
+TEST (NumberList, ListTextsAreSignedAndCutToTheirWidth)
+{
+    juce::MemoryBlock pairs (62, true);
+    auto* p = static_cast<unsigned char*> (pairs.getData());
+    p[1] = 0x80; // -32768
+    std::memset (p + 2, 0xff, 60); // thirty times -1
+    juce::StringArray numbers ("-32768");
+    for (int i = 0; i < 30; ++i)
+        numbers.add ("-1");
+    const auto mb = pairs.toBase64Encoding();
+    ASSERT_GE (mb.length(), 64);
+    const auto encoded = encodeNumberSegment (mb, {});
+    EXPECT_EQ (encoded, "brim-i16:mb:" + numbers.joinIntoString (" "));
+    EXPECT_EQ (decodeNumberSegment (encoded), mb);
+
+    const auto bytes = [] (std::initializer_list<int> list) {
+        juce::MemoryBlock b;
+        for (int v : list)
+            b.append (&v, 1); // little-endian low byte
+        return b;
+    };
+    const struct
+    {
+        const char* segment;
+        juce::String decoded;
+    } cases[] = {
+        { "brim-u8:std:256 1 -1", stdBase64 (bytes ({ 0, 1, 255 })) },
+        { "brim-u8:none:7", stdBase64 (bytes ({ 7 })) },
+        { "brim-i16:std:65536 -1 32768", stdBase64 (bytes ({ 0, 0, 255, 255, 0, 128 })) },
+        { "brim-f32:mb:1 -2", bytes ({ 0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0 }).toBase64Encoding() },
+        { "brim-hex:256 -1 17 0", "00ff1100" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (decodeNumberSegment (c.segment), c.decoded) << c.segment;
+}
+
 TEST (NumberList, ShortestFloatText)
 {
     EXPECT_EQ (shortestFloatText (0.1f), "0.1");
@@ -568,6 +607,46 @@ TEST (JsonBlobs, LumaroSamplesStereoMonoAndRates)
         EXPECT_EQ (encoded.contains ("brim-file:i16.1:"), k.channels == 2);
         if (k.channels == 1)
             EXPECT_TRUE (encoded.contains ("\"samples_stereo\":\"brim-u8:std:"));
+        EXPECT_EQ (decodeJsonTokens (encoded, f.loader()), json);
+    }
+}
+
+TEST (JsonBlobs, LumaroWavetableAudioTakesItsRateFromTheNextElevenPairs)
+{
+    // fillers: pairs between the audio and its rate; rates: the numbers (or
+    // quoted texts) of the rate pairs that follow them.
+    struct Case
+    {
+        int fillers;
+        const char* rates;
+        int expectedRate;
+    };
+    const Case cases[] = {
+        { 0, "", 44100 },         { 0, "48000", 48000 },        { 10, "48000", 48000 },
+        { 11, "48000", 44100 },   { 0, "22050,96000", 96000 },  { 0, "\"48000\"", 44100 },
+        { 0, "500", 1000 },       { 0, "3000000", 768000 },     { 3, "22050.9", 22050 },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (juce::String (k.fillers) + " / " + k.rates);
+        ArchiveFixture f;
+        StateSampleContext c (f.archive, 3, "plugin.lumaro");
+        juce::String json ("{\"name\":\"Glass\",\"audio_file\":\"" + stdBase64 (pseudoRandomBytes (200, 5)) + "\"");
+        for (int i = 0; i < k.fillers; ++i)
+            json << ",\"f" << i << "\":" << i;
+        for (const auto& rate : juce::StringArray::fromTokens (k.rates, ",", ""))
+            json << ",\"audio_sample_rate\":" << rate;
+        json << "}";
+
+        const auto encoded = encodeJsonBlobs (json, c);
+        EXPECT_TRUE (encoded.contains ("\"audio_file\":\"brim-file:i16.0:std:n=100:samples/3_lumaro_Wavetable audio - "
+                                       "Glass.wav\""))
+            << encoded;
+        juce::MemoryBlock wav;
+        ASSERT_TRUE (f.archive.findSample ("samples/3_lumaro_Wavetable audio - Glass.wav", wav));
+        const auto* h = static_cast<const char*> (wav.getData());
+        EXPECT_EQ ((int) juce::ByteOrder::littleEndianShort (h + 22), 1);
+        EXPECT_EQ ((int) juce::ByteOrder::littleEndianInt (h + 24), k.expectedRate);
         EXPECT_EQ (decodeJsonTokens (encoded, f.loader()), json);
     }
 }

@@ -235,6 +235,8 @@ TEST (SidebarItems, PatchVersions)
     EXPECT_EQ (e.canvas.cards.size(), rig.p().modules.size());
     for (auto& card : e.canvas.cards)
         EXPECT_NE (rig.p().findModule (card->moduleId), nullptr) << "no card of a module that is gone";
+    // A failed version is not fitted here: the generated patch's pending fit stays.
+    EXPECT_TRUE (rig.p().fitViewPending);
 
     // Without a converter there is no version at all.
     registerHostedImporter (id, {}, {});
