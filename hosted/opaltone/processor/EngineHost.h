@@ -39,7 +39,6 @@ public:
     // The machine for the image the store holds has booted (the audio
     // thread may not have taken it over yet); false without an image.
     bool isBooted() const;
-    bool isRunning() const { return liveShared.load() != nullptr; }
     juce::String statusText() const;
     // The machine's display, 16 characters and a zero each.
     void getLcdText (char* line1, char* line2) const;
