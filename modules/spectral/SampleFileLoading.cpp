@@ -76,6 +76,16 @@ DecodedSample decodeSample (std::unique_ptr<juce::InputStream> stream, const Sam
         result.error = "The file has more channels than this program reads.";
         return result;
     }
+    // A WAV or AIFF header whose frame comes to less than a byte (fewer
+    // than 8 bits per sample over its channels) makes JUCE's readers divide
+    // by a frame size of zero.
+    const auto format = reader->getFormatName();
+    if ((format.containsIgnoreCase ("wav") || format.containsIgnoreCase ("aiff"))
+        && (juce::int64) reader->numChannels * reader->bitsPerSample < 8)
+    {
+        result.error = "The file's header is damaged.";
+        return result;
+    }
 
     // An uncompressed file cannot hold more frames than its bytes allow, so a
     // header that claims gigabytes never gets a buffer of that size.
