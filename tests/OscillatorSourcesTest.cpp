@@ -3,6 +3,7 @@
 // the wavetable and the hand-off of its file, stereo spread of the drift stack.
 
 #include "SignalTestSupport.h"
+#include "modules/osc/AnalogDriftModule.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -379,6 +380,43 @@ TEST (AnalogDrift, WalksMoveThePitchOnlyWhenDriftIsOn)
     m->noteOn (1, 60, false);
     m.set ("drift", 0.0f);
     EXPECT_NE (m.runVoice (0, 200).back(), m.runVoice (1, 200).back());
+}
+
+// Two stacks from one seed play the same samples; a re-struck key on its own
+// voice must not disturb its partials (their phases and walks run on), while
+// a fresh start of the voice draws new phases and restarts the gate.
+TEST (AnalogDrift, AReStruckKeyKeepsEveryPartialAndAFreshStartDrawsNewPhases)
+{
+    auto stack = [] {
+        auto m = std::make_unique<ModuleDriver> ("osc.drift");
+        for (auto& [id, v] : std::map<juce::String, float> {
+                 { "unison", 5 }, { "drift", 30 }, { "driftRate", 8 }, { "phaseDrift", 0.8f }, { "waveform", 0 } })
+            m->set (id, v);
+        EXPECT_TRUE (seedDriftingOscillator (*m->module, 4711));
+        (*m)->noteOn (0, 57, false);
+        (*m)->setVelocity (0, 1.0f);
+        return m;
+    };
+    auto held = stack(), struck = stack(), fresh = stack();
+    for (auto* m : { held.get(), struck.get(), fresh.get() })
+        (*m)->beginBlock();
+    const auto before = held->runVoice (0, 2400);
+    EXPECT_EQ (struck->runVoice (0, 2400), before);
+    EXPECT_EQ (fresh->runVoice (0, 2400), before);
+
+    (*struck)->noteOn (0, 57, true);
+    (*fresh)->noteOn (0, 57, false);
+    const auto after = held->runVoice (0, 4800);
+    EXPECT_EQ (struck->runVoice (0, 4800), after);
+
+    // The fresh start: silent at its first sample (the gate ramps from 0), then
+    // a stack of other phases.
+    const auto restarted = fresh->runVoice (0, 4800);
+    EXPECT_LT (std::abs (restarted[0]), 0.01f * test::peakOf (after));
+    double difference = 0.0;
+    for (size_t i = 480; i < after.size(); ++i)
+        difference = std::max (difference, (double) std::abs (restarted[i] - after[i]));
+    EXPECT_GT (difference, 0.05);
 }
 
 //==============================================================================
