@@ -419,6 +419,47 @@ TEST (AnalogDrift, AReStruckKeyKeepsEveryPartialAndAFreshStartDrawsNewPhases)
     EXPECT_GT (difference, 0.05);
 }
 
+// Partials above the Unison count stand still until they are counted again.
+// Two undetuned copies of a 440 Hz sine (100 samples a cycle at 44 kHz): one
+// stack drops the second copy for 50 samples, half a cycle, so on its return
+// it sits opposite where the stack that kept both has it. The half sum and
+// half difference of the two outputs are then one copy each, of amplitude
+// Volume x cos(pi/4) / sqrt(2) = 0.4.
+TEST (AnalogDrift, PartialsAboveTheUnisonCountDoNotAdvance)
+{
+    auto stack = [] {
+        auto m = std::make_unique<ModuleDriver> ("osc.drift", 44000.0);
+        for (auto& [id, v] : std::map<juce::String, float> { { "unison", 2 },
+                                                             { "detune", 0 },
+                                                             { "spread", 0 },
+                                                             { "drift", 0 },
+                                                             { "phaseDrift", 0 },
+                                                             { "waveform", 0 } })
+            m->set (id, v);
+        EXPECT_TRUE (seedDriftingOscillator (*m->module, 99));
+        (*m)->noteOn (0, 69, false);
+        (*m)->setVelocity (0, 1.0f);
+        (*m)->beginBlock();
+        return m;
+    };
+    auto kept = stack(), dropped = stack();
+    EXPECT_EQ (dropped->runVoice (0, 1000), kept->runVoice (0, 1000));
+    dropped->set ("unison", 1);
+    dropped->runVoice (0, 50);
+    kept->runVoice (0, 50);
+    dropped->set ("unison", 2);
+
+    const auto a = kept->runVoice (0, 1000), b = dropped->runVoice (0, 1000);
+    std::vector<float> halfSum, halfDifference;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        halfSum.push_back (0.5f * (a[i] + b[i]));
+        halfDifference.push_back (0.5f * (a[i] - b[i]));
+    }
+    EXPECT_NEAR (test::peakOf (halfSum), 0.4f, 0.01f);
+    EXPECT_NEAR (test::peakOf (halfDifference), 0.4f, 0.01f);
+}
+
 //==============================================================================
 TEST (Formant, TheVowelMovesTheFirstFormant)
 {
