@@ -983,6 +983,63 @@ TEST (OscillatorModules, AcidOutputIsTheVoiceRaisedByVolumePlusNineDecibels)
     }
 }
 
+// In Free play a key is accented when its velocity (0..127) is at least
+// Acc Vel - 0.5; velocity changes nothing else. Each key is held against the
+// voice started with the accent the rule gives it.
+TEST (OscillatorModules, AcidFreeKeysAsLoudAsAccVelAreAccented)
+{
+    const struct
+    {
+        float accVel;
+        int velocity;
+        bool accent;
+    } cases[] = { { 100.0f, 100, true },  { 100.0f, 99, false }, { 100.0f, 127, true }, { 1.0f, 1, true },
+                  { 127.0f, 126, false }, { 127.0f, 127, true }, { 64.0f, 63, false },  { 64.0f, 64, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.accVel) + " / " + juce::String (c.velocity));
+        auto m = make ("osc.acid303", { { { "accVel", c.accVel } } });
+        render (*m, 1);
+        m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) c.velocity));
+        const auto out = render (*m, 2400);
+
+        brimvale::AcidVoiceControls controls;
+        controls.cutoff = 45.0f * 0.01;
+        controls.resonance = 60.0f * 0.01;
+        controls.envMod = 55.0f * 0.01;
+        controls.decay = 40.0f * 0.01;
+        controls.accent = 70.0f * 0.01;
+        controls.accentDecay = 100.0f * 0.01;
+        controls.sweep = 100.0f * 0.01;
+        controls.keyTrack = 0.0;
+        controls.drive = 0.0;
+        brimvale::AcidVoice accented, plain;
+        for (auto* v : { &accented, &plain })
+        {
+            v->prepare (rate);
+            v->setWaveform (0);
+            v->setSlideTime (60.0 * 0.001 / 3.0);
+        }
+        accented.startNote (noteToFrequency (45.0), true, false, controls);
+        plain.startNote (noteToFrequency (45.0), false, false, controls);
+
+        // 0 dB Volume: the voice is raised by 9 dB.
+        double gapToAccented = 0.0, gapToPlain = 0.0, loudestGap = 0.0;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            accented.setTune (0.0);
+            plain.setTune (0.0);
+            const double a = (double) accented.render (controls, 0.0) * 2.8183829;
+            const double p = (double) plain.render (controls, 0.0) * 2.8183829;
+            gapToAccented = std::max (gapToAccented, std::abs (out[i] - a));
+            gapToPlain = std::max (gapToPlain, std::abs (out[i] - p));
+            loudestGap = std::max (loudestGap, std::abs (a - p));
+        }
+        ASSERT_GT (loudestGap, 0.1); // the two references are told apart
+        EXPECT_LT (c.accent ? gapToAccented : gapToPlain, 1e-4);
+    }
+}
+
 //==============================================================================
 // Several unison copies: each copy sits at detune * x * (1 + |x|) / 2 cents
 // (x from -1 to +1 across the copies) and is panned to x * spread / 2 + 0.5,

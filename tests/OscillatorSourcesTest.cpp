@@ -3,6 +3,7 @@
 // the wavetable and the hand-off of its file, stereo spread of the drift stack.
 
 #include "SignalTestSupport.h"
+#include "modules/osc/AnalogDriftModule.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -379,6 +380,84 @@ TEST (AnalogDrift, WalksMoveThePitchOnlyWhenDriftIsOn)
     m->noteOn (1, 60, false);
     m.set ("drift", 0.0f);
     EXPECT_NE (m.runVoice (0, 200).back(), m.runVoice (1, 200).back());
+}
+
+// Two stacks from one seed play the same samples; a re-struck key on its own
+// voice must not disturb its partials (their phases and walks run on), while
+// a fresh start of the voice draws new phases and restarts the gate.
+TEST (AnalogDrift, AReStruckKeyKeepsEveryPartialAndAFreshStartDrawsNewPhases)
+{
+    auto stack = [] {
+        auto m = std::make_unique<ModuleDriver> ("osc.drift");
+        for (auto& [id, v] : std::map<juce::String, float> {
+                 { "unison", 5 }, { "drift", 30 }, { "driftRate", 8 }, { "phaseDrift", 0.8f }, { "waveform", 0 } })
+            m->set (id, v);
+        EXPECT_TRUE (seedDriftingOscillator (*m->module, 4711));
+        (*m)->noteOn (0, 57, false);
+        (*m)->setVelocity (0, 1.0f);
+        return m;
+    };
+    auto held = stack(), struck = stack(), fresh = stack();
+    for (auto* m : { held.get(), struck.get(), fresh.get() })
+        (*m)->beginBlock();
+    const auto before = held->runVoice (0, 2400);
+    EXPECT_EQ (struck->runVoice (0, 2400), before);
+    EXPECT_EQ (fresh->runVoice (0, 2400), before);
+
+    (*struck)->noteOn (0, 57, true);
+    (*fresh)->noteOn (0, 57, false);
+    const auto after = held->runVoice (0, 4800);
+    EXPECT_EQ (struck->runVoice (0, 4800), after);
+
+    // The fresh start: silent at its first sample (the gate ramps from 0), then
+    // a stack of other phases.
+    const auto restarted = fresh->runVoice (0, 4800);
+    EXPECT_LT (std::abs (restarted[0]), 0.01f * test::peakOf (after));
+    double difference = 0.0;
+    for (size_t i = 480; i < after.size(); ++i)
+        difference = std::max (difference, (double) std::abs (restarted[i] - after[i]));
+    EXPECT_GT (difference, 0.05);
+}
+
+// Partials above the Unison count stand still until they are counted again.
+// Two undetuned copies of a 440 Hz sine (100 samples a cycle at 44 kHz): one
+// stack drops the second copy for 50 samples, half a cycle, so on its return
+// it sits opposite where the stack that kept both has it. The half sum and
+// half difference of the two outputs are then one copy each, of amplitude
+// Volume x cos(pi/4) / sqrt(2) = 0.4.
+TEST (AnalogDrift, PartialsAboveTheUnisonCountDoNotAdvance)
+{
+    auto stack = [] {
+        auto m = std::make_unique<ModuleDriver> ("osc.drift", 44000.0);
+        for (auto& [id, v] : std::map<juce::String, float> { { "unison", 2 },
+                                                             { "detune", 0 },
+                                                             { "spread", 0 },
+                                                             { "drift", 0 },
+                                                             { "phaseDrift", 0 },
+                                                             { "waveform", 0 } })
+            m->set (id, v);
+        EXPECT_TRUE (seedDriftingOscillator (*m->module, 99));
+        (*m)->noteOn (0, 69, false);
+        (*m)->setVelocity (0, 1.0f);
+        (*m)->beginBlock();
+        return m;
+    };
+    auto kept = stack(), dropped = stack();
+    EXPECT_EQ (dropped->runVoice (0, 1000), kept->runVoice (0, 1000));
+    dropped->set ("unison", 1);
+    dropped->runVoice (0, 50);
+    kept->runVoice (0, 50);
+    dropped->set ("unison", 2);
+
+    const auto a = kept->runVoice (0, 1000), b = dropped->runVoice (0, 1000);
+    std::vector<float> halfSum, halfDifference;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        halfSum.push_back (0.5f * (a[i] + b[i]));
+        halfDifference.push_back (0.5f * (a[i] - b[i]));
+    }
+    EXPECT_NEAR (test::peakOf (halfSum), 0.4f, 0.01f);
+    EXPECT_NEAR (test::peakOf (halfDifference), 0.4f, 0.01f);
 }
 
 //==============================================================================
