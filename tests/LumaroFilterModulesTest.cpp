@@ -101,6 +101,39 @@ TEST (LumaroFilterModules, MixZeroPassesTheDryInputAndAnOffSlotIsSilent)
         ASSERT_EQ (v, 0.0f);
 }
 
+// The mix glides over a block from the previous block's value to the new one
+// (reaching it at the last sample), except on a voice start, where it jumps.
+// Two slots fed the same noise run the same filter; only their mixes differ.
+TEST (LumaroFilterModules, TheMixGlidesAcrossABlockAndJumpsOnAVoiceStart)
+{
+    SlotsRig wet, mixed;
+    for (auto* rig : { &wet, &mixed })
+    {
+        rig->set ("filter_1_on", 1.0f);
+        rig->set ("filter_2_on", 0.0f);
+    }
+    wet.set ("filter_1_mix", 1.0f);
+    mixed.set ("filter_1_mix", 0.0f);
+    wet.block (64, true);
+    mixed.block (64, true);
+
+    mixed.set ("filter_1_mix", 1.0f);
+    const auto full = wet.block();
+    const auto glide = mixed.block();
+    for (int i = 0; i < 64; ++i)
+    {
+        const float m = (float) (i + 1) / 64.0f;
+        ASSERT_NEAR (glide[(size_t) i], m * full[(size_t) i] + (1.0f - m) * mixed.in1 (i), 1.0e-5f) << i;
+    }
+    EXPECT_FLOAT_EQ (glide[63], full[63]);
+
+    mixed.set ("filter_1_mix", 0.0f);
+    wet.block (64, true);
+    const auto jumped = mixed.block (64, true);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_FLOAT_EQ (jumped[(size_t) i], mixed.in1 (i)) << i;
+}
+
 TEST (LumaroFilterModules, SeriesRoutesNeedTheReceivingSlotOn)
 {
     SlotsRig rig;

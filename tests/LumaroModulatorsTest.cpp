@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -288,7 +289,7 @@ TEST (LumaroEnvelope, AsVoiceKillerFreesTheVoiceAfterItsRelease)
     EXPECT_EQ (summed->buffer[0].sum(), 0.0f);
 }
 
-TEST (LumaroRandomValues, SameSeedSameTableAndUnusedTablesAreReleased)
+TEST (LumaroRandomValues, SameSeedSameTableForTheWholeProcess)
 {
     RandomGenerator::resetSeedCounter (123);
     auto a = RandomValues::getForSeed (4);
@@ -307,39 +308,45 @@ TEST (LumaroRandomValues, SameSeedSameTableAndUnusedTablesAreReleased)
         }
     EXPECT_TRUE (differs);
 
-    // The values do not depend on the generator seed counter: a fresh table
-    // (the old one dropped) carries the same numbers.
-    const poly_float firstValue = (*a)[0], lastValue = (*a)[RandomValues::kSize - 1];
-    a.reset();
-    again.reset();
+    // The values are the seed's own twister draws, whatever the generator
+    // seed counter says when the table is built.
+    std::mt19937 twister (4u);
+    for (int i = 0; i < 3; ++i)
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ ((*a)[i][lane], (float) (twister() >> 8) * (1.0f / 16777216.0f) * 2.0f - 1.0f) << i;
     RandomGenerator::resetSeedCounter (9999);
-    auto rebuilt = RandomValues::getForSeed (4);
-    EXPECT_TRUE (rebuilt->data()[0].allEqual (firstValue));
-    EXPECT_TRUE (rebuilt->data()[RandomValues::kSize - 1].allEqual (lastValue));
+    const RandomValues direct (4);
+    for (int i : { 0, RandomValues::kSize - 1 })
+        EXPECT_TRUE (direct[i].allEqual ((*a)[i])) << i;
 
     // Building a table moves the shared seed counter on by one, as making any
-    // generator does; handing out a table already built does not.
+    // generator does; handing out a table already built does not, even once
+    // nobody holds it any more: a table lives until the process ends.
     RandomGenerator::resetSeedCounter (500);
     auto fresh = RandomValues::getForSeed (424242);
     EXPECT_EQ (RandomGenerator::takeSeed(), 501u);
+    const RandomValues* freshTable = fresh.get();
+    fresh.reset();
     auto same = RandomValues::getForSeed (424242);
-    EXPECT_EQ (same.get(), fresh.get());
+    EXPECT_EQ (same.get(), freshTable);
     EXPECT_EQ (RandomGenerator::takeSeed(), 502u);
 
-    // Rolling seeds through a holder keeps at most a couple of tables alive.
+    // Rolling seeds through a holder builds each seed's table once and keeps it.
     const int before = RandomValues::numCachedTables();
+    std::vector<const RandomValues*> rolled;
     {
-        RandomValuesHolder holder (RandomValues::getForSeed (1000));
-        for (int seed = 1001; seed < 1200; ++seed)
+        RandomValuesHolder holder (RandomValues::getForSeed (913000));
+        for (int seed = 913001; seed < 913200; ++seed)
         {
             holder.set (RandomValues::getForSeed (seed));
-            holder.acquire();
+            rolled.push_back (holder.acquire());
             holder.release();
         }
-        EXPECT_LE (RandomValues::numCachedTables(), before + 1);
-        EXPECT_EQ (holder.acquire()->getSeed(), 1199);
+        EXPECT_EQ (holder.acquire()->getSeed(), 913199);
     }
-    EXPECT_EQ (RandomValues::numCachedTables(), before);
+    EXPECT_EQ (RandomValues::numCachedTables(), before + 200);
+    for (int seed = 913001; seed < 913200; ++seed)
+        EXPECT_EQ (RandomValues::getForSeed (seed).get(), rolled[(size_t) (seed - 913001)]) << seed;
 }
 
 TEST (LumaroRandomValues, HolderKeepsTheTableTheAudioThreadReads)
@@ -354,5 +361,8 @@ TEST (LumaroRandomValues, HolderKeepsTheTableTheAudioThreadReads)
     EXPECT_TRUE (std::isfinite ((*reading)[RandomValues::kSize - 1][3]));
     EXPECT_EQ (holder.acquire()->getSeed(), 72);
     holder.collect();
-    EXPECT_EQ (RandomValues::getForSeed (70).use_count(), 1) << "released once the audio thread moved on";
+    // The holder lets go once the audio thread moved on; the registry keeps it.
+    const auto seventy = RandomValues::getForSeed (70);
+    EXPECT_EQ (seventy.use_count(), 2) << "only the registry and this test hold it";
+    EXPECT_EQ (seventy.get(), reading);
 }

@@ -237,6 +237,50 @@ TEST_F (CardMouse, LinkMenuActsOnTheLinkItNamesEvenWhenTheListChanged)
     EXPECT_FLOAT_EQ (rig.processor.paramCables[0].depth, 1.0f);
 }
 
+// Each link's submenu is titled with its source and its depth in whole
+// percent (truncated), and ticks the preset depth within 0.011 of it; a
+// source that left the patch is named by its id.
+TEST_F (CardMouse, LinkMenuTitlesNameTheSourceAndTheTruncatedDepth)
+{
+    CapturedMenu menu;
+    const int lfo = rig.add ("util.lfo", 0, 400);
+    const int filter = rig.add ("filter.lowpass", 400, 40);
+    ASSERT_TRUE (rig.processor.addParamCable (lfo, "modOut", filter, "cutoff", 0.299f));
+    ASSERT_TRUE (rig.processor.addParamCable (lfo, "modOut", filter, "resonance", 0.5f)); // another knob
+    ParamCable orphan;
+    orphan.fromModule = 999;
+    orphan.fromSocket = "modOut";
+    orphan.toModule = filter;
+    orphan.param = "cutoff";
+    orphan.depth = -0.26f;
+    rig.processor.paramCables.push_back (orphan);
+    rig.canvas.rebuildCards();
+
+    const auto* param = rig.processor.findModule (filter)->info->findParam ("cutoff");
+    ASSERT_NE (param, nullptr);
+    rig.card (filter).showLinkMenu (*param);
+    ASSERT_EQ (menu.shown, 1);
+
+    juce::StringArray titles;
+    for (auto& item : menu.items)
+        if (item.subMenu != nullptr)
+            titles.add (item.text);
+    const auto lfoName = rig.processor.findModule (lfo)->info->name;
+    EXPECT_EQ (titles, juce::StringArray (lfoName + " / modOut  (29 %)", "module 999  (-26 %)"));
+
+    // Ticks: none for 0.299, the -25 % item for -0.26.
+    for (const auto* text : { "100 %", "50 %", "25 %", "10 %", "-10 %", "-25 %", "-50 %", "-100 %" })
+    {
+        SCOPED_TRACE (text);
+        auto* first = menu.find (text, 0);
+        auto* second = menu.find (text, 1);
+        ASSERT_TRUE (first != nullptr && second != nullptr);
+        EXPECT_FALSE (first->isTicked);
+        EXPECT_EQ (second->isTicked, juce::String (text) == "-25 %");
+    }
+    EXPECT_NE (menu.find ("Bipolar", 1), nullptr); // a source not in the patch is not absolute
+}
+
 TEST_F (CardMouse, RightClickOnAnUnlinkedKnobOpensNothingAndDragsNothing)
 {
     CapturedMenu menu;

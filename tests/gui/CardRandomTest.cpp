@@ -2,6 +2,7 @@
 
 #include "CanvasTestSupport.h"
 #include "canvas/CardColourPanel.h"
+#include "ConditionWait.h"
 
 using namespace brimvale::test;
 
@@ -154,6 +155,57 @@ TEST (ColourPanel, SizeFollowsTheWindow)
     CardColourPanel small (juce::Colours::red, juce::Colours::blue, { 300, 200 }, nullptr);
     EXPECT_EQ (small.getWidth(), 160);
     EXPECT_EQ (small.getHeight(), 150);
+}
+
+// The buttons sit in a row at the bottom, "Done" a third of the width (at
+// least 64 px) on the right, the selector fills the rest; a panel too small
+// for its margins collapses everything to empty rectangles at (6, 6).
+TEST (ColourPanel, ButtonRowUnderTheSelector)
+{
+    struct Case
+    {
+        juce::Point<int> window, panel;
+        juce::Rectangle<int> done, moduleColour, selector;
+    };
+    const Case cases[] = {
+        { { 1200, 700 }, { 280, 330 }, { 185, 298, 89, 26 }, { 6, 298, 173, 26 }, { 6, 6, 268, 286 } },
+        { { 300, 200 }, { 160, 150 }, { 90, 118, 64, 26 }, { 6, 118, 78, 26 }, { 6, 6, 148, 106 } },
+        { { 300, 200 }, { 10, 10 }, { 6, 6, 0, 0 }, { 6, 6, 0, 0 }, { 6, 6, 0, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.panel.toString());
+        CardColourPanel panel (juce::Colours::red, juce::Colours::blue, c.window, nullptr);
+        panel.setSize (c.panel.x, c.panel.y);
+        EXPECT_EQ (panel.doneButton.getBounds(), c.done);
+        EXPECT_EQ (panel.moduleColourButton.getBounds(), c.moduleColour);
+        EXPECT_EQ (panel.selector.getBounds(), c.selector);
+        EXPECT_EQ (panel.doneButton.getButtonText(), "Done");
+        EXPECT_EQ (panel.moduleColourButton.getButtonText(), "Module Colour");
+    }
+}
+
+TEST_F (Random, DoneClosesTheColourPanelAndKeepsTheColour)
+{
+    const int id = rig.add ("osc.basic", 0, 0);
+    rig.canvas.rebuildCards();
+    rig.card (id).showColourPanel();
+    auto openBox = [this]() -> juce::CallOutBox* {
+        for (int i = rig.window.getNumChildComponents(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (rig.window.getChildComponent (i)); box != nullptr && box->isVisible())
+                return box;
+        return nullptr;
+    };
+    auto* box = openBox();
+    ASSERT_NE (box, nullptr);
+    auto* panel = dynamic_cast<CardColourPanel*> (box->getChildComponent (0));
+    ASSERT_NE (panel, nullptr);
+    panel->selector.setCurrentColour (juce::Colour (0xff204060), juce::dontSendNotification);
+    panel->selector.sendSynchronousChangeMessage();
+    panel->doneButton.onClick();
+    ASSERT_TRUE (brimvale::test::runPostedMessages());
+    EXPECT_EQ (openBox(), nullptr);
+    EXPECT_EQ (rig.processor.findModule (id)->colour, 0xff204060u);
 }
 
 TEST_F (Random, ColourPanelColoursTheCardAndModuleColourGoesBack)

@@ -304,6 +304,40 @@ TEST (SidebarComponent, TooltipOpensAfterTheRestAndClosesOnChange)
     EXPECT_TRUE (rig.browser.hoveredItemId.isEmpty());
 }
 
+// The rest that opens a tooltip is timed from the last hover change: a move
+// of under 4 px (distance truncated) on the same row is no change, a move of
+// 4 px or more starts the wait again.
+TEST (SidebarComponent, OnlyAMoveOfFourPixelsRestartsTheTooltipWait)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Point<int> move;
+        bool openAtFirstDeadline;
+    };
+    const Case cases[] = {
+        { "3 px across", { 3, 0 }, true },
+        { "3.6 px diagonally, truncated to 3", { 3, 2 }, true },
+        { "4 px down", { 0, 4 }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BrowserRig rig;
+        rig.open (lfoOpen);
+        const auto start = rig.row ("util.lfo").bounds.getCentre();
+        rig.browser.handleHover (start);
+        rig.now += 1000;
+        rig.browser.handleHover (start + c.move);
+        rig.now += 500; // 1500 ms after the first hover
+        rig.browser.updateTooltip();
+        EXPECT_EQ (rig.browser.tooltip != nullptr, c.openAtFirstDeadline);
+        rig.now += 1000; // 1500 ms after the move
+        rig.browser.updateTooltip();
+        EXPECT_NE (rig.browser.tooltip, nullptr);
+    }
+}
+
 TEST (SidebarComponent, TooltipTextsAndANarrowWindow)
 {
     const auto t = pluginTables();

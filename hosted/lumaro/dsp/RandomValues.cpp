@@ -13,7 +13,9 @@ namespace
 struct Cache
 {
     std::mutex lock;
-    std::map<int, std::weak_ptr<const RandomValues>> tables;
+    // Every table built stays until the process ends: a seed asked for again
+    // gets the same object, and building happens once per seed.
+    std::map<int, std::shared_ptr<const RandomValues>> tables;
 };
 
 Cache& cache()
@@ -40,25 +42,17 @@ std::shared_ptr<const RandomValues> RandomValues::getForSeed (int seed)
 {
     Cache& c = cache();
     std::lock_guard<std::mutex> guard (c.lock);
-    // Forget entries nobody holds any more.
-    for (auto it = c.tables.begin(); it != c.tables.end();)
-        it = it->second.expired() ? c.tables.erase (it) : std::next (it);
-
-    if (auto existing = c.tables[seed].lock())
-        return existing;
-    auto table = std::make_shared<const RandomValues> (seed);
-    c.tables[seed] = table;
-    return table;
+    auto& entry = c.tables[seed];
+    if (entry == nullptr)
+        entry = std::make_shared<const RandomValues> (seed);
+    return entry;
 }
 
 int RandomValues::numCachedTables()
 {
     Cache& c = cache();
     std::lock_guard<std::mutex> guard (c.lock);
-    int alive = 0;
-    for (auto& [seed, table] : c.tables)
-        alive += table.expired() ? 0 : 1;
-    return alive;
+    return (int) c.tables.size();
 }
 
 RandomValuesHolder::RandomValuesHolder (std::shared_ptr<const RandomValues> initial) : owned (std::move (initial))

@@ -1,8 +1,8 @@
 #pragma once
 
 // Fixed tables of random four-lane values, one per seed, shared by every
-// user of that seed. Holders keep a table alive; the cache only remembers
-// tables somebody still holds, so rolling seeds does not grow memory.
+// user of that seed. A table is built on the first request for its seed and
+// kept until the process ends.
 
 #include "hosted/lumaro/engine/PolyFloat.h"
 
@@ -19,7 +19,7 @@ public:
 
     // Any thread but the audio thread (locks and may allocate).
     static std::shared_ptr<const RandomValues> getForSeed (int seed);
-    // Number of tables alive in the cache (held somewhere).
+    // Number of tables built so far.
     static int numCachedTables();
 
     const poly_float* data() const { return values.get(); }
