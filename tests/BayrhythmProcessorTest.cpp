@@ -140,6 +140,41 @@ TEST (BayrhythmProcessor, ProgramsSetTheirValuesAndStopTheClock)
             ASSERT_EQ (grown.steps[lane][s + 32].velocity, pattern.steps[lane][s].velocity);
 }
 
+// The "Bars" parameter, moved by the host or the knob, sets the pattern's
+// length: growing repeats the bars there are, shrinking only shortens the
+// loop (the steps beyond keep their hits until a growth repeats over them).
+TEST (BayrhythmProcessor, TheBarsParameterGrowsByRepeatingAndShrinksByShortening)
+{
+    BayrhythmProcessor p; // program 0: two bars
+    const auto two = p.getPattern();
+    ASSERT_EQ (two.bars, 2);
+    const auto sameLanes = [] (const Pattern& a, int from, const Pattern& b, int to, int count) {
+        for (int lane = 0; lane < Pattern::lanes; ++lane)
+            for (int s = 0; s < count; ++s)
+                if (a.steps[lane][from + s].velocity != b.steps[lane][to + s].velocity
+                    || a.steps[lane][from + s].second != b.steps[lane][to + s].second)
+                    return false;
+        return true;
+    };
+
+    p.setParameterPlain ("bars", 2.0f); // "4"
+    const auto four = p.getPattern();
+    EXPECT_EQ (four.bars, 4);
+    EXPECT_TRUE (sameLanes (four, 0, two, 0, 32));
+    EXPECT_TRUE (sameLanes (four, 32, two, 0, 32)) << "bars 3 and 4 repeat bars 1 and 2";
+
+    p.setParameterPlain ("bars", 0.0f); // "1"
+    const auto one = p.getPattern();
+    EXPECT_EQ (one.bars, 1);
+    EXPECT_TRUE (sameLanes (one, 0, four, 0, 64)) << "shrinking keeps every step";
+
+    p.setParameterPlain ("bars", 1.0f); // "2": bar 2 becomes bar 1 again
+    const auto again = p.getPattern();
+    EXPECT_EQ (again.bars, 2);
+    EXPECT_TRUE (sameLanes (again, 16, two, 0, 16));
+    EXPECT_TRUE (sameLanes (again, 32, two, 0, 32)) << "steps past the loop are left as they were";
+}
+
 // Every program sets its row: the groove, the lane sounds, the levels (the
 // closed hat's at 0.84 and the open hat's at 0.9 of the row), the decays (0
 // standing for 100), the effects with the drive at 0.55 and the volume (0

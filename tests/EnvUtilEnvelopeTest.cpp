@@ -349,6 +349,36 @@ TEST (DXPitchEG, NoteOffReturnsToL4AtR4FromAnyStage)
     }
 }
 
+// A sounding note follows its levels and rates as they change: the envelope
+// reads them again at every 16-sample step. L3 moved from 50 (0 semitones) to
+// 70 (+7.5) while the note holds there sends the pitch up at R3 (rate 99:
+// 143.67 semitones a second) within 16 samples; R3 at 50 (23.1 a second)
+// takes it back down more slowly.
+TEST (DXPitchEG, LevelsAndRatesChangedDuringANoteMoveItsPitch)
+{
+    constexpr double rate = 48000.0, fast = 255 * 0.5634, slow = 41 * 0.5634;
+    ModuleRig rig ("util.dxpitcheg", rate);
+    rig.set ("r1", 99).set ("r2", 99).set ("r3", 99).set ("r4", 99);
+    rig.set ("l1", 50).set ("l2", 50).set ("l3", 50).set ("l4", 0);
+    rig.note (0);
+    const auto run = [&] (int samples) {
+        for (int i = 0; i < samples; ++i)
+            rig.stepVoice (0);
+        return rig.output ("pitchOut").left * 60.0;
+    };
+    ASSERT_NEAR (run ((int) rate), 0.0, 1.0e-3); // held at L3
+
+    rig.set ("l3", 70);
+    EXPECT_GT (run (17), 0.0); // moving within one step of the change
+    const double tenth = run ((int) (0.01 * rate) - 17);
+    EXPECT_NEAR (tenth, fast * 0.01, 0.3);
+    EXPECT_NEAR (run ((int) (0.2 * rate)), 7.5, 1.0e-3);
+
+    rig.set ("r3", 50).set ("l3", 50);
+    EXPECT_NEAR (run ((int) (0.1 * rate)), 7.5 - slow * 0.1, 0.1);
+    EXPECT_NEAR (run ((int) rate), 0.0, 1.0e-3);
+}
+
 //==============================================================================
 // Cycles per second from wraps of a rising ramp (or rising pulse edges).
 template <typename Value>

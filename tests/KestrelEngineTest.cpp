@@ -97,6 +97,47 @@ TEST (KestrelEngine, OneVoiceStealsTheOldestAndAllNotesOffReleasesEverything)
     EXPECT_LT (rmsOf (tail, 40000, tail.size()), 1e-9);
 }
 
+// In mono mode the keys stack up: letting go of the newest key takes the one
+// voice back to the key held before it without restarting its envelopes, a
+// key let go beneath the top changes nothing, and only the last key released
+// closes the gate. The sounding pitch follows: 220 Hz is A4 (Kestrel plays an
+// octave low), 277.2 Hz C#5.
+TEST (KestrelEngine, MonoKeysStackAndTheVoiceReturnsToTheKeyStillHeld)
+{
+    KestrelEngine engine;
+    singleSine (engine);
+    engine.params[92] = 1.0f; // Mono
+    const auto pitchNow = [&engine] {
+        const auto out = render (engine, 8820);
+        return zeroCrossingFrequency (out, 44100.0, 4410);
+    };
+    render (engine, 441, { event (0, 0x90, 69, 100) });
+    render (engine, 441, { event (0, 0x90, 73, 100) });
+    const auto& v = engine.voice (0);
+    EXPECT_EQ (engine.activeVoiceCount(), 1);
+    ASSERT_EQ (v.note, 73);
+    EXPECT_NEAR (pitchNow(), 277.18, 0.5);
+    const int stateBefore = v.env1.state;
+    ASSERT_GE (stateBefore, 2); // past the attack
+
+    render (engine, 441, { event (0, 0x80, 73, 0) });
+    EXPECT_EQ (v.note, 69);
+    EXPECT_TRUE (v.gateOpen);
+    EXPECT_GE (v.env1.state, stateBefore) << "a return is legato";
+    EXPECT_NEAR (pitchNow(), 220.0, 0.5);
+
+    // 73 again on top of 69, then 69 released beneath it: 73 keeps sounding.
+    render (engine, 441, { event (0, 0x90, 73, 100) });
+    render (engine, 441, { event (0, 0x80, 69, 0) });
+    EXPECT_EQ (v.note, 73);
+    EXPECT_TRUE (v.gateOpen);
+    EXPECT_NEAR (pitchNow(), 277.18, 0.5);
+
+    render (engine, 441, { event (0, 0x80, 73, 0) });
+    EXPECT_FALSE (v.gateOpen);
+    EXPECT_TRUE (v.env1.state == 4 || v.env1.state == 0);
+}
+
 TEST (KestrelEngine, FilterTablesHitTheirRowsAndStayBelowSelfOscillation)
 {
     EXPECT_DOUBLE_EQ (cutoffToCoefficient (0.0, 44100.0), 0.009370979827);

@@ -122,6 +122,52 @@ TEST (KestrelProcessor, ReportsTheResamplerLatencyAndKeepsThePitch)
     }
 }
 
+// Behind the resampler a note keeps its place in time: an event at offset p
+// of a block that starts at host sample H reaches the engine at engine time
+// E = floor((H + p) x 44100 / rate), in the 32-sample chunk that holds E. The
+// engine plays it from the start of the 1 ms tick holding E when that tick
+// starts in this chunk, else from the next tick; the output shows it the
+// resampler's latency later, to within the couple of samples the attack and
+// the interpolator take to pass 1e-3.
+TEST (KestrelProcessor, ANoteBehindTheResamplerSoundsAtItsBlockOffset)
+{
+    struct Case { double rate; int silentBlocks, offset; };
+    for (const auto& c : { Case { 48000.0, 10, 100 }, Case { 48000.0, 3, 477 }, Case { 22050.0, 7, 300 },
+                           Case { 96000.0, 5, 300 } })
+    {
+        SCOPED_TRACE (c.rate);
+        SCOPED_TRACE (c.offset);
+        KestrelProcessor p;
+        p.prepareToPlay (c.rate, 512);
+        const double ratio = 44100.0 / c.rate;
+        const int latency = p.getLatencySamples();
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int b = 0; b < c.silentBlocks + 4; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == c.silentBlocks) midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), c.offset);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        const auto engineTime = (juce::int64) std::floor ((c.silentBlocks * 512.0 + c.offset) * ratio);
+        const double tick = (double) 44.1f;
+        const auto tickHolding = (juce::int64) ((double) engineTime / tick);
+        const auto chunkStart = engineTime / 32 * 32;
+        auto tickStart = (juce::int64) std::floor ((double) tickHolding * tick);
+        if (tickStart < chunkStart)
+            tickStart = (juce::int64) std::floor ((double) (tickHolding + 1) * tick);
+        const double expected = ((double) tickStart + latency * ratio) / ratio;
+        int onset = -1;
+        for (size_t i = 0; i < out.size() && onset < 0; ++i)
+            if (std::abs (out[i]) > 1.0e-3f) onset = (int) i;
+        ASSERT_GE (onset, 0);
+        EXPECT_GE (onset, expected - 2.0);
+        EXPECT_LE (onset, expected + 3.0);
+    }
+}
+
 // The tempo of a block: the host's, unless the cards' override is above 1.
 // A "1/4" echo of the effect card's delay comes 60 / tempo seconds after the
 // impulse (44.1 kHz).

@@ -138,6 +138,52 @@ TEST (OpaltoneFunctionModule, PitchOutCarriesBendAndTuneInSixtiethsAndTheRightCh
         EXPECT_EQ (o.right, 0.0f);
 }
 
+// Each controller reaches the three control outputs through its own range and
+// its PITCH / AMP / EG BIAS switches: the wheel, the foot controller (CC 4),
+// the breath controller (CC 2) and aftertouch. One controller at 0.6 with its
+// range at 66 and all three switches on gives 0.4 on LFO Depth and Amp Bias
+// and (1 - 0.6) x 66 / 99 on EG Hold; the others, at 0, add nothing.
+TEST (OpaltoneFunctionModule, EveryControllerReachesItsOutputsThroughItsRangeAndSwitches)
+{
+    struct Case
+    {
+        const char* prefix;
+        void (*move) (MidiControllerState&, float);
+    };
+    const Case cases[] = {
+        { "fnMw", [] (MidiControllerState& c, float v) { c.modWheel = v; } },
+        { "fnFc", [] (MidiControllerState& c, float v) { c.cc[4] = v; } },
+        { "fnBc", [] (MidiControllerState& c, float v) { c.cc[2] = v; } },
+        { "fnAt", [] (MidiControllerState& c, float v) { c.pressure = v; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.prefix);
+        FunctionRig rig;
+        rig.module->noteOn (0, 60, false);
+        const juce::String prefix (c.prefix);
+        for (const char* suffix : { "Pitch", "Amp", "EgBias" })
+            rig.module->setParameter (prefix + suffix, 1.0f);
+        rig.module->setParameter (prefix + "Range", 66.0f);
+        // A neighbouring controller moved without its switches changes nothing.
+        rig.controls.cc[1] = 1.0f;
+        rig.controls.cc[3] = 1.0f;
+        c.move (rig.controls, 0.6f);
+        const auto out = rig.run (0, 1);
+        EXPECT_NEAR (out[1].left, 0.4f, 1e-6f) << "LFO Depth";
+        EXPECT_NEAR (out[2].left, 0.4f, 1e-6f) << "Amp Bias";
+        EXPECT_NEAR (out[3].left, 0.4f * 66.0f / 99.0f, 1e-6f) << "EG Hold";
+
+        // The switches off: that controller's share goes.
+        for (const char* suffix : { "Pitch", "Amp", "EgBias" })
+            rig.module->setParameter (prefix + suffix, 0.0f);
+        const auto off = rig.run (0, 1);
+        EXPECT_EQ (off[1].left, 0.0f);
+        EXPECT_EQ (off[2].left, 0.0f);
+        EXPECT_EQ (off[3].left, 0.0f);
+    }
+}
+
 TEST (OpaltoneFunctionModule, PolyGlidesFromTheLastNoteAfterTheStartDelay)
 {
     FunctionRig rig;
