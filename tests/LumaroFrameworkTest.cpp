@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 #include <thread>
 
 using namespace brvl_lumaro::rozoz;
@@ -64,7 +67,6 @@ TEST (LumaroProcessor, InputsOutputsAndRates)
     EXPECT_EQ (add.numInputs(), 2);
     add.plugNext (&c);
     EXPECT_EQ (add.numInputs(), 3) << "a full processor grows by one input";
-    EXPECT_FALSE (add.plug (&a, 9)) << "an index outside the slots changes nothing";
     EXPECT_EQ (add.numInputs(), 3);
 
     ModulationSum sum;
@@ -94,6 +96,42 @@ TEST (LumaroProcessor, InputsOutputsAndRates)
     copy->getState().enabled = false;
     EXPECT_FALSE (twice.isEnabled()) << "clones share one state";
     EXPECT_EQ (copy->output(), twice.output()) << "clones write the same buffers";
+}
+
+// A slot number past the registered ones is a programming error: it throws
+// before it changes anything, in every operation that takes a slot number.
+TEST (LumaroProcessor, SlotsOutsideTheRegisteredOnesThrow)
+{
+    Source a (1.0f), b (2.0f);
+    cr::Add add;
+    add.plug (&a, 0);
+    const auto* before = add.source (0);
+    const int inputs = add.numInputs(), outputs = add.numOutputs();
+    Input spare;
+    spare.source = b.output();
+    Output spareOutput;
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        { "plug", [&] { add.plug (&b, inputs); } },
+        { "plug below 0", [&] { add.plug (&b, -1); } },
+        { "plug an output", [&] { add.plug (b.output(), inputs + 5); } },
+        { "replaceInput", [&] { add.replaceInput (&spare, inputs); } },
+        { "replaceOutput", [&] { add.replaceOutput (&spareOutput, outputs); } },
+        { "disconnectInput", [&] { add.disconnectInput (inputs); } },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_THROW (c.call(), std::out_of_range) << c.what;
+        EXPECT_EQ (add.numInputs(), inputs) << c.what;
+        EXPECT_EQ (add.numOutputs(), outputs) << c.what;
+        EXPECT_EQ (add.source (0), before) << c.what;
+        EXPECT_EQ (add.source (1), &Processor::nullOutput()) << c.what;
+    }
+    EXPECT_NO_THROW (add.disconnectInput (0));
+    EXPECT_EQ (add.source (0), &Processor::nullOutput());
 }
 
 TEST (LumaroProcessor, RandomGeneratorsTakeConsecutiveSeeds)
