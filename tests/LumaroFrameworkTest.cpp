@@ -656,6 +656,77 @@ TEST (LumaroLightConstruction, ScopedPerThreadAndClearedOnThrow)
     EXPECT_FALSE (isLightConstruction());
 }
 
+// The scaling that ends a control-rate control, by scale kind: exactly zero
+// offset picks the plain power, any other offset (NaN too) the offset form.
+TEST (LumaroModule, ScalingProcessorByScaleKind)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        int kind;
+        float offset;
+        int exponent; // -1: the exponential scale, -2: none
+        bool plain;
+    } cases[] = {
+        { 2, 0.0f, 2, true },  { 2, 0.5f, 2, false }, { 2, nan, 2, false }, { 3, 0.0f, 3, true },
+        { 3, -1.0f, 3, false }, { 4, 0.0f, 4, true },  { 4, 0.25f, 4, false }, { 5, 0.0f, 0, false },
+        { 5, 0.5f, 0, false }, { 6, 0.0f, -1, false }, { 6, 1.0f, -1, false }, { 0, 0.0f, -2, false },
+        { 1, 0.5f, -2, false }, { 7, 0.0f, -2, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "kind " << c.kind << " offset " << c.offset);
+        std::unique_ptr<Processor> p (SynthModule::makeScalingProcessor (c.kind, c.offset, 1.0f, 8.0f));
+        if (c.exponent == -2)
+        {
+            EXPECT_EQ (p, nullptr);
+            continue;
+        }
+        ASSERT_NE (p, nullptr);
+        if (c.exponent == -1)
+        {
+            EXPECT_NE (dynamic_cast<cr::ExponentialScale*> (p.get()), nullptr);
+            continue;
+        }
+        auto* power = dynamic_cast<cr::Power*> (p.get());
+        ASSERT_NE (power, nullptr);
+        EXPECT_EQ (power->getExponent(), c.exponent);
+        const bool isPlain = dynamic_cast<cr::Square*> (p.get()) != nullptr || dynamic_cast<cr::Cube*> (p.get()) != nullptr
+                             || dynamic_cast<cr::Quart*> (p.get()) != nullptr;
+        EXPECT_EQ (isPlain, c.plain);
+        if (! c.plain && c.exponent != 0)
+            EXPECT_TRUE (dynamic_cast<cr::Quadratic*> (p.get()) != nullptr || dynamic_cast<cr::Cubic*> (p.get()) != nullptr
+                         || dynamic_cast<cr::Quartic*> (p.get()) != nullptr);
+        if (c.exponent == 0)
+            EXPECT_NE (dynamic_cast<cr::Root*> (p.get()), nullptr);
+    }
+}
+
+// A key-tracked tempo switch: the chooser reads the free rate, the tempo, the
+// beats per second and the sync control, the shared note record in slot 4 and
+// the transpose and tune controls in slots 5 and 6.
+TEST (LumaroModule, KeyTrackedTempoSwitchWiresItsChooser)
+{
+    SynthModule top;
+    Source freeRate (2.0f, true), bps (2.0f, true), note (60.0f, true);
+    Input midi;
+    midi.source = note.output();
+    Output* out = top.makeTempoSwitch ("lfo_1", &freeRate, bps.output(), false, &midi);
+    auto* chooser = dynamic_cast<TempoChooser*> (out->owner);
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->source (TempoChooser::kFrequency), freeRate.output());
+    EXPECT_EQ (chooser->source (TempoChooser::kBeatsPerSecond), bps.output());
+    EXPECT_EQ (chooser->source (TempoChooser::kSync), top.getControls().at ("lfo_1_sync")->output());
+    EXPECT_EQ (chooser->input (TempoChooser::kMidi), &midi) << "the note record is shared, not copied";
+    const auto controls = top.getControls();
+    for (const char* name : { "lfo_1_tempo", "lfo_1_keytrack_transpose", "lfo_1_keytrack_tune" })
+        EXPECT_EQ (controls.count (name), 1u) << name;
+    EXPECT_EQ (chooser->source (TempoChooser::kTempoIndex), top.getMonoModulationSwitch ("lfo_1_tempo")->output (1));
+    EXPECT_EQ (chooser->source (TempoChooser::kKeytrackTranspose),
+               top.getMonoModulationSwitch ("lfo_1_keytrack_transpose")->output (1));
+    EXPECT_EQ (chooser->source (TempoChooser::kKeytrackTune), top.getMonoModulationSwitch ("lfo_1_keytrack_tune")->output (1));
+}
+
 TEST (LumaroModule, PolyControlsSwitchOnWhenModulatedPerVoice)
 {
     VoiceHandler handler;
