@@ -134,6 +134,21 @@ TEST (LumaroProcessor, SlotsOutsideTheRegisteredOnesThrow)
     EXPECT_EQ (add.source (0), &Processor::nullOutput());
 }
 
+// An output made after the oversampling was raised holds a whole oversampled
+// block at once: a 128-sample buffer would be overrun by the first block, and
+// only a later change of the oversampling would grow it.
+TEST (LumaroProcessor, AnOutputMadeWhileOversampledHoldsAWholeBlock)
+{
+    Source p;
+    p.setOversampleAmount (4);
+    Output* late = p.createOutput();
+    EXPECT_EQ (late->bufferSize, 128 * 4);
+    EXPECT_EQ (late->owner, &p);
+    EXPECT_EQ (p.output (1), late);
+    for (int i = 0; i < late->bufferSize; ++i)
+        ASSERT_EQ (late->buffer[i][0], 0.0f) << i;
+}
+
 TEST (LumaroProcessor, RandomGeneratorsTakeConsecutiveSeeds)
 {
     RandomGenerator::resetSeedCounter (100);
