@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 #include <thread>
 
 using namespace brvl_lumaro::rozoz;
@@ -64,7 +67,6 @@ TEST (LumaroProcessor, InputsOutputsAndRates)
     EXPECT_EQ (add.numInputs(), 2);
     add.plugNext (&c);
     EXPECT_EQ (add.numInputs(), 3) << "a full processor grows by one input";
-    EXPECT_FALSE (add.plug (&a, 9)) << "an index outside the slots changes nothing";
     EXPECT_EQ (add.numInputs(), 3);
 
     ModulationSum sum;
@@ -94,6 +96,57 @@ TEST (LumaroProcessor, InputsOutputsAndRates)
     copy->getState().enabled = false;
     EXPECT_FALSE (twice.isEnabled()) << "clones share one state";
     EXPECT_EQ (copy->output(), twice.output()) << "clones write the same buffers";
+}
+
+// A slot number past the registered ones is a programming error: it throws
+// before it changes anything, in every operation that takes a slot number.
+TEST (LumaroProcessor, SlotsOutsideTheRegisteredOnesThrow)
+{
+    Source a (1.0f), b (2.0f);
+    cr::Add add;
+    add.plug (&a, 0);
+    const auto* before = add.source (0);
+    const int inputs = add.numInputs(), outputs = add.numOutputs();
+    Input spare;
+    spare.source = b.output();
+    Output spareOutput;
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        { "plug", [&] { add.plug (&b, inputs); } },
+        { "plug below 0", [&] { add.plug (&b, -1); } },
+        { "plug an output", [&] { add.plug (b.output(), inputs + 5); } },
+        { "replaceInput", [&] { add.replaceInput (&spare, inputs); } },
+        { "replaceOutput", [&] { add.replaceOutput (&spareOutput, outputs); } },
+        { "disconnectInput", [&] { add.disconnectInput (inputs); } },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_THROW (c.call(), std::out_of_range) << c.what;
+        EXPECT_EQ (add.numInputs(), inputs) << c.what;
+        EXPECT_EQ (add.numOutputs(), outputs) << c.what;
+        EXPECT_EQ (add.source (0), before) << c.what;
+        EXPECT_EQ (add.source (1), &Processor::nullOutput()) << c.what;
+    }
+    EXPECT_NO_THROW (add.disconnectInput (0));
+    EXPECT_EQ (add.source (0), &Processor::nullOutput());
+}
+
+// An output made after the oversampling was raised holds a whole oversampled
+// block at once: a 128-sample buffer would be overrun by the first block, and
+// only a later change of the oversampling would grow it.
+TEST (LumaroProcessor, AnOutputMadeWhileOversampledHoldsAWholeBlock)
+{
+    Source p;
+    p.setOversampleAmount (4);
+    Output* late = p.createOutput();
+    EXPECT_EQ (late->bufferSize, 128 * 4);
+    EXPECT_EQ (late->owner, &p);
+    EXPECT_EQ (p.output (1), late);
+    for (int i = 0; i < late->bufferSize; ++i)
+        ASSERT_EQ (late->buffer[i][0], 0.0f) << i;
 }
 
 TEST (LumaroProcessor, RandomGeneratorsTakeConsecutiveSeeds)
@@ -616,6 +669,77 @@ TEST (LumaroLightConstruction, ScopedPerThreadAndClearedOnThrow)
     {
     }
     EXPECT_FALSE (isLightConstruction());
+}
+
+// The scaling that ends a control-rate control, by scale kind: exactly zero
+// offset picks the plain power, any other offset (NaN too) the offset form.
+TEST (LumaroModule, ScalingProcessorByScaleKind)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        int kind;
+        float offset;
+        int exponent; // -1: the exponential scale, -2: none
+        bool plain;
+    } cases[] = {
+        { 2, 0.0f, 2, true },  { 2, 0.5f, 2, false }, { 2, nan, 2, false }, { 3, 0.0f, 3, true },
+        { 3, -1.0f, 3, false }, { 4, 0.0f, 4, true },  { 4, 0.25f, 4, false }, { 5, 0.0f, 0, false },
+        { 5, 0.5f, 0, false }, { 6, 0.0f, -1, false }, { 6, 1.0f, -1, false }, { 0, 0.0f, -2, false },
+        { 1, 0.5f, -2, false }, { 7, 0.0f, -2, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "kind " << c.kind << " offset " << c.offset);
+        std::unique_ptr<Processor> p (SynthModule::makeScalingProcessor (c.kind, c.offset, 1.0f, 8.0f));
+        if (c.exponent == -2)
+        {
+            EXPECT_EQ (p, nullptr);
+            continue;
+        }
+        ASSERT_NE (p, nullptr);
+        if (c.exponent == -1)
+        {
+            EXPECT_NE (dynamic_cast<cr::ExponentialScale*> (p.get()), nullptr);
+            continue;
+        }
+        auto* power = dynamic_cast<cr::Power*> (p.get());
+        ASSERT_NE (power, nullptr);
+        EXPECT_EQ (power->getExponent(), c.exponent);
+        const bool isPlain = dynamic_cast<cr::Square*> (p.get()) != nullptr || dynamic_cast<cr::Cube*> (p.get()) != nullptr
+                             || dynamic_cast<cr::Quart*> (p.get()) != nullptr;
+        EXPECT_EQ (isPlain, c.plain);
+        if (! c.plain && c.exponent != 0)
+            EXPECT_TRUE (dynamic_cast<cr::Quadratic*> (p.get()) != nullptr || dynamic_cast<cr::Cubic*> (p.get()) != nullptr
+                         || dynamic_cast<cr::Quartic*> (p.get()) != nullptr);
+        if (c.exponent == 0)
+            EXPECT_NE (dynamic_cast<cr::Root*> (p.get()), nullptr);
+    }
+}
+
+// A key-tracked tempo switch: the chooser reads the free rate, the tempo, the
+// beats per second and the sync control, the shared note record in slot 4 and
+// the transpose and tune controls in slots 5 and 6.
+TEST (LumaroModule, KeyTrackedTempoSwitchWiresItsChooser)
+{
+    SynthModule top;
+    Source freeRate (2.0f, true), bps (2.0f, true), note (60.0f, true);
+    Input midi;
+    midi.source = note.output();
+    Output* out = top.makeTempoSwitch ("lfo_1", &freeRate, bps.output(), false, &midi);
+    auto* chooser = dynamic_cast<TempoChooser*> (out->owner);
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->source (TempoChooser::kFrequency), freeRate.output());
+    EXPECT_EQ (chooser->source (TempoChooser::kBeatsPerSecond), bps.output());
+    EXPECT_EQ (chooser->source (TempoChooser::kSync), top.getControls().at ("lfo_1_sync")->output());
+    EXPECT_EQ (chooser->input (TempoChooser::kMidi), &midi) << "the note record is shared, not copied";
+    const auto controls = top.getControls();
+    for (const char* name : { "lfo_1_tempo", "lfo_1_keytrack_transpose", "lfo_1_keytrack_tune" })
+        EXPECT_EQ (controls.count (name), 1u) << name;
+    EXPECT_EQ (chooser->source (TempoChooser::kTempoIndex), top.getMonoModulationSwitch ("lfo_1_tempo")->output (1));
+    EXPECT_EQ (chooser->source (TempoChooser::kKeytrackTranspose),
+               top.getMonoModulationSwitch ("lfo_1_keytrack_transpose")->output (1));
+    EXPECT_EQ (chooser->source (TempoChooser::kKeytrackTune), top.getMonoModulationSwitch ("lfo_1_keytrack_tune")->output (1));
 }
 
 TEST (LumaroModule, PolyControlsSwitchOnWhenModulatedPerVoice)

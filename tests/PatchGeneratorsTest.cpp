@@ -401,6 +401,110 @@ TEST (FmPatch, AlgorithmOneAndThirtyTwoLayouts)
     EXPECT_EQ (buildFmPatchFromVoice (p, voiceWithAlgorithm (40, 0), "V"), "V (alg 32)");
 }
 
+// Every byte of the voice reaches its own control: each operator's block
+// (operator 6's first) and the global bytes carry values distinct from one
+// another, with the bits above each small field set so the masks show.
+TEST (FmPatch, EveryVoiceByteReachesItsCard)
+{
+    VcedVoice voice;
+    auto& v = voice.image;
+    for (int n = 1; n <= 6; ++n)
+    {
+        auto* b = v.data() + (6 - n) * 21;
+        for (int i = 0; i < 8; ++i)
+            b[i] = (juce::uint8) (10 * n + i);
+        b[8] = (juce::uint8) (5 * n);
+        b[9] = (juce::uint8) (20 + n);
+        b[10] = (juce::uint8) (30 + n);
+        b[11] = (juce::uint8) (4 + n % 4);
+        b[12] = (juce::uint8) (8 + (n + 1) % 4);
+        b[13] = (juce::uint8) (8 + n % 8);
+        b[14] = (juce::uint8) (4 + (n + 2) % 4);
+        b[15] = (juce::uint8) (16 + (n + 3) % 8);
+        b[16] = (juce::uint8) (90 + n);
+        b[17] = (juce::uint8) (2 + n % 2);
+        b[18] = (juce::uint8) (32 + n);
+        b[19] = (juce::uint8) (40 + n);
+        b[20] = (juce::uint8) (n + 3);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        v[(size_t) (126 + i)] = (juce::uint8) (70 + i);
+        v[(size_t) (130 + i)] = (juce::uint8) (80 + i);
+    }
+    v[134] = 0;
+    v[136] = 5;
+    const juce::uint8 lfoBytes[] = { 11, 12, 13, 14, 3, 4, 6 };
+    std::copy (std::begin (lfoBytes), std::end (lfoBytes), v.begin() + 137);
+
+    for (auto [transposeByte, transpose] : { std::pair { 30, 6.0f }, { 24, 0.0f }, { 0, -24.0f } })
+    {
+        SCOPED_TRACE (transposeByte);
+        v[144] = (juce::uint8) transposeByte;
+        BrimvaleZuzaderAudioProcessor p;
+        buildFmPatchFromVoice (p, voice, "V");
+        const auto ops = ofType (p, "osc.dxop");
+        ASSERT_EQ (ops.size(), 6u);
+        for (int n = 1; n <= 6; ++n)
+        {
+            SCOPED_TRACE ("operator " + juce::String (n));
+            const auto* m = ops[(size_t) n - 1]->module.get();
+            for (int i = 1; i <= 4; ++i)
+            {
+                EXPECT_EQ (m->getKnobValue ("r" + juce::String (i)), (float) (10 * n + i - 1));
+                EXPECT_EQ (m->getKnobValue ("l" + juce::String (i)), (float) (10 * n + i + 3));
+            }
+            const std::pair<const char*, float> expected[] = {
+                { "breakPoint", 5.0f * n },  { "leftDepth", 20.0f + n }, { "rightDepth", 30.0f + n },
+                { "leftCurve", (float) (n % 4) }, { "rightCurve", (float) ((n + 1) % 4) }, { "rateScale", (float) (n % 8) },
+                { "ams", (float) ((n + 2) % 4) }, { "velSens", (float) ((n + 3) % 8) }, { "level", 90.0f + n },
+                { "mode", (float) (n % 2) },  { "coarse", (float) n },    { "fine", 40.0f + n },
+                { "detune", n + 3.0f },       { "keySync", 1.0f },        { "opNum", (float) n },
+            };
+            for (auto [param, value] : expected)
+                EXPECT_EQ (m->getKnobValue (param), value) << param;
+        }
+
+        const auto eg = ofType (p, "util.dxpitcheg");
+        ASSERT_EQ (eg.size(), 1u);
+        for (int i = 1; i <= 4; ++i)
+        {
+            EXPECT_EQ (eg[0]->module->getKnobValue ("r" + juce::String (i)), 69.0f + i);
+            EXPECT_EQ (eg[0]->module->getKnobValue ("l" + juce::String (i)), 79.0f + i);
+        }
+        EXPECT_EQ (eg[0]->module->getKnobValue ("transpose"), transpose);
+
+        const auto lfo = ofType (p, "util.dxlfo");
+        ASSERT_EQ (lfo.size(), 1u);
+        const std::pair<const char*, float> lfoValues[] = { { "speed", 11 }, { "delay", 12 }, { "pmd", 13 }, { "amd", 14 },
+                                                            { "keySync", 1 }, { "wave", 4 },  { "pms", 6 } };
+        for (auto [param, value] : lfoValues)
+            EXPECT_EQ (lfo[0]->module->getKnobValue (param), value) << param;
+
+        // The wheel drives the LFO; the pitch envelope and the LFO reach every
+        // operator; the carriers (1 and 3 in the first algorithm) feed the sum.
+        const auto controls = ofType (p, "io.midicontrols");
+        const auto sum = ofType (p, "util.polysum");
+        const auto out = ofType (p, "io.audioOut");
+        ASSERT_EQ (controls.size(), 1u);
+        ASSERT_EQ (sum.size(), 1u);
+        ASSERT_EQ (out.size(), 1u);
+        const auto has = [&p] (int from, const char* fromPort, int to, const char* toPort) {
+            return std::find (p.cables.begin(), p.cables.end(), Cable { from, fromPort, to, toPort }) != p.cables.end();
+        };
+        EXPECT_TRUE (has (controls[0]->id, "wheelOut", lfo[0]->id, "wheelIn"));
+        for (int n = 0; n < 6; ++n)
+        {
+            EXPECT_TRUE (has (eg[0]->id, "pitchOut", ops[(size_t) n]->id, "pitchIn")) << n + 1;
+            EXPECT_TRUE (has (lfo[0]->id, "pitchOut", ops[(size_t) n]->id, "pitchIn")) << n + 1;
+            EXPECT_TRUE (has (lfo[0]->id, "amOut", ops[(size_t) n]->id, "amIn")) << n + 1;
+            EXPECT_EQ (has (ops[(size_t) n]->id, "audioOut", sum[0]->id, "audioIn"), n == 0 || n == 2) << n + 1;
+        }
+        EXPECT_TRUE (has (sum[0]->id, "audioOut", out[0]->id, "audioIn"));
+        EXPECT_EQ (out[0]->module->getKnobValue ("level"), 0.8f);
+    }
+}
+
 TEST (FmPatch, AFixedSeedSoundsAsFm)
 {
     BrimvaleZuzaderAudioProcessor p;
@@ -582,6 +686,64 @@ TEST (OpaltoneSysEx, NamesAndLimits)
             const auto u = unpackVmemVoice (block.data());
             EXPECT_EQ (u.image[(size_t) (op * 21 + 20)], kept) << "block " << op << " detune " << detune;
             EXPECT_EQ (u.image[(size_t) (op * 21 + 13)], 5) << "its rate scaling stays";
+        }
+}
+
+// A name byte shows its low seven bits; a control byte and 127 show as a
+// blank; trailing blanks go, leading ones stay.
+TEST (OpaltoneSysEx, NameBytesAsShown)
+{
+    const struct
+    {
+        std::array<int, 10> bytes;
+        const char* name;
+    } cases[] = {
+        { { ' ', ' ', 'P', 'A', 'D', ' ', ' ', ' ', ' ', ' ' }, "  PAD" },
+        { { 'A', 127, 'B', 0, 0, 0, 0, 0, 0, 0 }, "A B" },
+        { { 0xc2, 0xd2, 0xc1, 0xd3, 0xd3, 0xa0, 0xb1, 0x20, 0x20, 0x20 }, "BRASS 1" },
+        { { 'X', 0x1f, 'Y', 0x80, 'Z', 0xff, '!', 0, 0, 0 }, "X Y Z !" },
+        { { 0, 0x0a, 0x80, 0x9f, 127, 0xff, ' ', 0, 0, 0 }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        std::array<juce::uint8, 155> image {};
+        for (int i = 0; i < 10; ++i)
+            image[(size_t) (145 + i)] = (juce::uint8) c.bytes[(size_t) i];
+        EXPECT_EQ (makeVcedVoice (image.data()).name, c.name);
+        // The packed form reads its name bytes the same way.
+        std::array<juce::uint8, 128> packed {};
+        for (int i = 0; i < 10; ++i)
+            packed[(size_t) (118 + i)] = (juce::uint8) c.bytes[(size_t) i];
+        EXPECT_EQ (unpackVmemVoice (packed.data()).name, c.name);
+    }
+}
+
+// Whole bytes of a packed voice are taken with bit 7 cleared and held to 99.
+TEST (OpaltoneSysEx, PackedWholeBytesAreHeldTo99)
+{
+    struct Field
+    {
+        int packed, image;
+    };
+    std::vector<Field> fields;
+    for (int op = 0; op < 6; ++op)
+    {
+        for (int i = 0; i < 11; ++i)
+            fields.push_back ({ op * 17 + i, op * 21 + i });
+        fields.push_back ({ op * 17 + 14, op * 21 + 16 });
+        fields.push_back ({ op * 17 + 16, op * 21 + 19 });
+    }
+    for (int i = 0; i < 8; ++i)
+        fields.push_back ({ 102 + i, 126 + i });
+    for (int i = 0; i < 4; ++i)
+        fields.push_back ({ 112 + i, 137 + i });
+    for (auto [byte, held] : { std::pair { 0xff, 99 }, { 120, 99 }, { 100, 99 }, { 99, 99 }, { 0xb2, 50 }, { 0, 0 } })
+        for (const auto& f : fields)
+        {
+            std::array<juce::uint8, 128> packed {};
+            packed[(size_t) f.packed] = (juce::uint8) byte;
+            EXPECT_EQ (unpackVmemVoice (packed.data()).image[(size_t) f.image], held)
+                << "packed byte " << f.packed << " = " << byte;
         }
 }
 

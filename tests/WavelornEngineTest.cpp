@@ -497,6 +497,37 @@ TEST (WavelornEngine, LayersGetPartsOnceThePoolHasGrown)
     EXPECT_EQ (rig.engine.voices[rig.voiceOf (70)].partIndex, 0);
 }
 
+// A layer with the base's effects but its own patch volume plays through the
+// base part, at its own volume: the part's volume is applied once to the
+// base layer's voice, the other voice keeps the volume it was started with.
+TEST (WavelornEngine, VoicesOfOnePartAreHeardAtTheirOwnPatchVolume)
+{
+    for (const bool both : { false, true })
+    {
+        SCOPED_TRACE (both ? "both layers" : "the quieter layer alone");
+        Rig<SignalEngine<NativeEngine>> rig;
+        auto quieter = layerSet (3, 2);
+        quieter->layerOfNote[70] = 1;
+        quieter->layers[1].overrides.push_back ({ findPatchParameterIndex ("PatchVolume"), 40.0f });
+        ASSERT_TRUE (rig.engine.publishNoteLayers (quieter));
+        rig.render();
+        if (both)
+            rig.note (60);
+        rig.note (70);
+        rig.render (1);
+        const int v = rig.voiceOf (70);
+        ASSERT_GE (v, 0);
+        ASSERT_EQ (rig.engine.voices[v].layerIndex, 1);
+        ASSERT_EQ (rig.engine.voices[v].partIndex, 0);
+        const float own = rig.engine.layerParams[1].patchVolume, base = rig.engine.layerParams[0].patchVolume;
+        ASSERT_GT (std::abs (own - base), 0.05f);
+        // cc 7 is 1 at rest; the blocker passes the first sample unchanged.
+        const float expected = 0.35f * 0.25f * (own + (both ? base : 0.0f));
+        EXPECT_NEAR (rig.buffer.getSample (0, 0), expected, 1.0e-6f);
+        EXPECT_NEAR (rig.buffer.getSample (1, 0), expected, 1.0e-6f);
+    }
+}
+
 TEST (WavelornEngine, IdlePartsRetireAfterTheirLimitAndAFullPoolFadesTheOldest)
 {
     Rig<NativeEngine> rig (44100.0);

@@ -3,6 +3,7 @@
 #include "hosted/lumaro/engine/ProcessorRouter.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace brvl_lumaro::rozoz
 {
@@ -144,8 +145,23 @@ bool Processor::isConnected (int index) const
     return in != nullptr && in->source != &nullOutput();
 }
 
+// A slot number past the registered ones is the caller's mistake: it is
+// thrown at once rather than left as a connection that silently never happens.
+void Processor::requireInputSlot (int index) const
+{
+    if (index < 0 || index >= (int) inputs->size())
+        throw std::out_of_range ("no input slot " + std::to_string (index));
+}
+
+void Processor::requireOutputSlot (int index) const
+{
+    if (index < 0 || index >= (int) outputs->size())
+        throw std::out_of_range ("no output slot " + std::to_string (index));
+}
+
 void Processor::disconnectInput (int index)
 {
+    requireInputSlot (index);
     if (Input* in = input (index))
         in->source = &nullOutput();
     inputsChanged();
@@ -238,6 +254,7 @@ Output* Processor::createOutput()
 
 bool Processor::plug (const Output* src, int index)
 {
+    requireInputSlot (index);
     Input* in = input (index);
     if (in == nullptr || src == nullptr)
         return false;
@@ -270,7 +287,8 @@ void Processor::plugNext (const Output* src)
 
 bool Processor::replaceInput (Input* in, int index)
 {
-    if (index < 0 || index >= (int) inputs->size() || in == nullptr)
+    requireInputSlot (index);
+    if (in == nullptr)
         return false;
     (*inputs)[(size_t) index] = in;
     inputsChanged();
@@ -279,7 +297,8 @@ bool Processor::replaceInput (Input* in, int index)
 
 bool Processor::replaceOutput (Output* out, int index)
 {
-    if (index < 0 || index >= (int) outputs->size() || out == nullptr)
+    requireOutputSlot (index);
+    if (out == nullptr)
         return false;
     (*outputs)[(size_t) index] = out;
     return true;

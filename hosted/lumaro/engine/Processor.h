@@ -139,7 +139,9 @@ public:
     void reserveInputs (int spare);
 
     // Wiring (build time and between blocks). An index outside the
-    // registered slots changes nothing and answers false.
+    // registered slots (here, in replaceInput, replaceOutput and
+    // disconnectInput) throws std::out_of_range before anything changes; a
+    // registered slot that holds no input answers false.
     bool plug (const Output* source, int index = 0);
     bool plug (const Processor* source, int index = 0) { return plug (source->output (0), index); }
     void plugNext (const Output* source);
@@ -187,5 +189,9 @@ protected:
     std::shared_ptr<std::vector<Input*>> inputs;
     std::shared_ptr<std::vector<Output*>> outputs;
     ProcessorRouter* router = nullptr;
+
+private:
+    void requireInputSlot (int index) const;
+    void requireOutputSlot (int index) const;
 };
 } // namespace brvl_lumaro::rozoz
