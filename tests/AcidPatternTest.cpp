@@ -475,6 +475,46 @@ TEST (AcidPanel, OctaveAndTimeClicksCycleAndTheKeyBoxDragsBySemitones)
     panel->release();
 }
 
+TEST (AcidPanel, APatternSetElsewhereIsTakenOnceNoGestureRuns)
+{
+    auto m = makeAcid();
+    m->setParameter ("play", 1.0f);
+    m->setParameter ("bars", 1.0f);
+    auto component = m->createExtraContentComponent();
+    auto* panel = dynamic_cast<acidpanel::Acid303Panel*> (component.get());
+    ASSERT_NE (panel, nullptr);
+    panel->setSize (640, 206);
+    panel->poll();
+    ASSERT_EQ (panel->getViewPattern(), m->getEditPattern());
+
+    Acid303Pattern restored;
+    for (auto& s : restored.steps)
+        s.kind = Acid303Step::tieStep;
+    m->setPattern (restored); // an undo, a restored state
+    EXPECT_NE (panel->getViewPattern(), restored);
+    panel->poll();
+    EXPECT_EQ (panel->getViewPattern(), restored);
+
+    // While a gesture runs the panel keeps its own pattern; the one set
+    // meanwhile is taken once the gesture ends.
+    const int accentY = 30 + 79 + 4 + 22 + 10;
+    panel->pressAt ({ 44 + 5, accentY });
+    const auto painted = panel->getViewPattern();
+    EXPECT_TRUE (painted.steps[0].accent);
+    auto elsewhere = restored;
+    elsewhere.steps[5].note = 7;
+    m->setPattern (elsewhere);
+    panel->poll();
+    EXPECT_EQ (panel->getViewPattern(), painted);
+    panel->release();
+    panel->poll();
+    EXPECT_EQ (panel->getViewPattern(), elsewhere);
+
+    m.reset();
+    panel->poll(); // nothing once the module is gone
+    EXPECT_EQ (panel->getViewPattern(), elsewhere);
+}
+
 TEST (AcidPanel, PaintsTheClockKeyNoteNamesAndPlayingStepAsTheyStand)
 {
     auto m = makeAcid();

@@ -7,8 +7,10 @@
 #include "CardRenderSupport.h"
 #include "ConditionWait.h"
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
+#include "engine/HostedPlugins.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/fernhollow/engine/FernhollowParameters.h"
+#include "hosted/fernhollow/engine/FernhollowPresets.h"
 #include "hosted/fernhollow/engine/FernhollowProcessor.h"
 #include "hosted/fernhollow/modules/FernhollowSceneModules.h"
 #include "hosted/fernhollow/modules/FernhollowSplit.h"
@@ -487,6 +489,41 @@ TEST (FernhollowSplit, OnlySlotOneOnGivesOneFieldAndTheSurroundingCards)
 
 // With every slot off the split leaves the four stage cards and no field; the
 // climate card starts on the hosted climate, so nothing jumps when its links act.
+// The preset-file loader registered under "fernhollow" loads a saved scene
+// into a Fernhollow processor; any other processor, a folder, a missing file
+// or a file that holds no scene is refused, and a refusal is never reported
+// as a load.
+TEST (FernhollowSplit, TheRegisteredPresetLoaderLoadsOnlyAScene)
+{
+    const auto& importers = brimvale::plugins::getHostedImporterMap();
+    const auto it = importers.find ("fernhollow");
+    ASSERT_NE (it, importers.end());
+    const auto& load = it->second.presetLoader;
+    ASSERT_TRUE (load);
+
+    brimvale::test::TemporaryFolder temp;
+    FernhollowAudioProcessor source, target;
+    source.getPresetStore().setUserPresetFolder (temp.folder);
+    target.getPresetStore().setUserPresetFolder (temp.folder);
+    auto* rate = source.getValueTreeState().getParameter ("s0_rate");
+    ASSERT_NE (rate, nullptr);
+    rate->setValueNotifyingHost (rate->convertTo0to1 (7.0f));
+    const auto scene = temp.folder.getChildFile ("Scene.xml");
+    source.getPresetStore().savePreset ("Scene", scene);
+    ASSERT_TRUE (scene.existsAsFile());
+    const auto junk = temp.folder.getChildFile ("Junk.xml");
+    ASSERT_TRUE (junk.replaceWithText ("not a scene"));
+
+    juce::AudioProcessorGraph other;
+    EXPECT_FALSE (load (other, scene));
+    for (const auto& refused : { temp.folder, temp.folder.getChildFile ("Missing.xml"), junk })
+        EXPECT_FALSE (load (target, refused)) << refused.getFileName();
+    auto* loaded = target.getValueTreeState().getParameter ("s0_rate");
+    EXPECT_NE (loaded->convertFrom0to1 (loaded->getValue()), 7.0f);
+    EXPECT_TRUE (load (target, scene));
+    EXPECT_FLOAT_EQ (loaded->convertFrom0to1 (loaded->getValue()), 7.0f);
+}
+
 TEST (FernhollowSplit, AllSlotsOffGivesTheStageCardsOnTheHostedClimate)
 {
     BrimvaleZuzaderAudioProcessor patch;

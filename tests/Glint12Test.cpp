@@ -580,6 +580,17 @@ TEST (Glint12Layout, HostOrderNamesAndValueTexts)
     auto* ratio = p.getParameterTree().getParameter ("op0_ratio");
     EXPECT_FLOAT_EQ (ratio->convertFrom0to1 (ratio->getValueForText ("2.5")), 2.5f);
 
+    // Typed text is a plain decimal number; past the range it is the range's
+    // end, and a text that reads as not a number keeps the value held.
+    auto* limit = p.getParameterTree().getParameter ("nyquistLimit");
+    limit->setValueNotifyingHost (limit->convertTo0to1 (1000.0f));
+    EXPECT_FLOAT_EQ (limit->convertFrom0to1 (limit->getValueForText ("440 Hz")), 440.0f);
+    EXPECT_FLOAT_EQ (limit->getValueForText ("1e39"), 1.0f);
+    EXPECT_FLOAT_EQ (limit->getValueForText ("-inf"), 0.0f);
+    for (const char* typed : { "nan", "NaN", "-nan" })
+        EXPECT_FLOAT_EQ (limit->convertFrom0to1 (limit->getValueForText (typed)), 1000.0f) << typed;
+    limit->setValueNotifyingHost (limit->getDefaultValue());
+
     const struct
     {
         const char* id;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -201,6 +202,33 @@ TEST (LumaroWavetableImport, PitchedImportsDetectThePeriodAndTrimSilence)
     rozoz::RandomGenerator::resetSeedCounter (4242);
     ASSERT_TRUE (creator.buildFromAudio (tone.data(), (int) tone.size(), 48000, 2, 0));
     EXPECT_EQ (fileSourceOf (creator)->getRandomSeed(), initialSeed + 1);
+}
+
+// The fine search runs in tenths from one below the coarse best while it is
+// at most one above the best found so far: a better period found low ends
+// the search early, one found high carries it on.
+TEST (LumaroWavetableImport, TheFineSearchEndsOneAboveTheBestSoFar)
+{
+    const auto near = [] (float p, float at) { return std::abs (p - at) < 0.05f; };
+    struct Case
+    {
+        const char* name;
+        float limit;
+        std::function<float (float)> error;
+        float expected;
+    };
+    const Case cases[] = {
+        { "a better period below the coarse best ends the search one above it", 2048.0f,
+          [&] (float p) { return near (p, 401.0f) ? 5.0f : near (p, 400.5f) ? 4.0f : near (p, 401.8f) ? 1.0f : 10.0f; },
+          400.5f },
+        { "a better period above carries the search past the coarse best's reach", 2048.0f,
+          [&] (float p) { return near (p, 401.0f) ? 5.0f : near (p, 401.9f) ? 4.0f : near (p, 402.6f) ? 1.0f : 10.0f; },
+          402.6f },
+        { "a limit of 300 or less searches only 299 to 301", 300.0f,
+          [&] (float p) { return near (p, 299.3f) ? 1.0f : near (p, 350.0f) ? 0.0f : 10.0f; }, 299.3f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (FileSource::searchPeriod (c.limit, c.error), c.expected, 0.02f) << c.name;
 }
 
 TEST (LumaroWavetableImport, SingleCycleFileImportsInEveryStyle)

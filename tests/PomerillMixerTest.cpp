@@ -151,6 +151,20 @@ TEST (PomerillMixer, SlotsPlayIntoTheirTrackAndLoadsAreChecked)
     for (auto& c : p.inner->cables)
         wired = wired || (c.fromModule == p.slots[3].synth && c.toModule == p.tracks[3].in);
     EXPECT_TRUE (wired);
+
+    // A load that fails empties the slot but keeps its note feed, so the
+    // next load reuses it: forgetting the feed would leave a stray note feed
+    // in the inner patch (and in every saved state) per failed load.
+    EXPECT_FALSE (p.loadSynth (3, "osc.nosuchtype"));
+    EXPECT_EQ (p.slots[3].synth, -1);
+    EXPECT_TRUE (p.slots[3].type.isEmpty() && p.slots[3].name.isEmpty());
+    ASSERT_TRUE (p.loadSynth (3, "osc.basic"));
+    EXPECT_EQ (p.slots[3].feed, feed);
+    EXPECT_EQ (p.feeds[3].load(), feedPointer);
+    int noteFeeds = 0;
+    for (auto& m : p.inner->modules)
+        noteFeeds += m->info->id == "pomerill.notefeed" ? 1 : 0;
+    EXPECT_EQ (noteFeeds, 1);
 }
 
 TEST (PomerillMixer, AnInsertWithoutAnAudioInputStaysOutOfTheChain)

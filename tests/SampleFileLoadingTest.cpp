@@ -247,6 +247,14 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
     auto wideFrames = encode (wav, 2, 40000, 48000.0);
     if (auto at = findChunk (wideFrames, "fmt "))
         wideFrames[at + 10] = wideFrames[at + 11] = (char) 0xff;
+    // An AIFF whose frame is under a byte (one channel of 4 bits) and whose
+    // sound chunk is gone: the reader would divide by a frame size of zero.
+    juce::AiffAudioFormat aiff;
+    auto subByteFrames = encode (aiff, 1, 400, 48000.0);
+    if (auto at = findChunk (subByteFrames, "COMM"))
+        subByteFrames[at + 15] = 4; // bits per sample, big-endian
+    if (auto at = findChunk (subByteFrames, "SSND"))
+        std::memcpy ((char*) subByteFrames.getData() + at, "XXXX", 4);
     juce::MemoryBlock truncated (good.getData(), 60);
     const juce::String textString = "this is not a sound\n";
     juce::MemoryBlock text (textString.toRawUTF8(), textString.getNumBytesAsUTF8());
@@ -259,7 +267,7 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
         const juce::MemoryBlock* data;
     };
     const Case cases[] = { { "huge data chunk", &hugeHeader }, { "wild rate", &wildRate }, { "no channels", &noChannels },
-                           { "65535 channels", &wideFrames },
+                           { "65535 channels", &wideFrames }, { "4-bit mono AIFF frames", &subByteFrames },
                            { "text", &text }, { "bare RIFF", &riffOnly }, { "empty", &empty } };
 
     TemporaryFolder temp;
@@ -288,7 +296,7 @@ TEST (SampleFileLoading, HostileFilesKeepTheOldSampleAndSayWhy)
         EXPECT_EQ (module.getEmbeddedSample (nullptr), original) << c.name;
     }
     // The plainly broken ones are refused with a reason.
-    for (auto* data : { &text, &riffOnly, &empty, &wildRate, &wideFrames })
+    for (auto* data : { &text, &riffOnly, &empty, &wildRate, &wideFrames, &subByteFrames })
     {
         auto r = decode (*data);
         EXPECT_EQ (r.buffer, nullptr);

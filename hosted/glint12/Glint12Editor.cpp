@@ -23,6 +23,14 @@ const juce::Colour lightSand (0xffcdbea0), darkSand (0xffaa9673);
 // `c`, or the lightness of it that reads at 3:1 on both ends of the sand.
 juce::Colour readableOnSand (juce::Colour c) { return brimvale::readableOn (brimvale::readableOn (c, lightSand), darkSand); }
 
+// Typed text read as a number; a text that reads as not a number ("nan")
+// keeps `current`, since a NaN passes the slider's range into the parameter.
+double typedNumberOr (const juce::String& text, double current)
+{
+    const double v = text.getDoubleValue();
+    return std::isnan (v) ? current : v;
+}
+
 void warn (const juce::String& title, const juce::String& text)
 {
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK");
@@ -209,7 +217,7 @@ Glint12SynthAudioProcessorEditor::Glint12SynthAudioProcessorEditor (Glint12Synth
     if (p.getParameterTree().getParameter ("nyquistLimit") != nullptr)
         sliderAttachments.push_back (std::make_unique<SliderAttachment> (p.getParameterTree(), "nyquistLimit", nyquist));
     nyquist.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v)) + " Hz"; };
-    nyquist.valueFromTextFunction = [] (const juce::String& s) { return s.getDoubleValue(); };
+    nyquist.valueFromTextFunction = [this] (const juce::String& s) { return typedNumberOr (s, nyquist.getValue()); };
     nyquist.updateText();
 
     view.addItem ("All", 1);
@@ -289,11 +297,11 @@ void Glint12SynthAudioProcessorEditor::bar (BarSlider& s, const juce::String& la
     s.textFromValueFunction = [label, parameter] (double v) {
         return label + " " + parameter->getText (parameter->convertTo0to1 ((float) v), 32);
     };
-    s.valueFromTextFunction = [label] (const juce::String& typed) {
+    s.valueFromTextFunction = [label, &s] (const juce::String& typed) {
         auto text = typed.trim();
         if (text.startsWithIgnoreCase (label))
             text = text.substring (label.length()).trim();
-        return text.getDoubleValue();
+        return typedNumberOr (text, s.getValue());
     };
     s.updateText();
 }

@@ -5,6 +5,7 @@
 #include "engine/DecimalText.h"
 #include "engine/ModuleState.h"
 #include "engine/PatchFiles.h"
+#include "hosting/FiniteParameterValues.h"
 #include "hosting/ParameterTreeGuard.h"
 
 #include <cmath>
@@ -25,12 +26,11 @@ Text decimals (int places, const char* unit = "")
 void addFloat (Layout& layout, const juce::String& id, const juce::String& name, float lo, float hi, float step,
                float skew, float def, Text text)
 {
-    auto attributes = juce::AudioParameterFloatAttributes()
-                          .withStringFromValueFunction (std::move (text))
-                          .withValueFromStringFunction ([] (const juce::String& s) { return s.getFloatValue(); });
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                             juce::NormalisableRange<float> (lo, hi, step, skew), def,
-                                                             attributes));
+    // Typed text reads as a plain decimal number; "nan" keeps the value, since
+    // a NaN passes the range clamp and would reach the voices' arithmetic.
+    layout.add (::brimvale::plugins::makeLeadingNumberFloat (
+        juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (lo, hi, step, skew), def,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (text))));
 }
 
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name, const juce::StringArray& choices)

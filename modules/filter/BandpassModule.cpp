@@ -151,6 +151,8 @@ public:
         const float freq = getParamValue (pFreq);
         const float baseNote = 12.0f * std::log2 (juce::jmax (freq, 10.0f) / 440.0f) + 69.0f;
         float note = baseNote + getParamValue (pModDepth) * 0.01f * 60.0f * in[1].left;
+        // A NaN note would become the glide position and stay there, the
+        // band dry for good; a non-finite Mod In counts as none.
         if (! std::isfinite (note))
             note = baseNote;
         note = juce::jlimit (lowestNote, highestNote, note);

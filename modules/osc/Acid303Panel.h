@@ -108,6 +108,7 @@ public:
     void pressAt (juce::Point<int> p) { press (p); }
     void dragTo (juce::Point<int> p) { drag (p); }
     void release() { gesture = Gesture::none; }
+    void poll() { timerCallback(); }
     const Acid303Pattern& getViewPattern() const noexcept { return viewPattern; }
     juce::Rectangle<int> getGridBounds() const noexcept { return grid; }
     juce::Rectangle<int> getTempoBox() const noexcept { return tempoBox; }
@@ -290,6 +291,9 @@ private:
         {
             viewPattern = m->getEditPattern();
             seenEditCounter = m->getEditCounter();
+            // Shown at once: a pattern restored while the sequencer stands
+            // still would otherwise keep the old grid on screen until
+            // something else repaints, notes drawn that no longer play.
             repaint();
         }
         const int shown = m->getShownStep();

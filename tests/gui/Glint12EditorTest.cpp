@@ -249,6 +249,12 @@ TEST (Glint12Editor, BarAndNyquistSlidersShowLabelledParameterTexts)
     ASSERT_NE (nyquist, nullptr);
     EXPECT_EQ (nyquist->getTextFromValue (nyquist->getValue()), "24000 Hz");
     EXPECT_DOUBLE_EQ (nyquist->getValueFromText ("1000"), 1000.0);
+
+    // A typed "nan" keeps what the slider holds: a NaN would pass the range
+    // into the parameter and the voices.
+    for (const char* typed : { "nan", "Rate nan", "rate -nan" })
+        EXPECT_DOUBLE_EQ (rate->getValueFromText (typed), rate->getValue()) << typed;
+    EXPECT_DOUBLE_EQ (nyquist->getValueFromText ("nan"), nyquist->getValue());
 }
 
 TEST (Glint12Editor, WaveformSelectorsFollowTheirParametersBothWays)

@@ -298,6 +298,8 @@ void PresetStore::applyMorph (float timeOfDay)
 bool loadFernhollowPresetFile (juce::AudioProcessor& processor, const juce::File& file)
 {
     auto* fernhollow = dynamic_cast<FernhollowAudioProcessor*> (&processor);
+    // The load's own answer: a file that holds no scene is not counted as
+    // an import that was done.
     return fernhollow != nullptr && fernhollow->getPresetStore().loadPresetFile (file);
 }
 } // namespace brvl_fernhollow

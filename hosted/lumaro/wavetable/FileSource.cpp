@@ -252,27 +252,25 @@ void FileSource::estimatePeriod (int maxPeriod)
             analysis[(size_t) i] = sampleBuffer.data[(size_t) (start + i) + 1];
 
     const float limit = (float) std::min (kAnalysisSamples / 2, maxPeriod);
+    setWindowSize (searchPeriod (limit, [this] (float p) { return periodError (p); }));
+}
+
+float FileSource::searchPeriod (float limit, const std::function<float (float)>& error)
+{
     float best = 300.0f, bestError = 2147483648.0f;
-    for (int p = 300; limit > 300.0f && (float) p < limit; ++p)
-    {
-        const float error = periodError ((float) p);
-        if (error < bestError)
+    auto consider = [&] (float p) {
+        const float e = error (p);
+        if (e < bestError)
         {
-            bestError = error;
-            best = (float) p;
-        }
-    }
-    const float centre = best;
-    for (float p = centre - 1.0f; p <= centre + 1.0f; p += 0.1f)
-    {
-        const float error = periodError (p);
-        if (error < bestError)
-        {
-            bestError = error;
+            bestError = e;
             best = p;
         }
-    }
-    setWindowSize (best);
+    };
+    for (int p = 300; limit > 300.0f && (float) p < limit; ++p)
+        consider ((float) p);
+    for (float p = best - 1.0f; p <= best + 1.0f; p += 0.1f)
+        consider (p);
+    return best;
 }
 
 void FileSource::detectWholeCycleFrames()

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace brvl_lumaro
@@ -100,6 +101,10 @@ public:
 
     void loadAudio (const float* samples, int count, int sampleRate);
     void estimatePeriod (int maxPeriod);
+    // The period search of estimatePeriod over any error function: whole
+    // periods from 300 below `limit`, then tenths from one below the best to
+    // one above the best as it stands at each step.
+    static float searchPeriod (float limit, const std::function<float (float)>& error);
     void detectWholeCycleFrames();
     void refreshPhases();
     void setPhaseStyle (int style);

@@ -434,6 +434,8 @@ bool PomerillProcessor::loadSynth (int slot, const juce::String& typeId)
         s.synth = -1;
         s.type.clear();
         s.name.clear();
+        // The slot's note feed stays for the next load: forgotten, it would
+        // stay behind in the inner patch as a stray module.
         if (s.feed >= 0 && findInnerModule (s.feed) == nullptr)
             s.feed = -1;
         resolveAutoTargets();
