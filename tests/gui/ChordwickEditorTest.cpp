@@ -144,6 +144,37 @@ TEST (ChordwickEditor, OpensAtItsSizeWithinItsLimits)
     EXPECT_EQ (ed.decayLength.slider.getMaximum(), 20.0); // the parameter's range, not the builder's 10 s
 }
 
+// A double click on the title brings the editor back to its opening size,
+// and lays it out afresh when it already has that size; anywhere else it
+// does nothing.
+TEST (ChordwickEditor, ADoubleClickOnTheTitleBringsBackTheOpeningSize)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    const auto doubleClick = [&e] (juce::Point<int> at) {
+        e.mouseDoubleClick (brimvale::test::mouseEvent (e, at.toFloat(), at.toFloat()));
+    };
+    e.setSize (800, 700);
+    doubleClick ({ 300, 300 });
+    EXPECT_EQ (e.getBounds().getWidth(), 800);
+    EXPECT_EQ (e.getBounds().getHeight(), 700);
+    doubleClick (e.titleLabel.getBounds().getCentre());
+    EXPECT_EQ (e.getWidth(), 560);
+    EXPECT_EQ (e.getHeight(), 592);
+    EXPECT_EQ (e.customButton.getBounds(), juce::Rectangle<int> (474, 12, 74, 28));
+
+    // At that size already, the children still go back to their places.
+    e.customButton.setBounds (0, 0, 1, 1);
+    doubleClick (e.titleLabel.getBounds().getTopLeft());
+    EXPECT_EQ (e.getWidth(), 560);
+    EXPECT_EQ (e.getHeight(), 592);
+    EXPECT_EQ (e.customButton.getBounds(), juce::Rectangle<int> (474, 12, 74, 28));
+    // The title's right and bottom edges are outside it.
+    e.customButton.setBounds (0, 0, 1, 1);
+    doubleClick (e.titleLabel.getBounds().getBottomRight());
+    EXPECT_EQ (e.customButton.getBounds(), juce::Rectangle<int> (0, 0, 1, 1));
+}
+
 TEST (ChordwickEditor, KeyboardMapsPointsToKeys)
 {
     ChordwickProcessor p;
