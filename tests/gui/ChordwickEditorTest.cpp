@@ -355,6 +355,46 @@ TEST (ChordwickEditor, ModeButtonsShowOnlyTheirPanel)
     EXPECT_EQ (p.getCustomChordText (3), "-5, 3, 7");
 }
 
+// The Custom panel's RND gives every pitch class one of the thirteen fixed
+// chord types, never None or Custom, and its box shows it; RST sets all
+// twelve to None. Neither leaves an offsets field shown.
+TEST (ChordwickEditor, CustomRandomAndResetSetEveryPitchClassesChordType)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    e.customButton.triggerClick();
+    brimvale::test::drainMessages();
+    e.customRows[3].chordBox.setSelectedId (customChordType + 1, juce::sendNotificationSync);
+    ASSERT_TRUE (e.customRows[3].offsets.isVisible());
+
+    std::set<int> drawn;
+    for (int click = 0; click < 20; ++click)
+    {
+        e.customRandomButton.triggerClick();
+        brimvale::test::drainMessages();
+        for (int pc = 0; pc < 12; ++pc)
+        {
+            const int type = valueOf (p, "pnchord" + juce::String (pc));
+            EXPECT_GE (type, 1) << pc;
+            EXPECT_LE (type, customChordType - 1) << pc;
+            EXPECT_EQ (e.customRows[pc].chordBox.getSelectedId(), type + 1) << pc;
+            EXPECT_FALSE (e.customRows[pc].offsets.isVisible()) << pc;
+            drawn.insert (type);
+        }
+    }
+    EXPECT_GT (drawn.size(), 6u) << "the draws spread over the types";
+
+    e.customRows[5].chordBox.setSelectedId (customChordType + 1, juce::sendNotificationSync);
+    e.customResetButton.triggerClick();
+    brimvale::test::drainMessages();
+    for (int pc = 0; pc < 12; ++pc)
+    {
+        EXPECT_EQ (valueOf (p, "pnchord" + juce::String (pc)), 0) << pc;
+        EXPECT_EQ (e.customRows[pc].chordBox.getSelectedId(), 1) << pc;
+        EXPECT_FALSE (e.customRows[pc].offsets.isVisible()) << pc;
+    }
+}
+
 TEST (ChordwickEditor, AModeChangeOnAnotherThreadRefreshesOnTheNextTick)
 {
     ChordwickProcessor p;
