@@ -702,6 +702,68 @@ TEST (OscillatorModules, PwmSeedsEachFreshNoteAndEachReset)
         ASSERT_EQ (struck[i], unbroken[i]) << i;
 }
 
+// The two-oscillator voice of the dual VCO and of the dual analog VCO's
+// Oscillators engine: every fresh note seeds it from v + (k + 1) x 2654435761
+// (k fresh notes before it), a voice reset from v + 1, and VCO 1's phase is
+// then u(xorshift(seed x 7919 + 1)); the first saw sample is that phase's
+// band-limited saw (32-bit arithmetic throughout).
+TEST (OscillatorModules, DualVcoVoicesSeedEachFreshNoteAndEachReset)
+{
+    const auto xorshift = [] (std::uint32_t x) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const auto firstSaw = [&] (std::uint32_t a) {
+        std::uint32_t b = a * 7919u + 1u;
+        b = xorshift (b == 0 ? 2654435769u : b);
+        const double p = (double) (b >> 8) / 16777216.0;
+        const double d = noteHz (57) / rate;
+        double blep = 0.0;
+        if (p < d)
+            blep = 2.0 * (p / d) - (p / d) * (p / d) - 1.0;
+        else if (p > 1.0 - d)
+            blep = ((p - 1.0) / d) * ((p - 1.0) / d) + 2.0 * (p - 1.0) / d + 1.0;
+        return 2.0 * p - 1.0 - blep;
+    };
+    const struct
+    {
+        const char* id;
+        Settings settings;
+        double gain; // VCO 1 at level 10; the analog card's engine at Level -6 dB, plus its 1 dB
+    } modules[] = {
+        { "osc.dualvco", { { { "wave1", 1.0f }, { "analog", 0.0f } } }, 1.0 },
+        { "osc.dualvcoanalog", { { { "engine", 1.0f }, { "oWave1", 1.0f }, { "oAnalog", 0.0f } } }, std::pow (10.0, -5.0 / 20.0) },
+    };
+    constexpr std::uint32_t k = 2654435761u;
+    for (const auto& module : modules)
+    {
+        SCOPED_TRACE (module.id);
+        auto m = make (module.id, module.settings);
+        ASSERT_NE (m, nullptr);
+        const struct
+        {
+            const char* what;
+            std::function<void()> act;
+            int voice;
+            std::uint32_t seed;
+        } steps[] = {
+            { "first note on voice 0", [&] { m->noteOn (0, 57, false); }, 0, k },
+            { "second note on voice 0", [&] { m->noteOn (0, 57, false); }, 0, 2u * k },
+            { "third note, on voice 3", [&] { m->noteOn (3, 57, false); }, 3, 3u + 3u * k },
+            { "voice 3 reset, then struck again", [&] { m->resetVoice (3); m->noteOn (3, 57, true); }, 3, 4u },
+        };
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            step.act();
+            const auto y = render (*m, 1, {}, nullptr, step.voice);
+            EXPECT_NEAR (y[0], module.gain * firstSaw (step.seed), 2.0e-6);
+        }
+    }
+}
+
 TEST (OscillatorModules, DualAnalogVcoLegatoNeverGlidesWithoutAHeldKey)
 {
     Settings s { { { "glide", 2000.0f }, { "glideMode", 1.0f }, { "mode", 1.0f }, { "wave1", 1.0f }, { "cutoff", 20000.0f } } };

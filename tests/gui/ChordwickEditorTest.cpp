@@ -144,6 +144,37 @@ TEST (ChordwickEditor, OpensAtItsSizeWithinItsLimits)
     EXPECT_EQ (ed.decayLength.slider.getMaximum(), 20.0); // the parameter's range, not the builder's 10 s
 }
 
+// A double click on the title brings the editor back to its opening size,
+// and lays it out afresh when it already has that size; anywhere else it
+// does nothing.
+TEST (ChordwickEditor, ADoubleClickOnTheTitleBringsBackTheOpeningSize)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    const auto doubleClick = [&e] (juce::Point<int> at) {
+        e.mouseDoubleClick (brimvale::test::mouseEvent (e, at.toFloat(), at.toFloat()));
+    };
+    e.setSize (800, 700);
+    doubleClick ({ 300, 300 });
+    EXPECT_EQ (e.getBounds().getWidth(), 800);
+    EXPECT_EQ (e.getBounds().getHeight(), 700);
+    doubleClick (e.titleLabel.getBounds().getCentre());
+    EXPECT_EQ (e.getWidth(), 560);
+    EXPECT_EQ (e.getHeight(), 592);
+    EXPECT_EQ (e.customButton.getBounds(), juce::Rectangle<int> (474, 12, 74, 28));
+
+    // At that size already, the children still go back to their places.
+    e.customButton.setBounds (0, 0, 1, 1);
+    doubleClick (e.titleLabel.getBounds().getTopLeft());
+    EXPECT_EQ (e.getWidth(), 560);
+    EXPECT_EQ (e.getHeight(), 592);
+    EXPECT_EQ (e.customButton.getBounds(), juce::Rectangle<int> (474, 12, 74, 28));
+    // The title's right and bottom edges are outside it.
+    e.customButton.setBounds (0, 0, 1, 1);
+    doubleClick (e.titleLabel.getBounds().getBottomRight());
+    EXPECT_EQ (e.customButton.getBounds(), juce::Rectangle<int> (0, 0, 1, 1));
+}
+
 TEST (ChordwickEditor, KeyboardMapsPointsToKeys)
 {
     ChordwickProcessor p;
@@ -322,6 +353,46 @@ TEST (ChordwickEditor, ModeButtonsShowOnlyTheirPanel)
     e.customRows[3].offsets.setText ("  -5, 3, 7 ", false);
     e.commitCustomOffsets (3);
     EXPECT_EQ (p.getCustomChordText (3), "-5, 3, 7");
+}
+
+// The Custom panel's RND gives every pitch class one of the thirteen fixed
+// chord types, never None or Custom, and its box shows it; RST sets all
+// twelve to None. Neither leaves an offsets field shown.
+TEST (ChordwickEditor, CustomRandomAndResetSetEveryPitchClassesChordType)
+{
+    ChordwickProcessor p;
+    ChordwickEditor e (p);
+    e.customButton.triggerClick();
+    brimvale::test::drainMessages();
+    e.customRows[3].chordBox.setSelectedId (customChordType + 1, juce::sendNotificationSync);
+    ASSERT_TRUE (e.customRows[3].offsets.isVisible());
+
+    std::set<int> drawn;
+    for (int click = 0; click < 20; ++click)
+    {
+        e.customRandomButton.triggerClick();
+        brimvale::test::drainMessages();
+        for (int pc = 0; pc < 12; ++pc)
+        {
+            const int type = valueOf (p, "pnchord" + juce::String (pc));
+            EXPECT_GE (type, 1) << pc;
+            EXPECT_LE (type, customChordType - 1) << pc;
+            EXPECT_EQ (e.customRows[pc].chordBox.getSelectedId(), type + 1) << pc;
+            EXPECT_FALSE (e.customRows[pc].offsets.isVisible()) << pc;
+            drawn.insert (type);
+        }
+    }
+    EXPECT_GT (drawn.size(), 6u) << "the draws spread over the types";
+
+    e.customRows[5].chordBox.setSelectedId (customChordType + 1, juce::sendNotificationSync);
+    e.customResetButton.triggerClick();
+    brimvale::test::drainMessages();
+    for (int pc = 0; pc < 12; ++pc)
+    {
+        EXPECT_EQ (valueOf (p, "pnchord" + juce::String (pc)), 0) << pc;
+        EXPECT_EQ (e.customRows[pc].chordBox.getSelectedId(), 1) << pc;
+        EXPECT_FALSE (e.customRows[pc].offsets.isVisible()) << pc;
+    }
 }
 
 TEST (ChordwickEditor, AModeChangeOnAnotherThreadRefreshesOnTheNextTick)

@@ -20,9 +20,12 @@ struct ShapedResponse : brimvale::SynthModule
 {
     std::function<float (float)> shape;
     int calls = 0;
+    bool answers = true;
     bool getFilterResponse (const float* f, float* db, int count) override
     {
         ++calls;
+        if (! answers)
+            return false;
         for (int i = 0; i < count; ++i)
             db[i] = shape (f[i]);
         return true;
@@ -78,6 +81,47 @@ TEST (FilterCurveView, RecomputesOnlyWhenAKnobTheRateOrTheWidthChanged)
     module->setParameter ("gain", 20.0f);
     curve.check();
     EXPECT_FLOAT_EQ (curve.topLevel, 30.0f);
+}
+
+// Four frequencies per pixel column, at the centres of the column's quarters
+// on a logarithmic axis from 20 Hz to 20 kHz: a step at 1 kHz lands in the
+// column at ln 50 / ln 1000 of the width. A module that gives no answer, or a
+// curve too narrow for two columns, leaves no columns to draw.
+TEST (FilterCurveView, FourFrequenciesPerColumnSpanTwentyHertzToTwentyKilohertz)
+{
+    ShapedResponse module;
+    module.shape = [] (float f) { return f < 1000.0f ? 0.0f : -40.0f; };
+    FilterCurve curve (&module, nullptr);
+    curve.setSize (212, 104);
+    const int c = 200, n = 4 * c;
+    ASSERT_EQ (curve.frequencies.size(), (size_t) n);
+    ASSERT_EQ (curve.columnMaxima.size(), (size_t) c);
+    for (int i : { 0, 1, n / 2, n - 1 })
+    {
+        const double expected = 20.0 * std::pow (1000.0, (i + 0.5) / n);
+        EXPECT_NEAR (curve.frequencies[(size_t) i] / expected, 1.0, 1.0e-5) << i;
+    }
+    const double stepAt = c * std::log (50.0) / std::log (1000.0); // 113.3
+    for (int k = 0; k < c; ++k)
+    {
+        const bool below = k < (int) stepAt, above = k > (int) stepAt;
+        if (below)
+            EXPECT_TRUE (curve.columnMaxima[(size_t) k] == 0.0f && curve.columnMinima[(size_t) k] == 0.0f) << k;
+        else if (above)
+            EXPECT_TRUE (curve.columnMaxima[(size_t) k] == -40.0f && curve.columnMinima[(size_t) k] == -40.0f) << k;
+        else
+            EXPECT_TRUE (curve.columnMaxima[(size_t) k] == 0.0f && curve.columnMinima[(size_t) k] == -40.0f) << k;
+    }
+
+    module.answers = false;
+    curve.setSize (300, 104);
+    EXPECT_TRUE (curve.columnMaxima.empty());
+    EXPECT_TRUE (curve.columnMinima.empty());
+    module.answers = true;
+    curve.setSize (13, 104); // one column
+    EXPECT_TRUE (curve.columnMaxima.empty());
+    curve.setSize (14, 104);
+    EXPECT_EQ (curve.columnMaxima.size(), 2u);
 }
 
 TEST (FilterCurveView, NotchesAndBadValuesStayVisible)
