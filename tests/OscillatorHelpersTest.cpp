@@ -530,6 +530,23 @@ TEST (ChordTables, FramesHoldTheirChordsHarmonicsUpToTheBrightLimit)
     }
 }
 
+// A frame is scaled so that its peak is 0.97 or its RMS 0.3, whichever is
+// lower, summed in 32-bit floats: here 700 samples at 1 come first and the
+// squares of the 1348 small ones after them fall below the sum's last bit.
+TEST (ChordTables, FrameGainLimitsPeakAndRmsIn32BitFloats)
+{
+    std::vector<float> cycle (2048, 0.005f);
+    std::fill (cycle.begin(), cycle.begin() + 700, 1.0f);
+    EXPECT_FLOAT_EQ (chordFrameGain (cycle.data()), 0.3f / (std::sqrt (700.0f / 2048.0f) + 0.000000001f));
+
+    std::vector<float> spike (2048, 0.0f);
+    spike[10] = -2.0f;
+    EXPECT_FLOAT_EQ (chordFrameGain (spike.data()), 0.97f / 2.0f);
+
+    const std::vector<float> silent (2048, 0.0f);
+    EXPECT_TRUE (std::isfinite (chordFrameGain (silent.data())));
+}
+
 TEST (ChordTables, StateTextSeedsAndRoll)
 {
     auto m = makeAs<ChordWavetableModule> ("osc.chordwavetable");
