@@ -130,6 +130,60 @@ TEST (LumaroDecimator, StagesFollowTheRatio)
         ASSERT_EQ (copy.outputBuffer()[i][0], signal[(size_t) i]) << "equal rates copy exactly";
 }
 
+// One half-band stage on its own, fed a sine at a fraction f of its input
+// rate on both channels and a constant on the unused lanes: the two-section
+// response passes f = 0.1 and buries f = 0.35 some 68 dB down; the sharp six
+// sections pass f = 0.22 and take f = 0.28 below the float noise floor.
+TEST (LumaroDecimator, AHalfbandStagePassesBelowAQuarterOfItsInputRateAndRejectsAbove)
+{
+    const struct
+    {
+        bool sharp;
+        double f, lowestDb, highestDb;
+    } cases[] = { { false, 0.1, -0.02, 0.02 }, { false, 0.35, -200.0, -60.0 }, { false, 0.2, -0.03, 0.02 },
+                  { true, 0.22, -0.02, 0.02 },  { true, 0.28, -200.0, -100.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "sharp " << c.sharp << " f " << c.f);
+        Output source (2 * kMaxBlock);
+        IirHalfbandDecimator stage;
+        stage.sharpCutoff = c.sharp;
+        stage.plug (&source, 0);
+        const int n = kMaxBlock / 2, blocks = 400;
+        double sum0 = 0.0, sum1 = 0.0;
+        int counted = 0, k = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 2 * n; ++i, ++k)
+            {
+                const float x = (float) std::sin (2.0 * kPi * c.f * (double) k);
+                source.buffer[i] = poly_float (x, 0.5f * x, 7.0f, -3.0f);
+            }
+            stage.process (n);
+            for (int i = 0; i < n; ++i)
+            {
+                const poly_float y = stage.outputBuffer()[i];
+                ASSERT_EQ (y[0], y[2]);
+                ASSERT_EQ (y[1], y[3]);
+                if (b >= blocks / 2)
+                {
+                    sum0 += (double) y[0] * y[0];
+                    sum1 += (double) y[1] * y[1];
+                    ++counted;
+                }
+            }
+        }
+        const double db0 = 10.0 * std::log10 (sum0 / counted / 0.5 + 1e-30);
+        const double db1 = 10.0 * std::log10 (sum1 / counted / 0.125 + 1e-30);
+        EXPECT_GE (db0, c.lowestDb);
+        EXPECT_LE (db0, c.highestDb);
+        if (c.highestDb > 0.0)
+            EXPECT_NEAR (db1, db0, 0.01) << "both channels alike";
+        else
+            EXPECT_LE (db1, c.highestDb) << "both channels alike";
+    }
+}
+
 TEST (LumaroDecimator, ReducedOversamplingTable)
 {
     const int cases[][3] = { { 2, 44100, 2 }, { 2, 48000, 2 }, { 2, 88200, 1 }, { 4, 96000, 2 },

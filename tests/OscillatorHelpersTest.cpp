@@ -447,6 +447,106 @@ TEST (ChordTables, GeneratorIsDeterministicAndBounded)
     EXPECT_NE (buildChordTable (1235, 0, 0, 1, 55, 60)->samples, a->samples);
 }
 
+namespace
+{
+// Harmonic magnitudes 1..maxHarmonic of one stored 2048-sample cycle.
+std::vector<double> harmonicsOf (const float* cycle, int maxHarmonic)
+{
+    std::vector<double> mags ((size_t) maxHarmonic + 1, 0.0);
+    for (int k = 1; k <= maxHarmonic; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (int t = 0; t < 2048; ++t)
+        {
+            const double w = 2.0 * juce::MathConstants<double>::pi * k * t / 2048.0;
+            re += cycle[t] * std::cos (w);
+            im += cycle[t] * std::sin (w);
+        }
+        mags[(size_t) k] = std::sqrt (re * re + im * im) / 1024.0;
+    }
+    return mags;
+}
+} // namespace
+
+// A one-key table holds one spectrum: its lowest harmonic (1, 2, 3, 4 or 6
+// times the note) is the loudest, nothing lies above the top harmonic Bright
+// sets (48 + 152 x bright), and every other harmonic sits on a pitch class
+// of the chord, within a third of a semitone up to harmonic 40 and a fifth
+// of one above it. "Saw" and "Square" are k^e with e in -1.15 .. -0.9, the
+// square's even harmonics silent.
+TEST (ChordTables, FramesHoldTheirChordsHarmonicsUpToTheBrightLimit)
+{
+    struct Case
+    {
+        int chord, bright, top;
+        std::vector<int> notes;
+    };
+    const Case cases[] = {
+        { 2, 100, 200, { 0, 3, 7, 10 } }, { 5, 0, 48, { 0, 4, 7, 11 } }, { 8, 50, 124, { 0, 7 } },
+        { 6, 100, 200, { 0, 2, 7 } },
+    };
+    for (const auto& c : cases)
+        for (std::uint32_t seed : { 5u, 49333u, 0xdeadbeefu })
+        {
+            const auto table = buildChordTable (seed, c.chord, 1, 0, c.bright, 100);
+            ASSERT_EQ (table->frameCount, 1);
+            const auto mags = harmonicsOf (table->block (0, 0), 260);
+            int root = 0;
+            while (root < 260 && mags[(size_t) root] < 1.0e-3)
+                ++root;
+            EXPECT_TRUE (root == 1 || root == 2 || root == 3 || root == 4 || root == 6) << root;
+            for (int k = root + 1; k <= 260; ++k)
+            {
+                const double m = mags[(size_t) k];
+                if (m < 1.0e-4 * mags[(size_t) root])
+                    continue;
+                EXPECT_LE (m, mags[(size_t) root] * 1.001) << "chord " << c.chord << " seed " << seed << " k " << k;
+                EXPECT_LE (k, c.top) << "chord " << c.chord << " seed " << seed;
+                const double pc = std::fmod (12.0 * std::log2 ((double) k), 12.0);
+                double distance = 12.0;
+                for (int note : c.notes)
+                    distance = std::min ({ distance, std::abs (pc - note), 12.0 - std::abs (pc - note) });
+                EXPECT_LE (distance, k > 40 ? 0.2101 : 0.3301) << "chord " << c.chord << " seed " << seed << " k " << k;
+            }
+        }
+
+    for (int chord : { 9, 10 })
+    {
+        const auto table = buildChordTable (77, chord, 3, 0, 50, 60);
+        ASSERT_EQ (table->frameCount, 1);
+        const auto mags = harmonicsOf (table->block (0, 0), 130);
+        const double e = std::log2 (mags[chord == 9 ? 2 : 3] / mags[1]) / (chord == 9 ? 1.0 : std::log2 (3.0));
+        EXPECT_GE (e, -1.1501);
+        EXPECT_LE (e, -0.8999);
+        for (int k = 1; k <= 130; ++k)
+        {
+            if (chord == 10 && k % 2 == 0)
+                EXPECT_LT (mags[(size_t) k], 1.0e-5 * mags[1]) << k;
+            else if (k <= 124)
+                EXPECT_NEAR (mags[(size_t) k] / mags[1], std::pow ((double) k, e), 1.0e-3) << chord << " k " << k;
+            else
+                EXPECT_LT (mags[(size_t) k], 1.0e-5 * mags[1]) << k;
+        }
+    }
+}
+
+// A frame is scaled so that its peak is 0.97 or its RMS 0.3, whichever is
+// lower, summed in 32-bit floats: here 700 samples at 1 come first and the
+// squares of the 1348 small ones after them fall below the sum's last bit.
+TEST (ChordTables, FrameGainLimitsPeakAndRmsIn32BitFloats)
+{
+    std::vector<float> cycle (2048, 0.005f);
+    std::fill (cycle.begin(), cycle.begin() + 700, 1.0f);
+    EXPECT_FLOAT_EQ (chordFrameGain (cycle.data()), 0.3f / (std::sqrt (700.0f / 2048.0f) + 0.000000001f));
+
+    std::vector<float> spike (2048, 0.0f);
+    spike[10] = -2.0f;
+    EXPECT_FLOAT_EQ (chordFrameGain (spike.data()), 0.97f / 2.0f);
+
+    const std::vector<float> silent (2048, 0.0f);
+    EXPECT_TRUE (std::isfinite (chordFrameGain (silent.data())));
+}
+
 TEST (ChordTables, StateTextSeedsAndRoll)
 {
     auto m = makeAs<ChordWavetableModule> ("osc.chordwavetable");

@@ -453,6 +453,41 @@ TEST (OscillatorModules, FreshVoicesOfTheModulesThatFadeStartSilentAndFadeIn)
     }
 }
 
+// A note struck again on the voice that still sounds it runs on without a
+// break in its cycle: its output is sample for sample that of a twin that
+// was never struck again. A note that is no re-strike starts its phases
+// from 0, which a mid-cycle voice plainly shows.
+TEST (OscillatorModules, ARestruckNoteKeepsItsPhaseAndAFreshOneRestartsIt)
+{
+    const std::pair<const char*, Settings> cases[] = {
+        { "osc.complex", { { { "timbre", 0.0f } } } },
+        { "osc.formant", { { { "breath", 0.0f } } } },
+        { "osc.wavetable", { {}, loadSineFrames } },
+        { "osc.additive", {} },
+        { "osc.warp", { { { "unison", 1.0f } } } },
+        { "osc.chordwavetable", { { { "chord", 9.0f }, { "keys", 1.0f }, { "morphType", 0.0f } } } },
+    };
+    for (const auto& [id, settings] : cases)
+    {
+        SCOPED_TRACE (id);
+        auto restruck = make (id, settings), twin = make (id, settings), fresh = make (id, settings);
+        for (auto* m : { restruck.get(), twin.get(), fresh.get() })
+        {
+            startNote (*m, 0, 57);
+            render (*m, 1001);
+        }
+        restruck->noteOn (0, 57, true);
+        fresh->noteOn (0, 57, false);
+        const auto kept = render (*restruck, 600), expected = render (*twin, 600), restarted = render (*fresh, 600);
+        EXPECT_GT (peakOf (expected), 0.05);
+        EXPECT_EQ (kept, expected);
+        double largest = 0.0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            largest = std::max (largest, (double) std::abs (restarted[i] - expected[i]));
+        EXPECT_GT (largest, 0.05);
+    }
+}
+
 TEST (OscillatorModules, NonFiniteVelocityOfAFadedVoiceGivesSilenceNotNaN)
 {
     for (auto* id : { "osc.pd", "osc.unison", "osc.complex", "osc.additive", "osc.formant", "osc.wavetable" })

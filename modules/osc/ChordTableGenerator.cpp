@@ -172,6 +172,19 @@ void synthesizeCycle (const float* a, const float* phi, float* out, int n, int m
 }
 } // namespace
 
+float chordFrameGain (const float* cycle)
+{
+    float peak = 0.0f, sumSq = 0.0f;
+    for (int t = 0; t < 2048; ++t)
+    {
+        peak = std::max (peak, std::abs (cycle[t]));
+        sumSq += cycle[t] * cycle[t];
+    }
+    peak = std::max (peak, 0.000000001f);
+    const float rms = std::sqrt (sumSq / 2048.0f);
+    return std::min (0.97f / peak, 0.3f / (rms + 0.000000001f));
+}
+
 const juce::StringArray& ChordWavetableModule::getChordNames()
 {
     static const juce::StringArray names { "Auto",    "Minor 9", "Minor 7", "Minor", "Major 9", "Major 7",
@@ -316,18 +329,7 @@ std::shared_ptr<const Table> buildChordTable (std::uint32_t seed, int chord, int
                 const int size = Table::levelSize[L];
                 synthesizeCycle (amp.data(), phi.data(), cycle.data(), size, Table::levelHarmonics[L]);
                 if (L == 0 && j == 0)
-                {
-                    float peak = 0.0f;
-                    double sumSq = 0.0;
-                    for (int t = 0; t < size; ++t)
-                    {
-                        peak = std::max (peak, std::abs (cycle[(size_t) t]));
-                        sumSq += (double) cycle[(size_t) t] * cycle[(size_t) t];
-                    }
-                    peak = std::max (peak, 0.000000001f);
-                    const float rms = (float) std::sqrt (sumSq / 2048.0);
-                    gain = std::min (0.97f / peak, 0.3f / (rms + 0.000000001f));
-                }
+                    gain = chordFrameGain (cycle.data());
                 float* level = dest + Table::levelOffset[L];
                 for (int t = 0; t < size; ++t)
                     level[t] = juce::jlimit (-1.5f, 1.5f, gain * cycle[(size_t) t]);

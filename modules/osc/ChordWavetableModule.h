@@ -121,4 +121,9 @@ private:
 std::shared_ptr<const ChordWavetableModule::Table> buildChordTable (std::uint32_t seed, int chord, int keys,
                                                                     int morphType, int bright, int density);
 
+// The gain a frame's step-0 cycle of 2048 samples is scaled by: its peak to
+// 0.97 or its RMS to 0.3, whichever is lower, all in 32-bit floats so that a
+// stored seed rebuilds the same table.
+float chordFrameGain (const float* cycle);
+
 std::unique_ptr<juce::Component> createChordWavetableDisplay (ChordWavetableModule& module);
