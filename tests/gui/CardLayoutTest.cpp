@@ -207,4 +207,53 @@ TEST_F (Layout, AudioCablesAreDrawnInTheSourceCardsColourAndHangDown)
     Theme::get().grid = true;
 }
 
+// Along its middle an audio cable is one unbroken stroke; a control cable is
+// dashes with the canvas showing between them.
+TEST_F (Layout, ControlCablesAreDashedAndAudioCablesSolid)
+{
+    const struct
+    {
+        const char *source, *output, *target, *input;
+        int y;
+        bool dashed;
+    } cases[] = { { "osc.basic", "audioOut", "io.audioOut", "audioIn", 0, false },
+                  { "util.testcanvas.absolute", "modOut", "util.testcanvas.conditional", "modIn", 350, true } };
+    for (const auto& c : cases)
+    {
+        const int from = rig.add (c.source, 0, c.y);
+        const int to = rig.add (c.target, 700, c.y);
+        ASSERT_TRUE (rig.processor.addCable (from, c.output, to, c.input)) << c.source;
+    }
+    rig.canvas.rebuildCards();
+    Theme::get().grid = false;
+    const auto image = rig.canvas.createComponentSnapshot (rig.canvas.getLocalBounds());
+    const auto background = Theme::get().colours[0];
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        juce::Point<float> from, to;
+        ASSERT_TRUE (rig.canvas.cableEndpoints (rig.processor.cables[i], from, to));
+        const auto path = PatchCanvas::makeCablePath (from, to);
+        const float length = path.getLength();
+        int samples = 0, showingCanvas = 0;
+        for (float along = 0.3f * length; along <= 0.7f * length; along += 0.5f, ++samples)
+        {
+            const auto p = path.getPointAlongPath (along);
+            const auto pixel = image.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y));
+            if (std::abs (pixel.getRed() - background.getRed()) <= 6
+                && std::abs (pixel.getGreen() - background.getGreen()) <= 6
+                && std::abs (pixel.getBlue() - background.getBlue()) <= 6)
+                ++showingCanvas;
+        }
+        if (cases[i].dashed)
+        {
+            EXPECT_GT (showingCanvas, samples / 5) << "gaps between the dashes";
+            EXPECT_LT (showingCanvas, samples * 7 / 10) << "dashes";
+        }
+        else
+            EXPECT_EQ (showingCanvas, 0) << "one stroke";
+    }
+    Theme::get().grid = true;
+}
+
 } // namespace
