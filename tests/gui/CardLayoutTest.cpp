@@ -256,4 +256,47 @@ TEST_F (Layout, ControlCablesAreDashedAndAudioCablesSolid)
     Theme::get().grid = true;
 }
 
+// The selected cable turns white at the cables' alpha; the selected link
+// turns opaque white, down to the dot at its end.
+TEST_F (Layout, SelectedCableAndLinkTurnWhite)
+{
+    const int osc = rig.add ("osc.basic", 0, 0);
+    const int out = rig.add ("io.audioOut", 700, 0);
+    ASSERT_TRUE (rig.processor.addCable (osc, "audioOut", out, "audioIn"));
+    const int lfo = rig.add ("util.lfo", 0, 350);
+    const int filter = rig.add ("filter.lowpass", 700, 350);
+    ASSERT_TRUE (rig.processor.addParamCable (lfo, "modOut", filter, "cutoff", 0.5f));
+    rig.canvas.rebuildCards();
+    Theme::get().grid = false;
+
+    juce::Point<float> from, to, linkFrom, linkEnd;
+    ASSERT_TRUE (rig.canvas.cableEndpoints (rig.processor.cables[0], from, to));
+    ASSERT_TRUE (rig.canvas.linkEndpoints (rig.processor.paramCables[0], linkFrom, linkEnd));
+    const auto cable = PatchCanvas::makeCablePath (from, to);
+    const auto mid = cable.getPointAlongPath (cable.getLength() * 0.5f);
+    const auto background = Theme::get().colours[0];
+    const auto white = juce::Colour (0xffffffff);
+
+    for (bool selected : { false, true })
+    {
+        rig.canvas.setSelectedCable (selected ? 0 : -1);
+        rig.canvas.setSelectedLink (selected ? 0 : -1);
+        const auto image = rig.canvas.createComponentSnapshot (rig.canvas.getLocalBounds());
+        const auto onCable = image.getPixelAt (juce::roundToInt (mid.x), juce::roundToInt (mid.y));
+        const auto base =
+            selected ? white : PatchCanvas::cardColour (*rig.processor.findModule (osc));
+        const auto expected = background.overlaidWith (base.withAlpha ((juce::uint8) 0xeb));
+        EXPECT_NEAR (onCable.getRed(), expected.getRed(), 24) << selected;
+        EXPECT_NEAR (onCable.getGreen(), expected.getGreen(), 24) << selected;
+        EXPECT_NEAR (onCable.getBlue(), expected.getBlue(), 24) << selected;
+
+        const auto dot = image.getPixelAt (juce::roundToInt (linkEnd.x), juce::roundToInt (linkEnd.y));
+        if (selected)
+            EXPECT_EQ (dot.getARGB(), white.getARGB());
+        else
+            EXPECT_NE (dot.getARGB(), white.getARGB());
+    }
+    Theme::get().grid = true;
+}
+
 } // namespace
