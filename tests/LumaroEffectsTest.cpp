@@ -845,6 +845,42 @@ TEST (LumaroCompressor, BandModesOutsideTheSplitsAreTheSingleBand)
         EXPECT_EQ (render (mode), single) << mode;
 }
 
+// The meters average the power over a window of 25 ms (whole samples), in all
+// four lanes; an upper ratio of 1 holds the output at the upper threshold.
+TEST (LumaroCompressor, MetersAverageThePowerOverTwentyFiveMilliseconds)
+{
+    for (int rate : { 44100, 48000 })
+    {
+        Compressor compressor (2.8f, 40.0f, 0.7f, 15.0f);
+        compressor.setSampleRate (rate);
+        cr::Value half (0.5f), threshold (-12.0f), one (1.0f);
+        compressor.plug (half.output(), Compressor::kAttack);
+        compressor.plug (half.output(), Compressor::kRelease);
+        compressor.plug (threshold.output(), Compressor::kUpperThreshold);
+        compressor.plug (threshold.output(), Compressor::kLowerThreshold);
+        compressor.plug (one.output(), Compressor::kUpperRatio);
+        compressor.plug (one.output(), Compressor::kMix);
+
+        const int window = (int) (0.025 * rate);
+        std::vector<poly_float> block (1, poly_float (0.5f));
+        for (int i = 0; i < window; ++i)
+            compressor.processInput (block.data(), 1);
+        const double afterOneWindow = 0.25 * (1.0 - std::pow (1.0 - 1.0 / window, window));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR (compressor.getInputMeanSquare()[k], afterOneWindow, 2.0e-5) << rate << " lane " << k;
+
+        for (int i = 0; i < 20 * window; ++i)
+            compressor.processInput (block.data(), 1);
+        const double thresholdPower = std::pow (10.0, -12.0 / 10.0);
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR (compressor.getInputMeanSquare()[k], 0.25, 1.0e-4) << rate << " lane " << k;
+            EXPECT_NEAR (compressor.getOutputMeanSquare()[k], thresholdPower, 1.0e-3 * thresholdPower)
+                << rate << " lane " << k;
+        }
+    }
+}
+
 TEST (LumaroReverb, PostDelayGlidesAndASameRateKeepsTheTail)
 {
     EffectRig<ReverbModule> rig (44100);

@@ -381,6 +381,31 @@ TEST (LumaroLfo, ControlRateSmoothingFollowsItsTime)
 
 // A delay time modulated below zero moves the delay end before the note's
 // sample: at audio rate the LFO then runs from the start of the note's block.
+// At control rate only a fade time of exactly 0 starts at full level; any
+// other, one modulated below zero too, fades in from the start value (the
+// shape at the offset) once the delay is over.
+TEST (LumaroLfo, OnlyAFadeTimeOfExactlyZeroSkipsTheFade)
+{
+    const struct
+    {
+        float fadeTime;
+        float readAt; // where the value during the delay comes from
+    } cases[] = { { 0.0f, 0.0f }, { -0.05f, 0.5f }, { 0.2f, 0.5f } };
+    for (const auto& c : cases)
+    {
+        LfoRig rig;
+        rig.set (SynthLfo::kFrequency, 2.0f);
+        rig.set (SynthLfo::kSyncType, 3.0f); // Sustain Envelope: reads the phase itself
+        rig.set (SynthLfo::kPhase, 0.5f);
+        rig.set (SynthLfo::kDelayTime, 0.1f);
+        rig.set (SynthLfo::kFadeTime, c.fadeTime);
+        rig.fire (2.0f);
+        ASSERT_NE (rig.shapeAt (0.0f), rig.shapeAt (0.5f));
+        for (int b = 0; b < 70; ++b) // 93 ms: still inside the delay
+            ASSERT_FLOAT_EQ (rig.block()[0], rig.shapeAt (c.readAt)) << "fade time " << c.fadeTime << ", block " << b;
+    }
+}
+
 TEST (LumaroLfo, ANegativeDelayStartsTheLfoBeforeTheNotesSample)
 {
     for (float delay : { 0.0f, -1.0f })

@@ -156,6 +156,36 @@ TEST (LumaroEnvelope, StageTimesAndShapes)
     }
 }
 
+// A bent stage follows (e^(P·t) − 1) / (e^P − 1) of its phase t: the attack
+// with P = −(attack power), the decay with P = decay power, from 1 down to
+// the sustain level.
+TEST (LumaroEnvelope, BentStagesFollowTheirExponentialCurve)
+{
+    const auto curve = [] (double t, double p) { return std::expm1 (p * t) / std::expm1 (p); };
+    for (float power : { -6.0f, -2.0f, 1.5f, 3.0f, 8.0f })
+    {
+        EnvelopeRig rig;                                // 48 kHz
+        rig.set (Envelope::kAttack, 128.0f / 48000.0f); // 128 samples
+        rig.set (Envelope::kAttackPower, power);
+        rig.set (Envelope::kDecay, 128.0f / 48000.0f);
+        rig.set (Envelope::kDecayPower, power);
+        rig.set (Envelope::kSustain, 0.25f);
+        rig.fire (2.0f, 0);
+        std::vector<float> out;
+        for (int b = 0; b < 3; ++b)
+            for (float v : rig.block (128))
+                out.push_back (v);
+        for (int k = 0; k < 128; k += 8)
+        {
+            const double t = k / 128.0;
+            EXPECT_NEAR (out[(size_t) k], curve (t, -power), 3.0e-3) << "attack, power " << power << ", sample " << k;
+            EXPECT_NEAR (out[(size_t) (128 + k)], 1.0 - 0.75 * curve (t, power), 3.0e-3)
+                << "decay, power " << power << ", sample " << k;
+        }
+        EXPECT_NEAR (out[300], 0.25f, 1e-4f) << "at the sustain level after the decay";
+    }
+}
+
 // With a hold time the attack's end enters the hold stage, which stays at 1
 // for its time, and only then the decay starts.
 TEST (LumaroEnvelope, AHoldTimeHoldsTheTopBeforeTheDecay)

@@ -77,6 +77,32 @@ TEST (LumaroRandomLfo, StereoLorenzSidesDiverge)
     EXPECT_NE (v[0], v[1]) << "equal start states are split";
 }
 
+// The Lorenz style integrates all three coordinates: from the state a new
+// random LFO starts in (z = 0, never restarted in synced mode) and from a
+// note-on's restart (z near 37.6) alike, x wanders over the attractor's wings
+// (roughly ±20) and the output stays finite and near 0 to 1.
+TEST (LumaroRandomLfo, LorenzWandersOverTheAttractorAndStaysBounded)
+{
+    for (bool noteOn : { false, true })
+    {
+        RandomRig rig (RandomLfo::kLorenzAttractor, false, 200.0f);
+        if (noteOn)
+            rig.fire (0);
+        float lowest = 1.0f, highest = 0.0f;
+        for (int b = 0; b < 750; ++b) // one second
+            for (const poly_float& v : rig.block())
+            {
+                ASSERT_TRUE (std::isfinite (v[0])) << "note-on " << noteOn << ", block " << b;
+                ASSERT_GE (v[0], -0.1f);
+                ASSERT_LE (v[0], 1.1f);
+                lowest = std::min (lowest, v[0]);
+                highest = std::max (highest, v[0]);
+            }
+        EXPECT_LT (lowest, 0.3f) << "x below -8, note-on " << noteOn;
+        EXPECT_GT (highest, 0.7f) << "x above 8, note-on " << noteOn;
+    }
+}
+
 TEST (LumaroRandomLfo, FreeNoteRestartWrapsOnePeriodAfterItsSample)
 {
     // 48 Hz at 48 kHz: one step every 1000 samples, counted from sample 32.

@@ -207,4 +207,96 @@ TEST_F (Layout, AudioCablesAreDrawnInTheSourceCardsColourAndHangDown)
     Theme::get().grid = true;
 }
 
+// Along its middle an audio cable is one unbroken stroke; a control cable is
+// dashes with the canvas showing between them.
+TEST_F (Layout, ControlCablesAreDashedAndAudioCablesSolid)
+{
+    const struct
+    {
+        const char *source, *output, *target, *input;
+        int y;
+        bool dashed;
+    } cases[] = { { "osc.basic", "audioOut", "io.audioOut", "audioIn", 0, false },
+                  { "util.testcanvas.absolute", "modOut", "util.testcanvas.conditional", "modIn", 350, true } };
+    for (const auto& c : cases)
+    {
+        const int from = rig.add (c.source, 0, c.y);
+        const int to = rig.add (c.target, 700, c.y);
+        ASSERT_TRUE (rig.processor.addCable (from, c.output, to, c.input)) << c.source;
+    }
+    rig.canvas.rebuildCards();
+    Theme::get().grid = false;
+    const auto image = rig.canvas.createComponentSnapshot (rig.canvas.getLocalBounds());
+    const auto background = Theme::get().colours[0];
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        juce::Point<float> from, to;
+        ASSERT_TRUE (rig.canvas.cableEndpoints (rig.processor.cables[i], from, to));
+        const auto path = PatchCanvas::makeCablePath (from, to);
+        const float length = path.getLength();
+        int samples = 0, showingCanvas = 0;
+        for (float along = 0.3f * length; along <= 0.7f * length; along += 0.5f, ++samples)
+        {
+            const auto p = path.getPointAlongPath (along);
+            const auto pixel = image.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y));
+            if (std::abs (pixel.getRed() - background.getRed()) <= 6
+                && std::abs (pixel.getGreen() - background.getGreen()) <= 6
+                && std::abs (pixel.getBlue() - background.getBlue()) <= 6)
+                ++showingCanvas;
+        }
+        if (cases[i].dashed)
+        {
+            EXPECT_GT (showingCanvas, samples / 5) << "gaps between the dashes";
+            EXPECT_LT (showingCanvas, samples * 7 / 10) << "dashes";
+        }
+        else
+            EXPECT_EQ (showingCanvas, 0) << "one stroke";
+    }
+    Theme::get().grid = true;
+}
+
+// The selected cable turns white at the cables' alpha; the selected link
+// turns opaque white, down to the dot at its end.
+TEST_F (Layout, SelectedCableAndLinkTurnWhite)
+{
+    const int osc = rig.add ("osc.basic", 0, 0);
+    const int out = rig.add ("io.audioOut", 700, 0);
+    ASSERT_TRUE (rig.processor.addCable (osc, "audioOut", out, "audioIn"));
+    const int lfo = rig.add ("util.lfo", 0, 350);
+    const int filter = rig.add ("filter.lowpass", 700, 350);
+    ASSERT_TRUE (rig.processor.addParamCable (lfo, "modOut", filter, "cutoff", 0.5f));
+    rig.canvas.rebuildCards();
+    Theme::get().grid = false;
+
+    juce::Point<float> from, to, linkFrom, linkEnd;
+    ASSERT_TRUE (rig.canvas.cableEndpoints (rig.processor.cables[0], from, to));
+    ASSERT_TRUE (rig.canvas.linkEndpoints (rig.processor.paramCables[0], linkFrom, linkEnd));
+    const auto cable = PatchCanvas::makeCablePath (from, to);
+    const auto mid = cable.getPointAlongPath (cable.getLength() * 0.5f);
+    const auto background = Theme::get().colours[0];
+    const auto white = juce::Colour (0xffffffff);
+
+    for (bool selected : { false, true })
+    {
+        rig.canvas.setSelectedCable (selected ? 0 : -1);
+        rig.canvas.setSelectedLink (selected ? 0 : -1);
+        const auto image = rig.canvas.createComponentSnapshot (rig.canvas.getLocalBounds());
+        const auto onCable = image.getPixelAt (juce::roundToInt (mid.x), juce::roundToInt (mid.y));
+        const auto base =
+            selected ? white : PatchCanvas::cardColour (*rig.processor.findModule (osc));
+        const auto expected = background.overlaidWith (base.withAlpha ((juce::uint8) 0xeb));
+        EXPECT_NEAR (onCable.getRed(), expected.getRed(), 24) << selected;
+        EXPECT_NEAR (onCable.getGreen(), expected.getGreen(), 24) << selected;
+        EXPECT_NEAR (onCable.getBlue(), expected.getBlue(), 24) << selected;
+
+        const auto dot = image.getPixelAt (juce::roundToInt (linkEnd.x), juce::roundToInt (linkEnd.y));
+        if (selected)
+            EXPECT_EQ (dot.getARGB(), white.getARGB());
+        else
+            EXPECT_NE (dot.getARGB(), white.getARGB());
+    }
+    Theme::get().grid = true;
+}
+
 } // namespace

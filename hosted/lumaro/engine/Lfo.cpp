@@ -46,7 +46,9 @@ SynthLfo::Controls SynthLfo::readControls() const
     {
         c.frequency[i] = finiteOr (freq[i], 0.0f);
         c.offset[i] = finiteOr (phaseIn[i], 0.0f) + finiteOr (spread[i], 0.0f) * kStereoSign[i];
-        c.fadeTime[i] = std::max (finiteOr (fadeIn[i], 0.0f), 0.0f);
+        // Only exactly 0 skips the fade; a time modulated below zero fades
+        // in within a sample once the delay is over.
+        c.fadeTime[i] = finiteOr (fadeIn[i], 0.0f);
         c.smoothTime[i] = finiteOr (smoothIn[i], 0.0f);
         // A delay modulated below zero moves the delay end before the note.
         c.delay[i] = finiteOr (delayIn[i], 0.0f);
