@@ -238,6 +238,47 @@ TEST (Keyboard, ShiftDragZoomsAndSettles)
     EXPECT_EQ (settled, 1);
 }
 
+// Shift with the wheel zooms by exp(1.2 d) about the pointer, d being the
+// larger of the two wheel axes; the plain wheel leaves the zoom; a magnify
+// gesture zooms by its scale.
+TEST (Keyboard, ShiftWheelAndMagnifyZoomAboutThePointer)
+{
+    KeyboardRig k;
+    auto& keys = k.keys;
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const juce::Point<float> at (420.0f, 60.0f);
+    auto wheel = [] (float x, float y) {
+        juce::MouseWheelDetails w {};
+        w.deltaX = x;
+        w.deltaY = y;
+        return w;
+    };
+    struct Case
+    {
+        float dx, dy, expected;
+    };
+    for (auto c : { Case { 0.0f, 0.5f, std::exp (0.6f) }, Case { 0.1f, -0.25f, std::exp (-0.3f) },
+                    Case { 0.4f, 0.1f, std::exp (0.48f) } })
+    {
+        k.rig.p().keyboardZoom = 1.0f;
+        keys.setZoomAnchored (1.0f, 0.0f, 36.0f);
+        const float keyUnder = keys.keyAt (at.x);
+        keys.mouseWheelMove (mouseEvent (keys, at, at, shift), wheel (c.dx, c.dy));
+        EXPECT_NEAR (k.rig.p().keyboardZoom, c.expected, 1.0e-4f) << c.dx << " " << c.dy;
+        EXPECT_NEAR (keys.keyAt (at.x), keyUnder, 1.0f) << "the key under the pointer stays";
+    }
+
+    k.rig.p().keyboardZoom = 1.5f;
+    keys.mouseWheelMove (mouseEvent (keys, at, at, {}), wheel (0.0f, 0.5f));
+    EXPECT_FLOAT_EQ (k.rig.p().keyboardZoom, 1.5f) << "the plain wheel scrolls";
+
+    keys.mouseMagnify (mouseEvent (keys, at, at, {}), 2.0f);
+    EXPECT_FLOAT_EQ (k.rig.p().keyboardZoom, 3.0f);
+    keys.mouseMagnify (mouseEvent (keys, at, at, {}), 0.01f);
+    EXPECT_FLOAT_EQ (k.rig.p().keyboardZoom, 0.35f);
+    EXPECT_TRUE (k.sent.empty()) << "a zoom plays nothing";
+}
+
 //==============================================================================
 TEST (KeyboardControls, HeightHandleAndZoomToggle)
 {
