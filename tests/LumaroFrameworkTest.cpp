@@ -402,6 +402,48 @@ TEST (LumaroOperators, GainsRamps)
         EXPECT_FLOAT_EQ (sum.outputBuffer()[k][0], 0.125f * (float) (k + 1) + 0.25f);
 }
 
+// Width mode mixes each stereo pair with its swapped self by cos and sin of
+// pi/4 (1 - amount); rotation mode turns the pair by 2 pi amount, right into
+// left; the coefficients ramp over the block from the previous block's.
+TEST (LumaroOperators, StereoEncoderWidthAndRotation)
+{
+    const poly_float pairs (0.3f, -0.7f, 0.2f, 0.9f);
+    auto settled = [&pairs] (float amountValue, float modeValue) {
+        StereoEncoder encoder;
+        Source stereo (0.0f), amount (amountValue, true), mode (modeValue, true);
+        stereo.value = pairs;
+        stereo.fill (8);
+        encoder.plug (&stereo, StereoEncoder::kAudio);
+        encoder.plug (&amount, StereoEncoder::kAmount);
+        encoder.plug (&mode, StereoEncoder::kMode);
+        encoder.process (8);
+        encoder.process (8);
+        return encoder.outputBuffer()[7];
+    };
+    const float mono = 0.70710677f;
+    expectLanes (settled (0.0f, 0.0f), (0.3f - 0.7f) * mono, (0.3f - 0.7f) * mono, (0.2f + 0.9f) * mono,
+                 (0.2f + 0.9f) * mono);
+    expectLanes (settled (0.25f, 1.0f), 0.7f, 0.3f, -0.9f, 0.2f);
+    expectLanes (settled (0.5f, 1.0f), -0.3f, 0.7f, -0.2f, -0.9f);
+    expectLanes (settled (1.0f, 1.0f), 0.3f, -0.7f, 0.2f, 0.9f);
+
+    // A fresh encoder ramps from zero coefficients to cos (pi/8), sin (pi/8).
+    StereoEncoder encoder;
+    Source stereo (0.0f), amount (0.5f, true);
+    stereo.value = pairs;
+    stereo.fill (4);
+    encoder.plug (&stereo, StereoEncoder::kAudio);
+    encoder.plug (&amount, StereoEncoder::kAmount);
+    encoder.process (4);
+    const float c = std::cos (0.39269908f), sn = std::sin (0.39269908f);
+    for (int k = 0; k < 4; ++k)
+    {
+        const float r = (float) (k + 1) / 4.0f;
+        expectLanes (encoder.outputBuffer()[k], r * (c * 0.3f - sn * 0.7f), r * (-c * 0.7f + sn * 0.3f),
+                     r * (c * 0.2f + sn * 0.9f), r * (c * 0.9f + sn * 0.2f));
+    }
+}
+
 TEST (LumaroOperators, TempoChooserPinnedValues)
 {
     struct Case
