@@ -444,6 +444,40 @@ TEST (LumaroOperators, StereoEncoderWidthAndRotation)
     }
 }
 
+// A control-rate fraction ramps over the block from the last block's
+// fraction, and from its new value at once where a voice starts; an
+// audio-rate fraction is read sample by sample.
+TEST (LumaroOperators, InterpolateRampsAControlRateFraction)
+{
+    Source from (1.0f), to (3.0f), fraction (0.5f, true), reset (0.0f, true);
+    Interpolate blend;
+    blend.plug (&from, Interpolate::kFrom);
+    blend.plug (&to, Interpolate::kTo);
+    blend.plug (&fraction, Interpolate::kFraction);
+    blend.plug (&reset, Interpolate::kReset);
+    blend.process (4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (blend.outputBuffer()[k][0], 1.0f + 2.0f * 0.5f * (float) (k + 1) / 4.0f) << k;
+    blend.process (4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (blend.outputBuffer()[k][0], 2.0f) << "settled at the fraction";
+
+    fraction.value = 1.0f;
+    fraction.process (1);
+    reset.output()->trigger (poly_lane_mask::all(), 2.0f, poly_lane_int (0));
+    blend.process (4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (blend.outputBuffer()[k][0], 3.0f) << "a starting voice takes the new fraction at once";
+
+    Source perSample (0.0f);
+    for (int k = 0; k < 4; ++k)
+        perSample.outputBuffer()[k] = 0.25f * (float) k;
+    blend.plug (&perSample, Interpolate::kFraction);
+    blend.process (4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (blend.outputBuffer()[k][0], 1.0f + 2.0f * 0.25f * (float) k) << k;
+}
+
 TEST (LumaroOperators, TempoChooserPinnedValues)
 {
     struct Case
