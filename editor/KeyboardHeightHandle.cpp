@@ -32,5 +32,7 @@ void KeyboardHeightHandle::paint (juce::Graphics& g)
 {
     const bool active = isMouseOverOrDragging();
     g.setColour (juce::Colour (active ? 0xff4fc3f7 : 0xd94fc3f7));
-    g.fillRoundedRectangle ((float) (getWidth() - 56) / 2.0f, (float) (getHeight() - 8) / 2.0f, 56.0f, 8.0f, 4.0f);
+    // The grip's own height: the member `getHeight` is the keyboard's.
+    const int h = juce::Component::getHeight();
+    g.fillRoundedRectangle ((float) (getWidth() - 56) / 2.0f, (float) (h - 8) / 2.0f, 56.0f, 8.0f, 4.0f);
 }

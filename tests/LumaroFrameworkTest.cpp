@@ -455,6 +455,82 @@ TEST (LumaroOperators, GainsRamps)
         EXPECT_FLOAT_EQ (sum.outputBuffer()[k][0], 0.125f * (float) (k + 1) + 0.25f);
 }
 
+// Width mode mixes each stereo pair with its swapped self by cos and sin of
+// pi/4 (1 - amount); rotation mode turns the pair by 2 pi amount, right into
+// left; the coefficients ramp over the block from the previous block's.
+TEST (LumaroOperators, StereoEncoderWidthAndRotation)
+{
+    const poly_float pairs (0.3f, -0.7f, 0.2f, 0.9f);
+    auto settled = [&pairs] (float amountValue, float modeValue) {
+        StereoEncoder encoder;
+        Source stereo (0.0f), amount (amountValue, true), mode (modeValue, true);
+        stereo.value = pairs;
+        stereo.fill (8);
+        encoder.plug (&stereo, StereoEncoder::kAudio);
+        encoder.plug (&amount, StereoEncoder::kAmount);
+        encoder.plug (&mode, StereoEncoder::kMode);
+        encoder.process (8);
+        encoder.process (8);
+        return encoder.outputBuffer()[7];
+    };
+    const float mono = 0.70710677f;
+    expectLanes (settled (0.0f, 0.0f), (0.3f - 0.7f) * mono, (0.3f - 0.7f) * mono, (0.2f + 0.9f) * mono,
+                 (0.2f + 0.9f) * mono);
+    expectLanes (settled (0.25f, 1.0f), 0.7f, 0.3f, -0.9f, 0.2f);
+    expectLanes (settled (0.5f, 1.0f), -0.3f, 0.7f, -0.2f, -0.9f);
+    expectLanes (settled (1.0f, 1.0f), 0.3f, -0.7f, 0.2f, 0.9f);
+
+    // A fresh encoder ramps from zero coefficients to cos (pi/8), sin (pi/8).
+    StereoEncoder encoder;
+    Source stereo (0.0f), amount (0.5f, true);
+    stereo.value = pairs;
+    stereo.fill (4);
+    encoder.plug (&stereo, StereoEncoder::kAudio);
+    encoder.plug (&amount, StereoEncoder::kAmount);
+    encoder.process (4);
+    const float c = std::cos (0.39269908f), sn = std::sin (0.39269908f);
+    for (int k = 0; k < 4; ++k)
+    {
+        const float r = (float) (k + 1) / 4.0f;
+        expectLanes (encoder.outputBuffer()[k], r * (c * 0.3f - sn * 0.7f), r * (-c * 0.7f + sn * 0.3f),
+                     r * (c * 0.2f + sn * 0.9f), r * (c * 0.9f + sn * 0.2f));
+    }
+}
+
+// A control-rate fraction ramps over the block from the last block's
+// fraction, and from its new value at once where a voice starts; an
+// audio-rate fraction is read sample by sample.
+TEST (LumaroOperators, InterpolateRampsAControlRateFraction)
+{
+    Source from (1.0f), to (3.0f), fraction (0.5f, true), reset (0.0f, true);
+    Interpolate blend;
+    blend.plug (&from, Interpolate::kFrom);
+    blend.plug (&to, Interpolate::kTo);
+    blend.plug (&fraction, Interpolate::kFraction);
+    blend.plug (&reset, Interpolate::kReset);
+    blend.process (4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (blend.outputBuffer()[k][0], 1.0f + 2.0f * 0.5f * (float) (k + 1) / 4.0f) << k;
+    blend.process (4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (blend.outputBuffer()[k][0], 2.0f) << "settled at the fraction";
+
+    fraction.value = 1.0f;
+    fraction.process (1);
+    reset.output()->trigger (poly_lane_mask::all(), 2.0f, poly_lane_int (0));
+    blend.process (4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (blend.outputBuffer()[k][0], 3.0f) << "a starting voice takes the new fraction at once";
+
+    Source perSample (0.0f);
+    for (int k = 0; k < 4; ++k)
+        perSample.outputBuffer()[k] = 0.25f * (float) k;
+    blend.plug (&perSample, Interpolate::kFraction);
+    blend.process (4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (blend.outputBuffer()[k][0], 1.0f + 2.0f * 0.25f * (float) k) << k;
+}
+
 TEST (LumaroOperators, TempoChooserPinnedValues)
 {
     struct Case

@@ -317,6 +317,25 @@ TEST (LumaroVoiceHandler, HeldKeysAndPedalsAtTheirEdges)
         EXPECT_EQ (states (rig, 60), (std::multiset<int> { Voice::kReleased })) << "only the sustain flag keeps a voice at note off";
     }
     {
+        SCOPED_TRACE ("the sostenuto pedal under the sustain pedal");
+        Rig rig;
+        rig.handler.noteOn (60, 1.0f, 0, 0);
+        rig.block();
+        rig.handler.sostenutoOn (0); // 60 is down: it is kept from a later sustain release
+        rig.handler.sustainOn (0);
+        rig.handler.noteOn (62, 1.0f, 0, 0);
+        rig.block();
+        rig.handler.noteOff (60, 0.5f, 0, 0);
+        rig.handler.noteOff (62, 0.5f, 0, 0);
+        EXPECT_EQ (states (rig, 60), (std::multiset<int> { Voice::kSustained }));
+        EXPECT_EQ (states (rig, 62), (std::multiset<int> { Voice::kSustained }));
+        rig.handler.sustainOff (3, 0);
+        EXPECT_EQ (states (rig, 60), (std::multiset<int> { Voice::kSustained })) << "held by the sostenuto pedal";
+        EXPECT_EQ (states (rig, 62), (std::multiset<int> { Voice::kReleased })) << "pressed after the sostenuto pedal";
+        rig.handler.sostenutoOff (4, 0);
+        EXPECT_EQ (states (rig, 60), (std::multiset<int> { Voice::kReleased })) << "the sustain pedal is up by now";
+    }
+    {
         SCOPED_TRACE ("all notes off on one channel");
         Rig rig;
         rig.handler.noteOn (60, 1.0f, 0, 3);

@@ -189,3 +189,60 @@ TEST (EditorLayout, ToolbarFadeColours)
     }
     theme.resetToDefaults();
 }
+
+// The strip's own ground: the sidebar colour at alpha 0xdd (the own palette's
+// opaque black as dark brown); the skeuomorphic style adds a light top row
+// and a dark bottom row; the glass style a light bottom row.
+TEST (EditorLayout, ToolbarStripGround)
+{
+    struct Case
+    {
+        bool glass, skeuomorphic;
+        juce::uint32 sidebar;
+        juce::Colour middle, top, bottom;
+    };
+    // Painted over opaque black, as the strip lies over the editor's ground.
+    const auto under = juce::Colours::black;
+    const auto ground = [under] (juce::uint32 rgb) { return under.overlaidWith (juce::Colour (rgb).withAlpha ((juce::uint8) 0xdd)); };
+    const auto brown = ground (0xff141210);
+    const auto glassGround = under.overlaidWith (juce::Colour (0x8c0c482e)).overlaidWith (juce::Colour (0x12ffffff));
+    const Case cases[] = {
+        { false, false, 0xff000000, brown, brown, brown },
+        { false, false, 0xff203040, ground (0xff203040), ground (0xff203040), ground (0xff203040) },
+        { false, true, 0xff000000, brown,
+          brown.overlaidWith (juce::Colour (0x26ffffff)).overlaidWith (juce::Colour (0x2effffff)),
+          brown.overlaidWith (juce::Colour (0x59000000)) },
+        // The glass gradient runs from alpha 0x24 at the top to 0x05 at the foot (about 0x0c at y = 30).
+        { true, false, 0xff0c482e, glassGround.overlaidWith (juce::Colour (0x0cffffff)),
+          glassGround.overlaidWith (juce::Colour (0x24ffffff)),
+          glassGround.overlaidWith (juce::Colour (0x06ffffff)).overlaidWith (juce::Colour (0x42ffffff)) },
+    };
+    auto& theme = Theme::get();
+    for (const auto& c : cases)
+    {
+        theme.resetToDefaults();
+        theme.glass = c.glass;
+        theme.skeuomorphic = c.skeuomorphic;
+        (c.glass ? theme.glassColours : theme.colours)[(size_t) ThemeColour::sidebar] = juce::Colour (c.sidebar);
+
+        BrimvaleZuzaderAudioProcessorEditor::ToolbarStrip strip;
+        strip.setSize (240, 38);
+        juce::Image image (juce::Image::ARGB, 240, 38, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (under);
+            strip.paint (g);
+        }
+        const std::pair<int, juce::Colour> rows[] = { { 30, c.middle }, { 0, c.top }, { 37, c.bottom } };
+        for (auto [y, want] : rows)
+        {
+            const auto seen = image.getPixelAt (120, y);
+            const auto where = juce::String::toHexString ((int) c.sidebar) + " glass " + juce::String ((int) c.glass)
+                               + " skeuo " + juce::String ((int) c.skeuomorphic) + " y " + juce::String (y);
+            EXPECT_NEAR (seen.getRed(), want.getRed(), 3) << where;
+            EXPECT_NEAR (seen.getGreen(), want.getGreen(), 3) << where;
+            EXPECT_NEAR (seen.getBlue(), want.getBlue(), 3) << where;
+        }
+    }
+    theme.resetToDefaults();
+}

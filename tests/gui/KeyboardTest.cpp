@@ -238,6 +238,47 @@ TEST (Keyboard, ShiftDragZoomsAndSettles)
     EXPECT_EQ (settled, 1);
 }
 
+// Shift with the wheel zooms by exp(1.2 d) about the pointer, d being the
+// larger of the two wheel axes; the plain wheel leaves the zoom; a magnify
+// gesture zooms by its scale.
+TEST (Keyboard, ShiftWheelAndMagnifyZoomAboutThePointer)
+{
+    KeyboardRig k;
+    auto& keys = k.keys;
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const juce::Point<float> at (420.0f, 60.0f);
+    auto wheel = [] (float x, float y) {
+        juce::MouseWheelDetails w {};
+        w.deltaX = x;
+        w.deltaY = y;
+        return w;
+    };
+    struct Case
+    {
+        float dx, dy, expected;
+    };
+    for (auto c : { Case { 0.0f, 0.5f, std::exp (0.6f) }, Case { 0.1f, -0.25f, std::exp (-0.3f) },
+                    Case { 0.4f, 0.1f, std::exp (0.48f) } })
+    {
+        k.rig.p().keyboardZoom = 1.0f;
+        keys.setZoomAnchored (1.0f, 0.0f, 36.0f);
+        const float keyUnder = keys.keyAt (at.x);
+        keys.mouseWheelMove (mouseEvent (keys, at, at, shift), wheel (c.dx, c.dy));
+        EXPECT_NEAR (k.rig.p().keyboardZoom, c.expected, 1.0e-4f) << c.dx << " " << c.dy;
+        EXPECT_NEAR (keys.keyAt (at.x), keyUnder, 1.0f) << "the key under the pointer stays";
+    }
+
+    k.rig.p().keyboardZoom = 1.5f;
+    keys.mouseWheelMove (mouseEvent (keys, at, at, {}), wheel (0.0f, 0.5f));
+    EXPECT_FLOAT_EQ (k.rig.p().keyboardZoom, 1.5f) << "the plain wheel scrolls";
+
+    keys.mouseMagnify (mouseEvent (keys, at, at, {}), 2.0f);
+    EXPECT_FLOAT_EQ (k.rig.p().keyboardZoom, 3.0f);
+    keys.mouseMagnify (mouseEvent (keys, at, at, {}), 0.01f);
+    EXPECT_FLOAT_EQ (k.rig.p().keyboardZoom, 0.35f);
+    EXPECT_TRUE (k.sent.empty()) << "a zoom plays nothing";
+}
+
 //==============================================================================
 TEST (KeyboardControls, HeightHandleAndZoomToggle)
 {
@@ -268,4 +309,44 @@ TEST (KeyboardControls, HeightHandleAndZoomToggle)
     EXPECT_EQ (toggled, 0) << "released outside";
     toggle.mouseUp (mouseEvent (toggle, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
     EXPECT_EQ (toggled, 1);
+
+    // Not hovered: the grip in its dim cyan; the pill filled cyan when on and
+    // dark when off, its double arrow dark on the cyan and cyan on the dark.
+    const auto paintedAt = [] (juce::Component& c, std::initializer_list<juce::Point<int>> points) {
+        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            c.paint (g);
+        }
+        std::vector<juce::Colour> seen;
+        for (auto p : points)
+            seen.push_back (image.getPixelAt (p.x, p.y));
+        return seen;
+    };
+    const auto near = [] (juce::Colour seen, juce::Colour want) {
+        return std::abs (seen.getAlpha() - want.getAlpha()) <= 3 && std::abs (seen.getRed() - want.getRed()) <= 3
+               && std::abs (seen.getGreen() - want.getGreen()) <= 3 && std::abs (seen.getBlue() - want.getBlue()) <= 3;
+    };
+    // Centred in the grip itself, whatever height the keyboard has.
+    handle.setSize (100, 20);
+    for (const int keyboardHeight : { 0, 300 })
+    {
+        handle.getHeight = [keyboardHeight] { return keyboardHeight; };
+        const auto seen = paintedAt (handle, { { 50, 10 }, { 50, 3 } });
+        EXPECT_TRUE (near (seen[0], juce::Colour (0xd94fc3f7))) << keyboardHeight;
+        EXPECT_EQ (seen[1].getAlpha(), 0) << "8 pixels high, centred";
+    }
+
+    toggle.setSize (40, 20);
+    for (const bool on : { true, false })
+    {
+        toggle.isOn = [on] { return on; };
+        const auto seen = paintedAt (toggle, { { 20, 10 }, { 12, 10 } });
+        const auto pill = on ? juce::Colour (0xff4fc3f7).withAlpha (0.88f) : juce::Colour (0xcc15191f);
+        EXPECT_TRUE (near (seen[0], pill)) << on << " " << seen[0].toDisplayString (true);
+        if (on)
+            EXPECT_LT (seen[1].getRed() + 20, seen[0].getRed()) << "a dark arrow on the cyan";
+        else
+            EXPECT_GT (seen[1].getBlue(), seen[0].getBlue() + 20) << "a cyan arrow on the dark";
+    }
 }

@@ -58,6 +58,16 @@ TEST (RenderDialog, OpensWithItsDefaultsAndClosesOnASecondPress)
         EXPECT_EQ (panel.rateBox.getSelectedId(), 2);
         EXPECT_FALSE (panel.tempoSlider.isEnabled());
         EXPECT_TRUE (panel.getBounds().getWidth() <= 440 && panel.getBounds().getHeight() <= 300);
+        for (juce::Component* c : std::initializer_list<juce::Component*> {
+                 &panel.wavButton, &panel.flacButton, &panel.eachButton, &panel.allButton, &panel.tempoSlider,
+                 &panel.rateBox, &panel.renderButton, &panel.cancelButton })
+            EXPECT_TRUE (c->isVisible() && c->getParentComponent() == &panel) << c->getName();
+        // The bar sits where the tempo-mode buttons are: shown now it would hide them.
+        EXPECT_EQ (panel.progressBar.getParentComponent(), &panel);
+        EXPECT_FALSE (panel.progressBar.isVisible());
+        EXPECT_TRUE (panel.progressBar.getBounds().intersects (panel.eachButton.getBounds()));
+        EXPECT_EQ (panel.eachButton.getTooltip(), "Every Piano Roll plays at the tempo it is set to");
+        EXPECT_EQ (panel.allButton.getTooltip(), "Every Piano Roll plays at the tempo set here");
 
         panel.allButton.setToggleState (true, juce::sendNotificationSync);
         panel.updateSummary();
