@@ -461,6 +461,34 @@ TEST (AnalogEg, AttackReachesTopInTheSetTimeAndDecayAndReleaseGoNinetyNinePercen
     EXPECT_DOUBLE_EQ (eg->getReleaseSeconds(), 400.0 * 0.002 + 0.05);
 }
 
+// Delay 10 ms keeps the output at 0 for 480 samples at 48 kHz; Hold 20 ms
+// keeps it at exactly 1 for 960 samples after the attack before the decay.
+TEST (AnalogEg, DelayWaitsAtZeroAndHoldStaysAtTheTop)
+{
+    ModuleDriver eg ("util.analogeg", rate);
+    eg.set ("delay", 10.0f);
+    eg.set ("attack", 1.0f);
+    eg.set ("hold", 20.0f);
+    eg.set ("decay", 100.0f);
+    eg.set ("sustain", 0.5f);
+    eg->noteOn (0, 60, false);
+    const auto y = eg.runVoice (0, 4800);
+
+    int silent = 0;
+    while (silent < (int) y.size() && y[(size_t) silent] == 0.0f)
+        ++silent;
+    EXPECT_NEAR (silent, 0.010 * rate, 1.0);
+
+    const auto top = std::find (y.begin(), y.end(), 1.0f);
+    ASSERT_NE (top, y.end());
+    EXPECT_NEAR (std::distance (y.begin() + silent, top), 0.001 * rate, 2.0); // the attack takes its 1 ms
+    const auto held = std::find_if (top, y.end(), [] (float v) { return v != 1.0f; });
+    EXPECT_NEAR (std::distance (top, held), 0.020 * rate, 2.0);
+    ASSERT_NE (held, y.end());
+    EXPECT_LT (*held, 1.0f); // then the decay falls towards Sustain
+    EXPECT_GT (*held, 0.5f);
+}
+
 TEST (AnalogEg, VelocityAmountScalesTheEnvelope)
 {
     for (float amount : { 0.0f, 100.0f })
