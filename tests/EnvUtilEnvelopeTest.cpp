@@ -769,6 +769,28 @@ TEST (SampleHold, SelfClockedRandomAndGlide)
     }
 }
 
+// The glide is a one-pole with Glide as its time constant: one constant after
+// an edge the output has covered 1 - 1/e of the step, five constants nearly all.
+TEST (SampleHold, GlideTimeConstantIsTheGlideTime)
+{
+    for (const double rate : { 48000.0, 96000.0 })
+        for (const float glideMs : { 10.0f, 100.0f })
+        {
+            ModuleRig rig ("util.samplehold", rate);
+            rig.connect ("sigIn").connect ("clockIn").set ("glide", glideMs);
+            rig.input ("sigIn").left = 1.0f;
+            rig.input ("clockIn").left = 1.0f;
+            const int tau = (int) std::lround (glideMs * 0.001 * rate);
+            float out = 0.0f;
+            for (int i = 0; i < tau; ++i)
+                out = rig.step().left;
+            EXPECT_NEAR (out, 1.0 - std::exp (-1.0), 2.0e-3) << rate << " Hz, " << glideMs << " ms";
+            for (int i = tau; i < 5 * tau; ++i)
+                out = rig.step().left;
+            EXPECT_NEAR (out, 1.0 - std::exp (-5.0), 2.0e-3) << rate << " Hz, " << glideMs << " ms";
+        }
+}
+
 // A held value lasts until the next edge and a glide feeds on its own
 // output, so a sampled NaN or infinity would stay there: it is held as 0,
 // and with or without glide the next finite sample is taken up again.

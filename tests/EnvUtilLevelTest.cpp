@@ -415,6 +415,25 @@ TEST (StereoWidth, HaasDelaysTheRightChannel)
     EXPECT_NEAR (small.out[0].right, 1.0f, 1.0e-5f);
 }
 
+// After a reset the Haas time glides up from 0 with a 10 ms time constant. A
+// rising ramp on both channels reads the delay straight off the output: the
+// interpolated right channel lags the input by the current time in samples.
+TEST (StereoWidth, HaasGlidesFromZeroWithATenMillisecondConstant)
+{
+    ModuleRig rig ("fx.stereowidth", 48000.0);
+    rig.set ("haas", 10.0f);
+    rig.module->reset();
+    const double a = 1.0 - std::exp (-1.0 / 480.0);
+    for (int n = 0; n <= 4800; ++n)
+    {
+        rig.in[0] = { (float) n, (float) n };
+        rig.step();
+        const double expectedMs = 10.0 * (1.0 - std::pow (1.0 - a, n + 1));
+        if (n == 480 || n == 1440 || n == 4800)
+            EXPECT_NEAR (((double) n - rig.out[0].right) / 48.0, expectedMs, 0.02) << "sample " << n;
+    }
+}
+
 TEST (StereoWidth, BassMonoRemovesLowSide)
 {
     auto sideLevel = [] (float freq) {
@@ -471,6 +490,32 @@ TEST (Tuner, PassesThroughAndCapturesTheNewestSamples)
     for (int k = 0; k < 10; ++k)
         EXPECT_EQ (copy[(size_t) (4086 + k)], (float) k + 1.0f);
     EXPECT_EQ (copy[4085], 0.0f);
+}
+
+// A reset empties the ring: the display's next copy is silent until new samples arrive.
+TEST (Tuner, AResetClearsTheCapturedSamples)
+{
+    ModuleRig rig ("util.tuner");
+    auto* tuner = dynamic_cast<TunerModule*> (rig.module.get());
+    ASSERT_NE (tuner, nullptr);
+    for (int i = 0; i < 5000; ++i)
+    {
+        rig.in[0] = { 0.5f, 0.25f };
+        rig.step();
+    }
+    std::vector<float> copy (4096, 0.0f);
+    tuner->copyLatest (copy.data(), 4096);
+    EXPECT_FLOAT_EQ (copy.back(), 0.375f);
+
+    rig.module->reset();
+    tuner->copyLatest (copy.data(), 4096);
+    for (float v : copy)
+        ASSERT_EQ (v, 0.0f);
+    rig.in[0] = { 1.0f, 1.0f };
+    rig.step();
+    tuner->copyLatest (copy.data(), 4096);
+    EXPECT_EQ (copy[4095], 1.0f);
+    EXPECT_EQ (copy[4094], 0.0f);
 }
 
 TEST (WaveformViewer, TriggerFindsTheRisingCrossing)
