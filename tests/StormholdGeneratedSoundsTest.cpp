@@ -5,6 +5,7 @@
 
 #include "StormholdTestRig.h"
 #include "hosted/stormhold/engine/FactorySounds.h"
+#include "hosted/stormhold/engine/GeneratorRecipes.h"
 #include "hosted/stormhold/engine/SoundGenerator.h"
 
 #include <gtest/gtest.h>
@@ -1446,6 +1447,38 @@ TEST_F (StormholdRolledSounds, LeadsHoldTheirVoicingAndGlideMacro)
 
 //==============================================================================
 // The shared pieces the recipes are made of, and the genre accents.
+// A recipe takes its draws in the order its steps name them, also where one
+// call takes several: Sub Bass decides Filter 1's type (60 % Lowpass 4)
+// before it draws the cutoff, and the resonance after both.
+TEST (StormholdRecipePieces, ARecipeDrawsInTheOrderOfItsSteps)
+{
+    int lowpass4 = 0;
+    for (std::uint32_t seed = 1; seed <= 64; ++seed)
+    {
+        Patch p;
+        sh::GeneratorRandom r (seed);
+        sh::recipe::subBass ({ &p, &r, 0 });
+
+        sh::GeneratorRandom q (seed);
+        q.pick ({ 5, 6, 6 }); // Osc 1 slot
+        if (q.chance (0.45f)) // Osc 2: offset, slot, amp, position
+        {
+            q.pick ({ 0, -12 });
+            sh::recipe::pickSoftTable (q);
+            q.range (0.15f, 0.35f);
+            q.range (0.1f, 0.6f);
+        }
+        const int type = q.chance (0.6f) ? 1 : 2; // Lowpass 4, else Lowpass 2
+        q.range (180.0f, 600.0f);                 // cutoff
+        const float resonance = q.range (0.0f, 0.2f);
+        EXPECT_EQ (p.filterType[0], type) << "seed " << seed;
+        EXPECT_FLOAT_EQ (p.knobs[knob::filter1Cutoff + 2], resonance) << "seed " << seed;
+        lowpass4 += type == 1 ? 1 : 0;
+    }
+    EXPECT_GT (lowpass4, 0);
+    EXPECT_LT (lowpass4, 64);
+}
+
 TEST (StormholdRecipePieces, TablePickersDrawTheirSlotsByWeight)
 {
     using Picker = int (*) (sh::GeneratorRandom&);

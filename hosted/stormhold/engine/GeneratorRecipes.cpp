@@ -405,7 +405,11 @@ void subBass (const RecipeContext& c)
         o.position = r.range (0.1f, 0.6f);
         oscillator (c, 2, o);
     }
-    filter1 (c, r.chance (0.6f) ? filter::lp4 : filter::lp2, r.range (180.0f, 600.0f), 0.0f);
+    {
+        const auto type = r.chance (0.6f) ? filter::lp4 : filter::lp2;
+        const auto cutoff = r.range (180.0f, 600.0f);
+        filter1 (c, type, cutoff, 0.0f);
+    }
     set (c, knob::filter1Cutoff + 2, r.range (0.0f, 0.2f));
     filterDefaults (c);
     makeMonoVoice (c);
@@ -414,8 +418,12 @@ void subBass (const RecipeContext& c)
     if (c.genre == 7 || r.chance (0.35f))
         envTwoPitchDrop (c, 0.3f, 0.45f, 0.05f, 0.15f);
     if (r.chance (0.5f))
-        effect (c, 0, r.pick ({ fx::brightTube, fx::classicTube, fx::tubeTube }), r.range (0.2f, 0.45f),
-                r.range (0.3f, 0.6f), 0.5f, 0.5f);
+    {
+        const auto type = r.pick ({ fx::brightTube, fx::classicTube, fx::tubeTube });
+        const auto amount = r.range (0.2f, 0.45f);
+        const auto mix = r.range (0.3f, 0.6f);
+        effect (c, 0, type, amount, mix, 0.5f, 0.5f);
+    }
     macro (c, 1, "Drive");
     macroRoute (c, 1, knob::insert1Knob1 + 1, 1, 0.4f);
     macro (c, 2, "Harmonics");
@@ -440,7 +448,8 @@ void analogBass (const RecipeContext& c)
     }
     {
         Osc o;
-        o.pitch = (float) r.pick ({ -12, -24, 0 }) + r.range (-0.12f, 0.12f);
+        const float interval = (float) r.pick ({ -12, -24, 0 }); // drawn before the offset
+        o.pitch = interval + r.range (-0.12f, 0.12f);
         o.slot = pickAnalogTable (r);
         o.amp = r.range (0.35f, 0.7f);
         o.position = r.unit();
@@ -507,8 +516,12 @@ void digitalBass (const RecipeContext& c)
     route (c, oscKnob (1, knob::oscPosition), 1, mod5, r.range (0.1f, 0.3f));
     makeMonoVoice (c);
     addInsertDrive (c, 0.2f, 0.5f);
-    effect (c, 0, r.pick ({ fx::brightTube, fx::tubeTube, fx::dimension }), r.range (0.25f, 0.5f), r.range (0.3f, 0.6f),
-            0.5f, 0.5f);
+    {
+        const auto type = r.pick ({ fx::brightTube, fx::tubeTube, fx::dimension });
+        const auto amount = r.range (0.25f, 0.5f);
+        const auto mix = r.range (0.3f, 0.6f);
+        effect (c, 0, type, amount, mix, 0.5f, 0.5f);
+    }
     addStandardMacros (c, -1);
     macro (c, 3, "Timbre");
     macroRoute (c, 3, oscKnob (1, knob::oscPosition), 2, 0.5f);
@@ -529,7 +542,8 @@ void growlBass (const RecipeContext& c, bool wobble)
     oscillator (c, 1, first);
     {
         Osc o;
-        o.pitch = (float) r.pick ({ -12, 0 }) + r.range (-0.1f, 0.1f);
+        const float interval = (float) r.pick ({ -12, 0 }); // drawn before the offset
+        o.pitch = interval + r.range (-0.1f, 0.1f);
         o.slot = r.chance (0.5f) ? first.slot : pickDirtyTable (r);
         o.amp = r.range (0.4f, 0.8f);
         o.position = r.range (0.2f, 0.9f);
@@ -595,8 +609,12 @@ void growlBass (const RecipeContext& c, bool wobble)
         set (c, knob::insert2Knob1, r.range (0.4f, 0.8f));
         set (c, knob::insert2Knob1 + 1, r.range (0.2f, 0.5f));
     }
-    effect (c, 0, r.pick ({ fx::brightTube, fx::tubeTube, fx::classicTube }), r.range (0.3f, 0.6f), r.range (0.4f, 0.7f),
-            0.5f, 0.5f);
+    {
+        const auto type = r.pick ({ fx::brightTube, fx::tubeTube, fx::classicTube });
+        const auto amount = r.range (0.3f, 0.6f);
+        const auto mix = r.range (0.4f, 0.7f);
+        effect (c, 0, type, amount, mix, 0.5f, 0.5f);
+    }
     if (r.chance (0.5f))
         effect (c, 1, fx::dimension, r.range (0.2f, 0.4f), 0.5f, 0.5f, 0.5f);
 
@@ -688,7 +706,11 @@ void acidLine (const RecipeContext& c)
             o.intensity = 0.5f;
         oscillator (c, 1, o);
     }
-    filter1 (c, r.chance (0.7f) ? filter::acid : filter::lp4, r.range (300.0f, 700.0f), 0.0f);
+    {
+        const auto type = r.chance (0.7f) ? filter::acid : filter::lp4;
+        const auto cutoff = r.range (300.0f, 700.0f);
+        filter1 (c, type, cutoff, 0.0f);
+    }
     set (c, knob::filter1Cutoff + 2, r.range (0.55f, 0.75f));
     filterDefaults (c);
     setFilterEnvelope (c, 0.25f, 0.45f, 0.42f, 0.56f, 0.0f, 0.1f, 0.02f);
@@ -699,7 +721,11 @@ void acidLine (const RecipeContext& c)
     setAmpEnvelope (c, 0.0f, 0.01f, 0.5f, 0.6f, 0.8f, 1.0f, 0.08f, 0.2f);
     if (r.chance (0.6f))
         addInsertDrive (c, 0.2f, 0.5f);
-    effect (c, 0, fx::classicTube, r.range (0.3f, 0.5f), r.range (0.3f, 0.5f), 0.5f, 0.5f);
+    {
+        const auto amount = r.range (0.3f, 0.5f);
+        const auto mix = r.range (0.3f, 0.5f);
+        effect (c, 0, fx::classicTube, amount, mix, 0.5f, 0.5f);
+    }
     effect (c, 1, fx::delayShort, r.range (0.12f, 0.25f), 0.5f, 0.45f, 0.5f);
     p.fxSync[1] = { 3, 16, 3, 16 };
     macro (c, 1, "Cutoff");
@@ -746,7 +772,8 @@ void lead (const RecipeContext& c, int type)
     oscillator (c, 1, first);
     {
         Osc o;
-        o.pitch = (float) r.pick ({ 0, 12, -12, 7 }) + r.range (-0.08f, 0.08f);
+        const float interval = (float) r.pick ({ 0, 12, -12, 7 }); // drawn before the offset
+        o.pitch = interval + r.range (-0.08f, 0.08f);
         o.slot = r.chance (0.6f) ? first.slot : pickAnalogTable (r);
         o.amp = r.range (0.3f, 0.6f);
         o.position = r.unit();
@@ -892,7 +919,8 @@ void pad (const RecipeContext& c, int type)
         Osc o;
         o.slot = b;
         o.amp = r.range (0.4f, 0.75f);
-        o.pitch = (float) r.pick ({ 0, 12, 7, -12 }) + r.range (0.03f, 0.1f);
+        const float interval = (float) r.pick ({ 0, 12, 7, -12 }); // drawn before the offset
+        o.pitch = interval + r.range (0.03f, 0.1f);
         o.position = r.unit();
         oscillator (c, 2, o);
     }
@@ -926,7 +954,11 @@ void pad (const RecipeContext& c, int type)
     set (c, knob::filter1Cutoff + 2, r.range (0.05f, 0.3f));
     set (c, knob::filter1Cutoff + 1, r.range (0.3f, 0.6f));
     filterDefaults (c, true);
-    setLfo (p, 0, r.range (0.05f, 0.2f), r.pick ({ 0, 3 }), 0, 1.0f);
+    {
+        const auto rate = r.range (0.05f, 0.2f);
+        const auto curve = r.pick ({ 0, 3 });
+        setLfo (p, 0, rate, curve, 0, 1.0f);
+    }
     route (c, knob::filter1Cutoff, 1, mod5, r.range (0.05f, 0.15f));
     setLfo (p, 1, r.range (0.04f, 0.18f), 3, 3, 1.0f);
     const float d = type == evolving ? r.range (0.25f, 0.45f) : r.range (0.05f, 0.25f);
@@ -1011,7 +1043,11 @@ void keys (const RecipeContext& c, int type)
             envelope (c, 1, 0.0f, 0.2f, 0.0f, 0.1f);
             route (c, oscKnob (2, knob::oscAmp), 1, env1, r.range (0.2f, 0.4f));
             setAmpEnvelope (c, 0.0f, 0.01f, 0.5f, 0.5f, 1.0f, 1.0f, 0.06f, 0.12f);
-            effect (c, 0, fx::chorus, r.range (0.4f, 0.6f), r.range (0.6f, 0.8f), 0.45f, 0.5f);
+            {
+                const auto amount = r.range (0.4f, 0.6f);
+                const auto mix = r.range (0.6f, 0.8f);
+                effect (c, 0, fx::chorus, amount, mix, 0.45f, 0.5f);
+            }
             break;
         }
         case mallet:
@@ -1052,7 +1088,11 @@ void keys (const RecipeContext& c, int type)
             o2.amp = r.range (0.2f, 0.45f);
             o2.position = r.unit();
             oscillator (c, 2, o2);
-            filter1 (c, r.chance (0.7f) ? filter::lp2 : filter::lp4, r.range (500.0f, 1500.0f), 0.0f);
+            {
+                const auto type = r.chance (0.7f) ? filter::lp2 : filter::lp4;
+                const auto cutoff = r.range (500.0f, 1500.0f);
+                filter1 (c, type, cutoff, 0.0f);
+            }
             set (c, knob::filter1Cutoff + 2, r.range (0.1f, 0.35f));
             filterDefaults (c);
             setFilterEnvelope (c, 0.3f, 0.5f, 0.45f, 0.58f, 0.0f, 0.05f, 0.02f);
@@ -1081,7 +1121,11 @@ void keys (const RecipeContext& c, int type)
                 o3.amp = 0.4f;
                 oscillator (c, 3, o3);
             }
-            filter1 (c, r.chance (0.6f) ? filter::lp4 : filter::lp2, r.range (500.0f, 1100.0f), 0.0f);
+            {
+                const auto type = r.chance (0.6f) ? filter::lp4 : filter::lp2;
+                const auto cutoff = r.range (500.0f, 1100.0f);
+                filter1 (c, type, cutoff, 0.0f);
+            }
             set (c, knob::filter1Cutoff + 2, r.range (0.05f, 0.2f));
             filterDefaults (c);
             {
@@ -1122,8 +1166,12 @@ void keys (const RecipeContext& c, int type)
             route (c, knob::filter1Cutoff, 2, velocity, r.range (0.15f, 0.3f));
             setAmpEnvelope (c, 0.0f, 0.01f, 0.68f, 0.76f, 0.0f, 0.15f, 0.35f, 0.5f);
             set (c, envKnob (knob::envVelocity, 4), 0.6f);
-            effect (c, 0, r.pick ({ fx::chorus, fx::phaser, fx::ensemble }), r.range (0.25f, 0.45f), r.range (0.3f, 0.5f),
-                    0.5f, 0.5f);
+            {
+                const auto type = r.pick ({ fx::chorus, fx::phaser, fx::ensemble });
+                const auto amount = r.range (0.25f, 0.45f);
+                const auto mix = r.range (0.3f, 0.5f);
+                effect (c, 0, type, amount, mix, 0.5f, 0.5f);
+            }
             break;
         }
     }
@@ -1233,7 +1281,11 @@ void stab (const RecipeContext& c)
         o.amp = r.range (0.4f, 0.7f);
         oscillator (c, 2, o);
     }
-    filter1 (c, r.chance (0.6f) ? filter::lp2 : filter::lp4, r.range (600.0f, 1500.0f), 0.0f);
+    {
+        const auto type = r.chance (0.6f) ? filter::lp2 : filter::lp4;
+        const auto cutoff = r.range (600.0f, 1500.0f);
+        filter1 (c, type, cutoff, 0.0f);
+    }
     set (c, knob::filter1Cutoff + 2, r.range (0.15f, 0.35f));
     filterDefaults (c);
     setFilterEnvelope (c, 0.3f, 0.45f, 0.5f, 0.6f, 0.0f, 0.05f, 0.02f);
@@ -1332,7 +1384,11 @@ void sweep (const RecipeContext& c)
     }
     set (c, knob::noiseAmp, r.range (0.4f, 0.8f));
     set (c, knob::noiseColor, r.range (0.7f, 1.0f));
-    filter1 (c, r.pick ({ filter::lp4, filter::bandpass, filter::hp2 }), r.range (200.0f, 500.0f), 0.0f);
+    {
+        const auto type = r.pick ({ filter::lp4, filter::bandpass, filter::hp2 });
+        const auto cutoff = r.range (200.0f, 500.0f);
+        filter1 (c, type, cutoff, 0.0f);
+    }
     set (c, knob::filter1Cutoff + 2, r.range (0.3f, 0.55f));
     filterDefaults (c);
     envelope (c, 1, r.range (0.55f, 0.75f), 0.6f, 1.0f, 0.5f);
@@ -1374,19 +1430,27 @@ void texture (const RecipeContext& c, bool soundEffect)
         o.slot = pickVocalTable (r);
         o.mode = mode::formant;
         o.amp = r.range (0.3f, 0.6f);
-        o.pitch = (float) r.pick ({ 0, 12, 19 }) + r.range (0.0f, 0.2f);
+        const float interval = (float) r.pick ({ 0, 12, 19 }); // drawn before the offset
+        o.pitch = interval + r.range (0.0f, 0.2f);
         o.position = r.unit();
         o.intensity = r.range (0.3f, 0.9f);
         oscillator (c, 2, o);
     }
     set (c, knob::noiseAmp, r.range (0.0f, 0.4f));
     set (c, knob::noiseColor, r.range (0.3f, 0.9f));
-    filter1 (c, r.pick ({ filter::comb, filter::bandpass, filter::lp2, filter::allpass, filter::doubleNotch }),
-             r.range (400.0f, 3000.0f), 0.0f);
+    {
+        const auto type = r.pick ({ filter::comb, filter::bandpass, filter::lp2, filter::allpass, filter::doubleNotch });
+        const auto cutoff = r.range (400.0f, 3000.0f);
+        filter1 (c, type, cutoff, 0.0f);
+    }
     set (c, knob::filter1Cutoff + 2, r.range (0.2f, 0.6f));
     set (c, knob::filter1Cutoff + 1, r.range (0.3f, 0.7f));
     filterDefaults (c, true);
-    setLfo (p, 0, r.range (0.02f, 0.12f), r.pick ({ 0, 3, 22 }), 0, 0.5f);
+    {
+        const auto rate = r.range (0.02f, 0.12f);
+        const auto curve = r.pick ({ 0, 3, 22 });
+        setLfo (p, 0, rate, curve, 0, 0.5f);
+    }
     setLfo (p, 1, r.range (0.03f, 0.15f), 3, 3, 1.0f);
     route (c, oscKnob (1, knob::oscPosition), 1, mod5, r.range (0.2f, 0.5f));
     route (c, knob::filter1Cutoff, 1, mod6, r.range (0.1f, 0.3f));
