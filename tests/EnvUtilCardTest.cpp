@@ -90,15 +90,17 @@ TEST (TextNote, PanelCarriesTextBothWaysWithoutEcho)
     EXPECT_EQ (editor.getText(), "restored\nnote");
     EXPECT_EQ (note->noteText, "restored\nnote");
 
-    // A second panel takes over the restores; the first keeps its text, and
-    // the first going away does not cut the second off.
+    // A second panel takes over the restores; the first keeps its text. The
+    // module holds one callback, and any of its panels going away empties it.
     auto second = std::make_unique<TextNotePanel> (*note);
     note->restoreExtraState ("again");
     EXPECT_EQ (second->getEditor().getText(), "again");
     EXPECT_EQ (editor.getText(), "restored\nnote");
     panel.reset();
+    EXPECT_FALSE ((bool) note->onTextRestored);
     note->restoreExtraState ("third");
-    EXPECT_EQ (second->getEditor().getText(), "third");
+    EXPECT_EQ (note->noteText, "third");
+    EXPECT_EQ (second->getEditor().getText(), "again");
 
     // Panel gone: restores change the note only.
     second.reset();

@@ -283,6 +283,65 @@ TEST (DXEnvelope, LevelAndVelocityScaling)
 }
 
 
+// The envelope runs every 32 samples and the output is a straight ramp to each
+// control point: within a block every sample adds the same step.
+TEST (DXEnvelope, OutputRampsLinearlyBetween32SampleControlSteps)
+{
+    ModuleRig rig ("util.dxenv", 48000.0);
+    rig.note (0, 60, 1.0f);
+    std::vector<float> y;
+    for (int i = 0; i < 32 * 8; ++i)
+        y.push_back (rig.stepVoice (0).left);
+    std::vector<float> steps;
+    for (int block = 0; block < 8; ++block)
+    {
+        const float step = y[(size_t) block * 32 + 1] - y[(size_t) block * 32];
+        for (int k = 0; k < 32; ++k)
+        {
+            const size_t i = (size_t) (block * 32 + k);
+            const float previous = i == 0 ? 0.0f : y[i - 1];
+            EXPECT_NEAR (y[i] - previous, step, 2.0e-6f) << "block " << block << " sample " << k;
+        }
+        steps.push_back (step);
+    }
+    // The fast default attack bends the ramp from block to block.
+    EXPECT_GT (std::abs (steps[0] - steps[1]), 1.0e-3f);
+
+    // A re-strike restarts the envelope but ramps on from the gain it had.
+    for (int i = 0; i < 48000; ++i)
+        rig.stepVoice (0);
+    rig.module->noteOff (0);
+    for (int i = 0; i < 480; ++i)
+        rig.stepVoice (0);
+    const float held = rig.out[0].left;
+    ASSERT_GT (held, 0.1f);
+    rig.note (0, 60, 1.0f);
+    const float first = rig.stepVoice (0).left;
+    EXPECT_LE (std::abs (first - held), 1.0f / 32.0f + 1.0e-6f);
+}
+
+// The voice is kept for a 96 dB fall at the release rate R4 (rounded), plus
+// 50 ms, within 0.05 .. 30 s.
+TEST (DXEnvelope, ReleaseTimeIsAFullFallAtR4)
+{
+    struct Case
+    {
+        float r4;
+        double seconds;
+    };
+    const Case cases[] = {
+        { 99.0f, 96.0 / 16600.0 + 0.05 },
+        { 98.6f, 96.0 / 16600.0 + 0.05 },
+        { 0.0f, 30.0 },
+    };
+    for (const auto& c : cases)
+    {
+        ModuleRig rig ("util.dxenv", 48000.0);
+        rig.set ("r4", c.r4);
+        EXPECT_NEAR (rig.module->getReleaseSeconds(), c.seconds, 1.0e-6) << c.r4;
+    }
+}
+
 // The browser shows this text as it stands; it names the instrument with its article.
 TEST (DXEnvelope, DescribesItselfWordForWord)
 {

@@ -108,6 +108,71 @@ TEST (GullwindWaveCore, LoopedPlaybackStaysInsideItsLoopAtAnyIncrement)
         }
 }
 
+// Where a player starts: a reversed looped wave plays its whole length
+// backwards once and then cycles its loop backwards; forwards it starts at 0,
+// or at the loop start when the attack is skipped.
+TEST (GullwindWaveCore, AReversedLoopPlaysItsAttackOnceThenCyclesTheLoop)
+{
+    auto wave = makeLoopedWave (64, 16);
+    struct Start
+    {
+        bool skipAttack, reverse;
+        double position;
+    };
+    const Start starts[] = { { false, false, 0.0 }, { true, false, 16.0 }, { false, true, 62.0 }, { true, true, 62.0 } };
+    for (const auto& s : starts)
+    {
+        WavePlayer player;
+        player.start (wave, 60.0f, s.skipAttack, s.reverse);
+        EXPECT_DOUBLE_EQ (player.getPosition(), s.position) << s.skipAttack << " " << s.reverse;
+    }
+
+    WavePlayer player;
+    player.start (wave, 60.0f, false, true);
+    for (int i = 1; i < 62; ++i)
+    {
+        player.next (1.0);
+        ASSERT_DOUBLE_EQ (player.getPosition(), 62.0 - i) << i; // through the attack, down to sample 1
+    }
+    player.next (1.0);
+    EXPECT_DOUBLE_EQ (player.getPosition(), 63.0); // at 0 it enters the loop at its end
+    for (int i = 0; i < 1000; ++i)
+    {
+        const double before = player.getPosition();
+        player.next (1.0);
+        const double after = player.getPosition();
+        ASSERT_TRUE (after >= 16.0 && after < 64.0) << i << ": " << after;
+        const double moved = after - before; // one sample back, or back and round the 48-sample loop
+        ASSERT_TRUE (moved == -1.0 || moved == 47.0) << i << ": " << moved;
+    }
+    EXPECT_FALSE (player.isFinished());
+}
+
+// A note plays the first zone whose top note reaches it, the last zone above them all.
+TEST (GullwindWaveCore, TheNoteChoosesTheFirstZoneThatReachesIt)
+{
+    auto wave = std::make_shared<Wave>();
+    for (float level : { 0.25f, 0.5f, 0.75f })
+    {
+        WaveZone zone;
+        zone.levels.push_back (std::vector<float> (256, level));
+        zone.loopStart = 0;
+        zone.loopEnd = 256;
+        wave->zones.push_back (std::move (zone));
+    }
+    wave->zones[0].topNote = 48.0f;
+    wave->zones[1].topNote = 60.5f;
+    wave->zones[2].topNote = 72.0f;
+    const std::pair<float, float> cases[] = { { 0.0f, 0.25f }, { 48.0f, 0.25f }, { 48.01f, 0.5f },
+                                              { 60.5f, 0.5f }, { 61.0f, 0.75f }, { 127.0f, 0.75f } };
+    for (const auto& [note, level] : cases)
+    {
+        WavePlayer player;
+        player.start (wave, note, false, false);
+        EXPECT_FLOAT_EQ (player.next (1.0), level) << note;
+    }
+}
+
 TEST (GullwindWaveCore, OneShotsEndAndBadIncrementsStopThePlayer)
 {
     auto shot = makeLoopedWave (1000, 0, true);

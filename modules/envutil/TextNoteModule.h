@@ -31,9 +31,8 @@ public:
     juce::String noteText;
 
     // Set by the newest open panel; called after a restore so its editor shows
-    // the restored text. `restoreOwner` names the panel that installed it.
+    // the restored text.
     std::function<void()> onTextRestored;
-    const void* restoreOwner = nullptr;
 };
 
 // The card's text editor. User edits flow into the module through the editor's

@@ -17,22 +17,17 @@ TextNotePanel::TextNotePanel (TextNoteModule& m) : module (&m)
 
     juce::Component::SafePointer<TextNotePanel> self (this);
     m.onTextRestored = [self] { copyTextFromModule (self); };
-    m.restoreOwner = this;
 
     addAndMakeVisible (editor);
     applyFont();
 }
 
-// Only the panel whose callback is installed takes it away: an older panel
-// going away must not leave a newer one without restore updates.
+// The module holds one restore callback; any of its panels going away empties
+// it (the canvas destroys a module's card before it builds the next one).
 TextNotePanel::~TextNotePanel()
 {
     if (auto* m = getModule())
-        if (m->restoreOwner == this)
-        {
-            m->onTextRestored = nullptr;
-            m->restoreOwner = nullptr;
-        }
+        m->onTextRestored = nullptr;
 }
 
 void TextNotePanel::copyTextToModule()

@@ -222,6 +222,45 @@ TEST (PianoRollPanel, PlayAllStartsAndStopsEveryRollOfThePatch)
     EXPECT_FALSE (dynamic_cast<PianoRollPanel&> (*panel).playAllButton.isEnabled());
 }
 
+// With Follow on and the roll playing, a tick scrolls the view only when the
+// playhead has left its window (before the left edge, or past 0.9 of the
+// visible beats), and then puts the playhead 0.05 of the window in.
+TEST (PianoRollPanel, FollowScrollsOnlyWhenThePlayheadLeavesTheWindow)
+{
+    PanelRig rig;
+    rig.roll.setParameter ("bars", 64.0f);
+    auto& grid = rig.panel->grid;
+    const double visible = (grid.getWidth() - PianoRollGrid::keyWidth) / grid.pixelsPerBeat;
+    ASSERT_GT (visible, 4.0);
+    struct Step
+    {
+        const char* what;
+        bool follow, playing, gesture;
+        double playhead, scrollBefore, scrollAfter; // scrollAfter < 0: unchanged
+    };
+    const Step steps[] = {
+        { "past the window", true, true, false, 40.0, 0.0, 40.0 - 0.05 * visible },
+        { "inside the window", true, true, false, 0.5 * visible, 0.0, -1.0 },
+        { "just past 0.9 of it", true, true, false, 0.92 * visible, 0.0, 0.92 * visible - 0.05 * visible },
+        { "left of the window", true, true, false, 30.0, 40.0, 30.0 - 0.05 * visible },
+        { "Follow off", false, true, false, 40.0, 0.0, -1.0 },
+        { "stopped", true, false, false, 40.0, 0.0, -1.0 },
+        { "during a gesture", true, true, true, 40.0, 0.0, -1.0 },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        grid.follow = s.follow;
+        rig.roll.setPlaying (s.playing);
+        grid.mode = s.gesture ? PianoRollGrid::DragMode::pan : PianoRollGrid::DragMode::idle;
+        grid.scrollBeat = s.scrollBefore;
+        rig.roll.playheadBeats.store (s.playhead);
+        rig.tick();
+        EXPECT_NEAR (grid.scrollBeat, s.scrollAfter < 0.0 ? s.scrollBefore : s.scrollAfter, 1.0e-9);
+    }
+    grid.mode = PianoRollGrid::DragMode::idle;
+}
+
 TEST (PianoRollPanel, TheCardShowsThePanelAtTheRollsSize)
 {
     EditorRig rig;
