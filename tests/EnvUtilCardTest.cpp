@@ -479,6 +479,48 @@ TEST (Inspector, AveragingGeneratorTimeoutSizeChangeAndAuto)
     EXPECT_EQ (pair.analyzer->getKnobValue ("latency"), 321.0f);
 }
 
+// Each period of a changing input enters the average with weight 1, 1/2,
+// 1/3, then 1/Average for the fourth and every later one.
+TEST (Inspector, PeriodsEnterTheAverageWithFallingWeights)
+{
+    brimvale::ProcessorLinks links;
+    auto analyzer = makeAs<InspectorModule> ("util.inspector");
+    analyzer->processorLinks = &links;
+    analyzer->prepare (48000.0);
+    analyzer->setParameter ("mode", 1.0f);
+    analyzer->setParameter ("average", 4.0f);
+    auto& record = links.inspector[0];
+
+    const float values[] = { 9.0f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 16.0f };
+    std::vector<float> averages;
+    std::vector<float> response;
+    int length = 0, generation = 0;
+    StereoFrame in[1], out[1];
+    for (float v : values)
+    {
+        for (int p = 0; p < 8192; ++p)
+        {
+            record.periodLength.store (8192);
+            record.position.store (p);
+            record.ticks.fetch_add (1);
+            in[0] = { v, v };
+            analyzer->process (in, out);
+            if (analyzer->fetchResult (response, length, generation))
+                averages.push_back (response[100]);
+        }
+    }
+    // The first period is partial and skipped; each wrap after it publishes.
+    ASSERT_EQ (averages.size(), 5u);
+    const float third = 1.5f + (4.0f - 1.5f) / 3.0f;
+    const float fourth = third + (8.0f - third) / 4.0f;
+    const float fifth = fourth + (16.0f - fourth) / 4.0f;
+    EXPECT_FLOAT_EQ (averages[0], 1.0f);
+    EXPECT_FLOAT_EQ (averages[1], 1.5f);
+    EXPECT_FLOAT_EQ (averages[2], third);
+    EXPECT_FLOAT_EQ (averages[3], fourth);
+    EXPECT_FLOAT_EQ (averages[4], fifth);
+}
+
 TEST (Inspector, LinksBelongToTheirProcessor)
 {
     // One processor holds a generator wired to an analyzer; a second holds an
