@@ -179,6 +179,69 @@ TEST (ChordName, PanelFollowsTheVoicesAndKeepsTheLastChord)
     EXPECT_TRUE (chords->heldNotes().empty());
 }
 
+// The live chord is drawn large and nearly opaque; once the keys are up the
+// last one stays, smaller and dim, and so does its detail line.
+TEST (ChordName, PanelDrawsTheLiveChordBrightAndLargeAndTheLastOneDimAndSmall)
+{
+    auto chords = makeAs<ChordNameModule> ("util.chordname");
+    ChordNamePanel panel (*chords);
+    panel.setSize (260, 96);
+    // Name box: the top 66 % of the 84-pixel text area; the detail box below it.
+    const juce::Rectangle<int> nameBox (8, 6, 244, 55), detailBox (8, 61, 244, 29);
+    struct Ink
+    {
+        int rows = 0;
+        int brightest = 0;
+    };
+    const auto inkIn = [&panel] (juce::Rectangle<int> box) {
+        juce::Image image (juce::Image::ARGB, 260, 96, true);
+        {
+            juce::Graphics g (image);
+            panel.paint (g);
+        }
+        Ink ink;
+        int top = box.getBottom(), bottom = -1;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                const int red = image.getPixelAt (x, y).getRed();
+                ink.brightest = std::max (ink.brightest, red);
+                if (red > 60)
+                {
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+            }
+        ink.rows = bottom < 0 ? 0 : bottom - top + 1;
+        return ink;
+    };
+
+    const int notes[] = { 60, 64, 67, 71 };
+    for (int v = 0; v < 4; ++v)
+        chords->noteOn (v, notes[v], false);
+    panel.poll();
+    ASSERT_EQ (panel.getChordName(), "Cmaj7");
+    const auto liveName = inkIn (nameBox), liveDetail = inkIn (detailBox);
+
+    for (int v = 0; v < 4; ++v)
+        chords->noteOff (v);
+    panel.poll();
+    ASSERT_EQ (panel.getPreviousName(), "Cmaj7");
+    const auto dimName = inkIn (nameBox), dimDetail = inkIn (detailBox);
+
+    // White at 242 and 153 over the dark ground reads near white; at 64 and
+    // 51 it stays grey.
+    EXPECT_GE (liveName.brightest, 230);
+    EXPECT_GE (liveDetail.brightest, 190);
+    EXPECT_GT (dimName.rows, 0);
+    EXPECT_LE (dimName.brightest, 170);
+    EXPECT_GT (dimDetail.rows, 0);
+    EXPECT_LE (dimDetail.brightest, 140);
+    // 34-point letters against 18-point ones.
+    EXPECT_GT (liveName.rows, 20);
+    EXPECT_LT ((float) dimName.rows, 0.7f * (float) liveName.rows);
+}
+
 //==============================================================================
 namespace
 {
