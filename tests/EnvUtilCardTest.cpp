@@ -661,6 +661,32 @@ TEST (VectorPad, GeometryClampAndCentre)
     EXPECT_EQ (refreshed, 3);
 }
 
+// The ring marks the knobs' point and the filled dot the point the module
+// actually plays, so a modulated pad shows both apart.
+TEST (VectorPad, TheRingShowsTheKnobsAndTheDotThePlayedPoint)
+{
+    auto module = makeAs<VectorModule> ("util.vector");
+    ASSERT_EQ (module->getDisplayedX(), 0.0f); // nothing played yet: the dot sits in the centre
+    ASSERT_EQ (module->getDisplayedY(), 0.0f);
+    module->setParameter ("x", 0.4f);
+    module->setParameter ("y", 0.2f);
+    VectorPad pad (*module);
+    pad.setSize (300, 214);
+    juce::Image image (juce::Image::ARGB, 300, 214, true);
+    {
+        juce::Graphics g (image);
+        pad.paint (g);
+    }
+    const auto brightness = [&image] (int x, int y) { return image.getPixelAt (x, y).getBrightness(); };
+    // Side 170: the knobs' point (0.4, 0.2) is at (184, 90); the ring of
+    // 14 pixels passes 7 pixels either side of it and leaves its middle.
+    EXPECT_GT (brightness (191, 90), brightness (186, 90) + 0.1f);
+    EXPECT_GT (brightness (177, 90), brightness (182, 90) + 0.1f);
+    // The dot: white, 10 pixels across, on the centre.
+    EXPECT_EQ (image.getPixelAt (150, 107).getARGB(), 0xffffffffu);
+    EXPECT_LT (brightness (184, 90), 0.9f) << "no dot at the knobs' point";
+}
+
 //==============================================================================
 namespace
 {
