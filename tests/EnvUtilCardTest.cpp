@@ -181,6 +181,69 @@ TEST (ChordName, PanelFollowsTheVoicesAndKeepsTheLastChord)
     EXPECT_TRUE (chords->heldNotes().empty());
 }
 
+// The live chord is drawn large and nearly opaque; once the keys are up the
+// last one stays, smaller and dim, and so does its detail line.
+TEST (ChordName, PanelDrawsTheLiveChordBrightAndLargeAndTheLastOneDimAndSmall)
+{
+    auto chords = makeAs<ChordNameModule> ("util.chordname");
+    ChordNamePanel panel (*chords);
+    panel.setSize (260, 96);
+    // Name box: the top 66 % of the 84-pixel text area; the detail box below it.
+    const juce::Rectangle<int> nameBox (8, 6, 244, 55), detailBox (8, 61, 244, 29);
+    struct Ink
+    {
+        int rows = 0;
+        int brightest = 0;
+    };
+    const auto inkIn = [&panel] (juce::Rectangle<int> box) {
+        juce::Image image (juce::Image::ARGB, 260, 96, true);
+        {
+            juce::Graphics g (image);
+            panel.paint (g);
+        }
+        Ink ink;
+        int top = box.getBottom(), bottom = -1;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                const int red = image.getPixelAt (x, y).getRed();
+                ink.brightest = std::max (ink.brightest, red);
+                if (red > 60)
+                {
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+            }
+        ink.rows = bottom < 0 ? 0 : bottom - top + 1;
+        return ink;
+    };
+
+    const int notes[] = { 60, 64, 67, 71 };
+    for (int v = 0; v < 4; ++v)
+        chords->noteOn (v, notes[v], false);
+    panel.poll();
+    ASSERT_EQ (panel.getChordName(), "Cmaj7");
+    const auto liveName = inkIn (nameBox), liveDetail = inkIn (detailBox);
+
+    for (int v = 0; v < 4; ++v)
+        chords->noteOff (v);
+    panel.poll();
+    ASSERT_EQ (panel.getPreviousName(), "Cmaj7");
+    const auto dimName = inkIn (nameBox), dimDetail = inkIn (detailBox);
+
+    // White at 242 and 153 over the dark ground reads near white; at 64 and
+    // 51 it stays grey.
+    EXPECT_GE (liveName.brightest, 230);
+    EXPECT_GE (liveDetail.brightest, 190);
+    EXPECT_GT (dimName.rows, 0);
+    EXPECT_LE (dimName.brightest, 170);
+    EXPECT_GT (dimDetail.rows, 0);
+    EXPECT_LE (dimDetail.brightest, 140);
+    // 34-point letters against 18-point ones.
+    EXPECT_GT (liveName.rows, 20);
+    EXPECT_LT ((float) dimName.rows, 0.7f * (float) liveName.rows);
+}
+
 //==============================================================================
 namespace
 {
@@ -481,6 +544,48 @@ TEST (Inspector, AveragingGeneratorTimeoutSizeChangeAndAuto)
     EXPECT_EQ (pair.analyzer->getKnobValue ("latency"), 321.0f);
 }
 
+// Each period of a changing input enters the average with weight 1, 1/2,
+// 1/3, then 1/Average for the fourth and every later one.
+TEST (Inspector, PeriodsEnterTheAverageWithFallingWeights)
+{
+    brimvale::ProcessorLinks links;
+    auto analyzer = makeAs<InspectorModule> ("util.inspector");
+    analyzer->processorLinks = &links;
+    analyzer->prepare (48000.0);
+    analyzer->setParameter ("mode", 1.0f);
+    analyzer->setParameter ("average", 4.0f);
+    auto& record = links.inspector[0];
+
+    const float values[] = { 9.0f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 16.0f };
+    std::vector<float> averages;
+    std::vector<float> response;
+    int length = 0, generation = 0;
+    StereoFrame in[1], out[1];
+    for (float v : values)
+    {
+        for (int p = 0; p < 8192; ++p)
+        {
+            record.periodLength.store (8192);
+            record.position.store (p);
+            record.ticks.fetch_add (1);
+            in[0] = { v, v };
+            analyzer->process (in, out);
+            if (analyzer->fetchResult (response, length, generation))
+                averages.push_back (response[100]);
+        }
+    }
+    // The first period is partial and skipped; each wrap after it publishes.
+    ASSERT_EQ (averages.size(), 5u);
+    const float third = 1.5f + (4.0f - 1.5f) / 3.0f;
+    const float fourth = third + (8.0f - third) / 4.0f;
+    const float fifth = fourth + (16.0f - fourth) / 4.0f;
+    EXPECT_FLOAT_EQ (averages[0], 1.0f);
+    EXPECT_FLOAT_EQ (averages[1], 1.5f);
+    EXPECT_FLOAT_EQ (averages[2], third);
+    EXPECT_FLOAT_EQ (averages[3], fourth);
+    EXPECT_FLOAT_EQ (averages[4], fifth);
+}
+
 TEST (Inspector, LinksBelongToTheirProcessor)
 {
     // One processor holds a generator wired to an analyzer; a second holds an
@@ -556,6 +661,32 @@ TEST (VectorPad, GeometryClampAndCentre)
     pad.centre();
     EXPECT_EQ (module->getKnobValue ("x"), 0.0f);
     EXPECT_EQ (refreshed, 3);
+}
+
+// The ring marks the knobs' point and the filled dot the point the module
+// actually plays, so a modulated pad shows both apart.
+TEST (VectorPad, TheRingShowsTheKnobsAndTheDotThePlayedPoint)
+{
+    auto module = makeAs<VectorModule> ("util.vector");
+    ASSERT_EQ (module->getDisplayedX(), 0.0f); // nothing played yet: the dot sits in the centre
+    ASSERT_EQ (module->getDisplayedY(), 0.0f);
+    module->setParameter ("x", 0.4f);
+    module->setParameter ("y", 0.2f);
+    VectorPad pad (*module);
+    pad.setSize (300, 214);
+    juce::Image image (juce::Image::ARGB, 300, 214, true);
+    {
+        juce::Graphics g (image);
+        pad.paint (g);
+    }
+    const auto brightness = [&image] (int x, int y) { return image.getPixelAt (x, y).getBrightness(); };
+    // Side 170: the knobs' point (0.4, 0.2) is at (184, 90); the ring of
+    // 14 pixels passes 7 pixels either side of it and leaves its middle.
+    EXPECT_GT (brightness (191, 90), brightness (186, 90) + 0.1f);
+    EXPECT_GT (brightness (177, 90), brightness (182, 90) + 0.1f);
+    // The dot: white, 10 pixels across, on the centre.
+    EXPECT_EQ (image.getPixelAt (150, 107).getARGB(), 0xffffffffu);
+    EXPECT_LT (brightness (184, 90), 0.9f) << "no dot at the knobs' point";
 }
 
 //==============================================================================

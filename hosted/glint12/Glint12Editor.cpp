@@ -424,7 +424,7 @@ void Glint12SynthAudioProcessorEditor::paint (juce::Graphics& g)
     g.setFont (juce::Font (8.5f));
     text ("VIEW OP", 68, 11, 60, 9, juce::Justification::centred);
     text ("NYQUIST", 165, 11, 70, 9);
-    text ("CHORUS", 610, 11, 60, 9, juce::Justification::centred);
+    text ("CHORUS", 615, 11, 60, 9, juce::Justification::centred);
     g.setColour (juce::Colours::black.withAlpha (0.8f));
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     const char* heads[] = { "ATT", "DEC", "SUS", "REL", "VOL", "RATIO" };

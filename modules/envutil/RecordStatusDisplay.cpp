@@ -28,11 +28,12 @@ juce::Colour RecordStatusDisplay::statusColour (bool recording)
 
 void RecordStatusDisplay::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.0f);
+    // A panel whose recorder is gone shows nothing at all, not even its ground.
     auto* m = dynamic_cast<RecordModule*> (module.get());
     if (m == nullptr)
         return;
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.0f);
     const bool recording = m->isRecording();
     g.setColour (statusColour (recording));
     g.setFont (11.0f);

@@ -831,6 +831,20 @@ TEST (RecordStatusLine, TextBoxIsTheWidthLessEight)
     EXPECT_NEAR (text.getLength() + 1, textWidth, 3.0f); // whole, no ellipsis
 }
 
+TEST (RecordStatusLine, DrawsNothingOnceItsModuleIsGone)
+{
+    using namespace envutil_views;
+    auto module = preparedModule ("util.record");
+    auto view = module->createExtraContentComponent();
+    view->setSize (240, module->getExtraContentHeight());
+    EXPECT_NE (paintView (*view).getPixelAt (120, 2).getAlpha(), 0);
+    module.reset();
+    const auto image = paintView (*view);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+}
+
 TEST (CurveEnvCard, DrawsNothingOnceItsModuleIsGone)
 {
     using namespace envutil_views;

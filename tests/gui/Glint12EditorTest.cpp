@@ -185,6 +185,34 @@ TEST (Glint12Editor, TheTopStripAndTheFeedbackKnobsSitAtTheirPlaces)
     EXPECT_GT (inkOf (*amount).getEnd(), 640);
 }
 
+// The small captions over the top strip sit centred in their own boxes,
+// whatever the controls under them do.
+TEST (Glint12Editor, TheTopStripCaptionsAreCentredInTheirBoxes)
+{
+    Rig rig;
+    // Dark ink on the sand, from the editor's own painting only.
+    const auto inkCentre = [&] (juce::Rectangle<int> band) {
+        const auto image = rig.editor.createComponentSnapshot (band, false, 1.0f);
+        int first = image.getWidth(), last = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getRed() < 150)
+                {
+                    first = std::min (first, x);
+                    last = std::max (last, x);
+                }
+        return last < 0 ? -1.0f : (float) band.getX() + (float) (first + last + 1) * 0.5f;
+    };
+    const struct
+    {
+        juce::Rectangle<int> band;
+        float centre;
+        const char* what;
+    } captions[] = { { { 60, 11, 76, 9 }, 68.0f + 30.0f, "VIEW OP" }, { { 585, 11, 110, 9 }, 615.0f + 30.0f, "CHORUS" } };
+    for (const auto& c : captions)
+        EXPECT_NEAR (inkCentre (c.band), c.centre, 1.5f) << c.what;
+}
+
 // The editor's "Randomize" and "Stab" switch the matrix toggles, whose
 // attachments write each changed route, inside a gesture.
 TEST (Glint12Editor, RandomizeAndStabSwitchTheMatrixToggles)
