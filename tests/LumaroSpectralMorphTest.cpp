@@ -205,6 +205,33 @@ TEST (LumaroSpectralMorph, KindsMoveAndWeighHarmonicsAsTheirFormulasSay)
     }
 }
 
+// The spectral filter at amount 0.5 and phase 1 centres the triangle on
+// octave 5.33 (harmonic 40.3) with a half-width of 1.25 octaves: harmonics
+// outside 16.9..95.9 take the triangle's end value 0, those inside follow the
+// triangle's slope.
+TEST (LumaroSpectralMorph, SpectralFilterLaysTheShapeOverItsBand)
+{
+    auto table = tableOf (richSample);
+    const auto& block = table->currentBlock().frames[0];
+    const auto level = [&] (int k) { return block.magnitudes[2 * k]; };
+    const auto bins = binsOf (render (*table, 13, 0.5f, 1024, 0, 1.0f));
+    const double centre = 0.5 * 10.666667, half = 10.0 / 8.0;
+    const auto triangle = [&] (int k) {
+        const double y = std::clamp (0.5 + (std::log2 ((double) k) - centre) * 0.5 / half, 0.0, 1.0);
+        return 1.0 - std::abs (2.0 * y - 1.0);
+    };
+    const double gainAtCentre = std::abs (bins[40]) / level (40) / triangle (40);
+    ASSERT_GT (gainAtCentre, 0.1);
+    for (int k = 1; k < 200; ++k)
+    {
+        const double gain = std::abs (bins[(size_t) k]) / level (k);
+        if (k < 16 || k > 97)
+            ASSERT_LT (gain, 0.002) << k;
+        else
+            ASSERT_NEAR (gain, gainAtCentre * triangle (k), 0.01 * gainAtCentre) << k;
+    }
+}
+
 TEST (LumaroSpectralMorph, GainTablesAndAmountMappingsHoldTheirAnchors)
 {
     EXPECT_FLOAT_EQ (gains::weightUpTo (11.0f), gains::totalWeight());
