@@ -654,6 +654,33 @@ TEST (SRReduce, HoldsForItsPeriodPerVoice)
     }
 }
 
+// Rate 12000 at 48 kHz holds each value for 4 samples. A new module starts
+// at phase 0 and outputs its held 0 until the first period is over; after a
+// (voice) reset the phase stands at 1, so the first sample is taken at once.
+TEST (SRReduce, ANewModuleWaitsAPeriodAndAResetSamplesAtOnce)
+{
+    auto run = [] (ModuleRig& rig) {
+        std::vector<float> y;
+        for (int s = 0; s < 9; ++s)
+            y.push_back (rig.step ((float) (s + 1)).left);
+        return y;
+    };
+    ModuleRig fresh ("fx.srreduce");
+    fresh.set ("rate", 12000.0f);
+    EXPECT_EQ (run (fresh), (std::vector<float> { 0, 0, 0, 4, 4, 4, 4, 8, 8 }));
+
+    ModuleRig again ("fx.srreduce");
+    again.set ("rate", 12000.0f);
+    again->reset();
+    EXPECT_EQ (run (again), (std::vector<float> { 1, 1, 1, 4, 4, 4, 4, 8, 8 }));
+
+    ModuleRig voice ("fx.srreduce", 48000.0, 3);
+    voice.set ("rate", 12000.0f);
+    run (voice);
+    voice->resetVoice (3);
+    EXPECT_EQ (run (voice), (std::vector<float> { 1, 1, 1, 4, 4, 4, 4, 8, 8 }));
+}
+
 //==============================================================================
 // The 2x path's delay is the filters' own; the module reports none, at 1x or 2x.
 TEST (ClipDrive, OversamplerPassesDcAndDelaysByFourteenAndAHalf)
