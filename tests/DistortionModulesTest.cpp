@@ -293,6 +293,51 @@ TEST (ClipFold, MirrorTurnsTheTopDownAndWrapBringsItUpFromBelow)
     }
 }
 
+// Drive and Ceiling glide with a 10 ms one-pole; Mix and Output act at the
+// next sample. After one time constant (480 samples at 48 kHz) a glide has
+// gone 63 % of the way.
+TEST (ClipFold, DriveAndCeilingGlideWhileMixAndOutputActAtOnce)
+{
+    const double oneTau = 1.0 - std::exp (-1.0);
+    const double fourTimes = std::pow (10.0, 12.0 / 20.0);
+    {
+        // A small held input stays inside the fold: the output is the drive gain times it.
+        const float x = 0.05f;
+        ModuleRig rig ("fx.clipfold");
+        rig.step (x);
+        rig.set ("drive", 12.0f);
+        EXPECT_NEAR (rig.step (x).left / x, 1.0, 0.01);
+        float g = 0.0f;
+        for (int s = 1; s < 480; ++s)
+            g = rig.step (x).left / x;
+        EXPECT_NEAR (g, 1.0 + (fourTimes - 1.0) * oneTau, 0.02);
+        for (int s = 0; s < 48000; ++s)
+            g = rig.step (x).left / x;
+        EXPECT_NEAR (g, fourTimes, 1e-3);
+
+        rig.set ("mix", 0.0f);
+        EXPECT_FLOAT_EQ (rig.step (x).left, x);
+        rig.set ("mix", 100.0f).set ("output", -6.0f);
+        EXPECT_NEAR (rig.step (x).left, x * fourTimes * std::pow (10.0, -6.0 / 20.0), 1e-4);
+    }
+    {
+        // A held 0.9 under a ceiling c between 0.45 and 0.9 folds once: 2c - 0.9.
+        const float x = 0.9f;
+        const double c = std::pow (10.0, -6.0 / 20.0);
+        ModuleRig rig ("fx.clipfold");
+        rig.step (x);
+        rig.set ("ceiling", -6.0f);
+        EXPECT_NEAR (rig.step (x).left, 0.9, 1e-3); // held at once it would give 2c - 0.9 = 0.10
+        float y = 0.0f;
+        for (int s = 1; s < 480; ++s)
+            y = rig.step (x).left;
+        EXPECT_NEAR (y, 2.0 * (1.0 + (c - 1.0) * oneTau) - 0.9, 0.01);
+        for (int s = 0; s < 48000; ++s)
+            y = rig.step (x).left;
+        EXPECT_NEAR (y, 2.0 * c - 0.9, 1e-3);
+    }
+}
+
 //==============================================================================
 // The curve modes delay wet and dry alike by 15 samples, which the module
 // does not report as latency; Crush does not delay.
@@ -607,6 +652,33 @@ TEST (SRReduce, HoldsForItsPeriodPerVoice)
         const float x = noise.next();
         ASSERT_EQ (full.step (x).left, x);
     }
+}
+
+// Rate 12000 at 48 kHz holds each value for 4 samples. A new module starts
+// at phase 0 and outputs its held 0 until the first period is over; after a
+// (voice) reset the phase stands at 1, so the first sample is taken at once.
+TEST (SRReduce, ANewModuleWaitsAPeriodAndAResetSamplesAtOnce)
+{
+    auto run = [] (ModuleRig& rig) {
+        std::vector<float> y;
+        for (int s = 0; s < 9; ++s)
+            y.push_back (rig.step ((float) (s + 1)).left);
+        return y;
+    };
+    ModuleRig fresh ("fx.srreduce");
+    fresh.set ("rate", 12000.0f);
+    EXPECT_EQ (run (fresh), (std::vector<float> { 0, 0, 0, 4, 4, 4, 4, 8, 8 }));
+
+    ModuleRig again ("fx.srreduce");
+    again.set ("rate", 12000.0f);
+    again->reset();
+    EXPECT_EQ (run (again), (std::vector<float> { 1, 1, 1, 4, 4, 4, 4, 8, 8 }));
+
+    ModuleRig voice ("fx.srreduce", 48000.0, 3);
+    voice.set ("rate", 12000.0f);
+    run (voice);
+    voice->resetVoice (3);
+    EXPECT_EQ (run (voice), (std::vector<float> { 1, 1, 1, 4, 4, 4, 4, 8, 8 }));
 }
 
 //==============================================================================

@@ -169,6 +169,25 @@ TEST (PolySum, ReleasedVoicesCountUntilFreedAndGlobalRunPassesThrough)
     EXPECT_EQ (global->getSubtitle(), "");
 }
 
+// Run globally, the count is the engine's sounding-voice count: four voices
+// at Amount 0.5 settle at 1/sqrt(4), Voices Out 4/24.
+TEST (PolySum, GlobalRunFollowsTheEnginesSoundingCount)
+{
+    ModuleDriver global ("util.polysum", rate);
+    global.inputs[0] = { 0.8f, -0.8f };
+    StereoFrame y {};
+    for (int s = 0; s < (int) rate; ++s)
+    {
+        global->setActiveInputCount (4, 6);
+        y = global.global();
+    }
+    // The single-precision ramp stalls a step's rounding short of its target.
+    EXPECT_NEAR (y.left, 0.4f, 1e-4f);
+    EXPECT_NEAR (y.right, -0.4f, 1e-4f);
+    EXPECT_FLOAT_EQ (global.outputs[1].left, 4.0f / 24.0f);
+    EXPECT_EQ (global->getSubtitle(), " [4]");
+}
+
 //==============================================================================
 namespace
 {

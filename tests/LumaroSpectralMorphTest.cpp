@@ -148,6 +148,90 @@ TEST (LumaroSpectralMorph, KindsKeepTheirFixedPointsAndTheBandLimit)
         }
 }
 
+// The kinds that move or weigh harmonics, against their formulas on a frame
+// whose harmonic k has its own level and phase: formant shift by 2 (bin k
+// takes harmonic 2k, or the mean of 2k - 1 and 2k + 1 for odd k, times 2);
+// the spectral flanger and phaser with the triangle shape at amount 0; the
+// Shepard tone at amount 1 (odd bins gone, bin k at the level of k / 2); the
+// smear's two chains at amount 0.5.
+TEST (LumaroSpectralMorph, KindsMoveAndWeighHarmonicsAsTheirFormulasSay)
+{
+    using cf = std::complex<float>;
+    auto table = tableOf (richSample);
+    const auto& block = table->currentBlock().frames[0];
+    const auto source = [&] (int k) { return cf (block.magnitudes[2 * k] * block.phasors[2 * k], block.magnitudes[2 * k] * block.phasors[2 * k + 1]); };
+    const auto level = [&] (int k) { return block.magnitudes[2 * k]; };
+    const float tolerance = 0.002f * level (1) + 0.02f;
+    const auto triangle = [] (double y) { return (float) (1.0 - std::abs (2.0 * y - 1.0)); };
+    const auto frac = [] (double x) { return x - std::floor (x); };
+
+    for (int kind : { 1, 2 })
+    {
+        const auto bins = binsOf (render (*table, kind, 2.0f));
+        for (int k = 1; k <= 90; ++k)
+        {
+            const cf expected = k % 2 == 0 ? 2.0f * source (2 * k) : source (2 * k - 1) + source (2 * k + 1);
+            ASSERT_LT (std::abs (bins[(size_t) k] - expected), tolerance) << "kind " << kind << " bin " << k;
+        }
+    }
+
+    const auto flanger = binsOf (render (*table, 14, 0.0f, 1024, 0, 0.25f));
+    const auto phaser = binsOf (render (*table, 15, 0.0f, 1024, 0, 0.25f));
+    for (int k = 1; k < 200; ++k)
+    {
+        const float norm = 1.0f / std::sqrt (0.5f);
+        const cf f = source (k) * triangle (frac (k * 0.0015625 + 0.25)) * norm;
+        const cf p = source (k) * triangle (frac (std::log2 ((double) k) * 0.1 + 0.25)) * norm;
+        ASSERT_LT (std::abs (flanger[(size_t) k] - f), tolerance) << "flanger bin " << k;
+        ASSERT_LT (std::abs (phaser[(size_t) k] - p), tolerance) << "phaser bin " << k;
+    }
+
+    const auto shepard = binsOf (render (*table, 10, 1.0f));
+    for (int k = 1; k < 200; ++k)
+        ASSERT_NEAR (std::abs (shepard[(size_t) k]), k % 2 == 0 ? level (k / 2) : 0.0f, tolerance) << "Shepard bin " << k;
+
+    const auto smear = binsOf (render (*table, 5, 0.5f));
+    for (int parity = 0; parity < 2; ++parity)
+    {
+        const float m = 0.5f;
+        float chain = level (2 + parity) + ((1.0f - m) * level (parity) - level (2 + parity)) * m;
+        for (int j = 1; 2 * j + parity < 200; ++j)
+        {
+            const int k = 2 * j + parity;
+            const cf expected = chain * source (k) / std::max (level (k), 1.0e-9f);
+            ASSERT_LT (std::abs (smear[(size_t) k] - expected), tolerance) << "smear bin " << k;
+            chain = level (k + 2) + (((float) j + 0.25f) / (float) j * chain - level (k + 2)) * m;
+        }
+    }
+}
+
+// The spectral filter at amount 0.5 and phase 1 centres the triangle on
+// octave 5.33 (harmonic 40.3) with a half-width of 1.25 octaves: harmonics
+// outside 16.9..95.9 take the triangle's end value 0, those inside follow the
+// triangle's slope.
+TEST (LumaroSpectralMorph, SpectralFilterLaysTheShapeOverItsBand)
+{
+    auto table = tableOf (richSample);
+    const auto& block = table->currentBlock().frames[0];
+    const auto level = [&] (int k) { return block.magnitudes[2 * k]; };
+    const auto bins = binsOf (render (*table, 13, 0.5f, 1024, 0, 1.0f));
+    const double centre = 0.5 * 10.666667, half = 10.0 / 8.0;
+    const auto triangle = [&] (int k) {
+        const double y = std::clamp (0.5 + (std::log2 ((double) k) - centre) * 0.5 / half, 0.0, 1.0);
+        return 1.0 - std::abs (2.0 * y - 1.0);
+    };
+    const double gainAtCentre = std::abs (bins[40]) / level (40) / triangle (40);
+    ASSERT_GT (gainAtCentre, 0.1);
+    for (int k = 1; k < 200; ++k)
+    {
+        const double gain = std::abs (bins[(size_t) k]) / level (k);
+        if (k < 16 || k > 97)
+            ASSERT_LT (gain, 0.002) << k;
+        else
+            ASSERT_NEAR (gain, gainAtCentre * triangle (k), 0.01 * gainAtCentre) << k;
+    }
+}
+
 TEST (LumaroSpectralMorph, GainTablesAndAmountMappingsHoldTheirAnchors)
 {
     EXPECT_FLOAT_EQ (gains::weightUpTo (11.0f), gains::totalWeight());

@@ -510,6 +510,36 @@ TEST (Vocoder, BandsSitFromNinetyTo7500Hz)
     }
 }
 
+// A change of Bands while the bank runs rebuilds it at the next block: a tone
+// on an 8-band centre that falls between two of the 32 bands comes through
+// before the switch and not after it.
+TEST (Vocoder, ChangingBandsWhilePlayingRebuildsTheBank)
+{
+    constexpr double sr = 48000.0;
+    const double r32 = std::pow (250.0 / 3.0, 1.0 / 31.0);
+    const double f = 90.0 * std::pow (r32, 13.5); // 8-band index 3.05
+    ModuleRig rig ("fx.voxmire", sr);
+    rig.set ("bands", 0.0f).set ("bright", 0.0f).set ("level", 0.25f);
+    const int settle = (int) (0.15 * sr), length = (int) (0.1 * sr);
+    auto levelFor = [&] {
+        std::vector<float> y;
+        for (int s = 0; s < settle + length; ++s)
+        {
+            const float x = 0.2f * (float) std::sin (twoPi * f * (double) s / sr);
+            rig.in[1] = { x, x };
+            rig.in[0] = { x, x };
+            const float o = rig.step()[0].left;
+            if (s >= settle)
+                y.push_back (o);
+        }
+        return componentAt (y, f, sr, 0, length);
+    };
+    const double eight = levelFor();
+    rig.set ("bands", 2.0f);
+    const double thirtyTwo = levelFor();
+    EXPECT_GT (eight, 2.0 * thirtyTwo);
+}
+
 TEST (PitchShifter, ShiftsA440HzToneByTheSemitonesAsked)
 {
     constexpr double sr = 48000.0;

@@ -552,6 +552,87 @@ TEST (StormholdSoundGenerator, SameSeedSameSoundOtherSeedOtherSound)
     EXPECT_EQ (fingerprint (wild), fingerprint (again));
 }
 
+// "Anything" asks the genre for a type: a uniform pick from the genre's own
+// list (an entry listed twice counts twice), all types 0..34 for "Any Genre".
+TEST (StormholdSoundGenerator, AGenrePicksFromItsOwnTypes)
+{
+    namespace gen = brvl_stormhold::stormhold;
+    const std::map<int, std::vector<int>> lists {
+        { 1, { 4, 3, 3, 0, 10, 31 } },    { 2, { 5, 5, 0, 2, 29, 14 } },     { 3, { 29, 19, 23, 1, 25, 22 } },
+        { 4, { 6, 27, 1, 29, 30, 32 } },  { 5, { 9, 25, 28, 16, 27, 31 } },  { 6, { 2, 10, 11, 27, 29 } },
+        { 7, { 0, 12, 22, 14, 24, 26 } }, { 8, { 15, 17, 32, 24, 21, 14 } }, { 9, { 18, 3, 33, 30, 10 } },
+        { 10, { 8, 1, 16, 27, 26, 20 } }, { 11, { 34, 34, 34, 34, 14, 0 } },
+    };
+    constexpr int draws = 6000;
+    for (const auto& [genre, types] : lists)
+    {
+        SCOPED_TRACE (genre);
+        gen::GeneratorRandom random (777u + (std::uint32_t) genre);
+        std::map<int, int> seen;
+        for (int i = 0; i < draws; ++i)
+            ++seen[gen::pickTypeForGenre (genre, random)];
+        std::map<int, int> listed;
+        for (int t : types)
+            ++listed[t];
+        ASSERT_EQ (seen.size(), listed.size());
+        for (const auto& [type, count] : listed)
+            EXPECT_NEAR ((double) seen[type] / draws, (double) count / (double) types.size(), 0.03) << "type " << type;
+    }
+    for (int genre : { 0, 12 })
+    {
+        gen::GeneratorRandom random (5u);
+        std::set<int> seen;
+        for (int i = 0; i < 2000; ++i)
+            seen.insert (gen::pickTypeForGenre (genre, random));
+        EXPECT_EQ (seen.size(), 35u) << genre;
+        EXPECT_EQ (*seen.begin(), 0);
+        EXPECT_EQ (*seen.rbegin(), 34);
+    }
+}
+
+// A typed sound is named adjective + " " + noun: the noun drawn first from
+// the list of the resolved type's row, then one of 26 adjectives.
+TEST (StormholdSoundGenerator, NamesTakeTheNounsOfTheTypesRow)
+{
+    namespace gen = brvl_stormhold::stormhold;
+    const std::vector<std::string> adjectives { "Deep",   "Cold",   "Salt",   "Blue",  "Glass", "Hollow",   "Rust",
+                                                "Night",  "Static", "Tidal",  "Chrome", "Murky", "Bright",  "Low",
+                                                "Neon",   "Drift",  "Iron",   "Silver", "Sunken", "Foggy", "Electric",
+                                                "Lunar",  "Coral",  "Brass",  "Dusty",  "Wired" };
+    const std::vector<std::vector<std::string>> nouns {
+        { "Hull", "Keel", "Trench", "Anchor", "Current", "Pressure", "Rumble", "Engine", "Floor", "Wake" },
+        { "Beacon", "Signal", "Flare", "Siren", "Laser", "Whistle", "Ray", "Lamp", "Spark", "Arc" },
+        { "Haze", "Tide", "Horizon", "Mist", "Shelf", "Lagoon", "Aurora", "Swell", "Dawn", "Cloud" },
+        { "Keys", "Bells", "Drops", "Harp", "Chimes", "Tines", "Pluck", "Ripple", "Mallets", "Horns" },
+        { "Sonar", "Riser", "Pulse", "Machine", "Grid", "Loop", "Shift", "Transmission", "Shoal", "Debris" },
+        { "Chords", "Stab", "Echo Chord", "Dub", "Chord Haze", "Basement", "Spiral", "Fog Chord", "Pressure Chord",
+          "Tape Chord" },
+    };
+    auto rowOf = [] (int type) {
+        if (type <= 6)
+            return 0;
+        if (type <= 13)
+            return 1;
+        if (type <= 21)
+            return 2;
+        if (type <= 26)
+            return 3;
+        return type == 34 ? 5 : 4;
+    };
+    for (int type : { -3, 0, 6, 7, 13, 14, 21, 22, 26, 27, 33, 34, 40 })
+    {
+        SCOPED_TRACE (type);
+        const auto& row = nouns[(size_t) rowOf (type)];
+        for (std::uint32_t seed : { 1u, 99u, 31337u, 4000000000u })
+        {
+            gen::GeneratorRandom random (seed), same (seed);
+            const int noun = same.uniform (0, 9);
+            const int adjective = same.uniform (0, 25);
+            EXPECT_EQ (gen::makeGeneratedName (type, random), adjectives[(size_t) adjective] + " " + row[(size_t) noun]);
+        }
+    }
+}
+
 TEST (StormholdSoundGenerator, WildKnobsAreTheTwisterDrawsSaveTheGuardedOnes)
 {
     // Knobs 8..136 take the first 129 draws of a standard Mersenne twister in

@@ -222,6 +222,11 @@ void SplineEditor::timerCallback()
 {
     openMenuOfHeldPoint (juce::Time::getMillisecondCounter(),
                          juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown());
+    followTension();
+}
+
+void SplineEditor::followTension()
+{
     if (currentTension() != builtTension)
         rebuildCurve();
 }

@@ -35,6 +35,9 @@ public:
     // A press held still for 500 ms with a button down opens its point's menu;
     // the timer asks every 66 ms with the time and the button state as they are.
     void openMenuOfHeldPoint (juce::uint32 now, bool buttonDown);
+    // The timer's other duty: a Tension or Curve change redraws the curve,
+    // with or without any mouse action.
+    void followTension();
     juce::uint32 getPressTime() const noexcept { return pressTime; }
 
     void paint (juce::Graphics&) override;

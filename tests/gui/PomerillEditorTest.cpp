@@ -9,6 +9,8 @@
 #include "hosted/pomerill/engine/PomerillProcessor.h"
 #include "hosting/HostedPluginModule.h"
 
+#include <tuple>
+
 using namespace brvl_pomerill;
 
 namespace
@@ -158,6 +160,22 @@ TEST (PomerillEditor, LaysOutTheTiledWorkspaceAndEachPartAlone)
             EXPECT_EQ (windows[i]->isVisible(), i + 1 == part.mode) << "mode " << part.mode << " window " << i;
         EXPECT_EQ (windows[part.mode - 1]->getBounds(), juce::Rectangle<int> (4, 4, part.w - 8, part.h - 8));
         EXPECT_EQ (e.tooltipWindow != nullptr, part.tooltip) << part.mode;
+    }
+
+    // The host may resize the whole workspace within 960 x 540 .. 3840 x 2160,
+    // a single part within 420 x 280 .. 2400 x 1600.
+    for (auto [mode, minW, minH, maxW, maxH] : { std::tuple { 0, 960, 540, 3840, 2160 }, { 1, 420, 280, 2400, 1600 },
+                                                 { 2, 420, 280, 2400, 1600 }, { 3, 420, 280, 2400, 1600 },
+                                                 { 4, 420, 280, 2400, 1600 } })
+    {
+        PomerillEditor e (p, mode);
+        EXPECT_TRUE (e.isResizable()) << mode;
+        auto* limits = e.getConstrainer();
+        ASSERT_NE (limits, nullptr);
+        EXPECT_EQ (limits->getMinimumWidth(), minW) << mode;
+        EXPECT_EQ (limits->getMinimumHeight(), minH) << mode;
+        EXPECT_EQ (limits->getMaximumWidth(), maxW) << mode;
+        EXPECT_EQ (limits->getMaximumHeight(), maxH) << mode;
     }
 }
 

@@ -68,3 +68,39 @@ TEST (SplineEditorDrag, PointsFollowTheMouseWithinTheirNeighboursAndTheEndsStayA
     EXPECT_FLOAT_EQ (points.points[4].x, 1.0f);
     EXPECT_FLOAT_EQ (points.points[4].y, -1.5f);
 }
+
+// The drawn curve follows the Tension knob and the Curve choice by itself:
+// the editor's tick redraws it when either changed, with no mouse action.
+TEST (SplineEditorDrag, TensionAndCurveChangesRedrawTheCurveOnTheTick)
+{
+    auto module = makeSplineFolder();
+    auto* folder = dynamic_cast<::brimvale::SplineFolderModule*> (module.get());
+    ASSERT_NE (folder, nullptr);
+    ::brimvale::SplineEditor editor (*folder);
+    editor.setSize (400, 236);
+    auto picture = [&editor] { return editor.createComponentSnapshot (editor.getLocalBounds(), false); };
+    auto same = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto spline = picture();
+    editor.followTension();
+    EXPECT_TRUE (same (spline, picture())) << "nothing changed, nothing redrawn";
+
+    folder->setParameter ("curve", 1.0f); // Linear: tension 0
+    EXPECT_TRUE (same (spline, picture())) << "the change waits for the tick";
+    editor.followTension();
+    const auto linear = picture();
+    EXPECT_FALSE (same (spline, linear));
+
+    folder->setParameter ("curve", 0.0f);
+    folder->setParameter ("tension", 0.0f); // the same tension as Linear
+    editor.followTension();
+    EXPECT_TRUE (same (linear, picture()));
+    folder->setParameter ("tension", 100.0f);
+    editor.followTension();
+    EXPECT_TRUE (same (spline, picture()));
+}
