@@ -557,3 +557,24 @@ TEST (Convolver, AnOfflineRenderPlaysTheResponseFromItsFirstBlock)
         EXPECT_NEAR (y[64], 1.0f, 1e-4f) << "run " << run;
     }
 }
+
+// Dry/Wet 100 % with a response is the wet signal alone once the glides have
+// settled: no trace of the dry input is left under it, not even at -90 dB.
+TEST (Convolver, FullWetLeavesNoDryUnderTheResponse)
+{
+    ModuleDriver d ("fx.convolver", rate);
+    auto& convolver = convolverOf (d);
+    d.set ("normalize", 0.0f);
+    d.set ("predelay", 10.0f); // the wet impulse lands 480 samples after the dry one
+    loadUnitResponse (convolver);
+    ASSERT_TRUE (waitFor ([&] { return convolver.isReady(); }));
+    ASSERT_TRUE (waitFor ([&] {
+        runLeft (d, 4 * 48000, [] (int) { return 0.0f; });
+        const auto y = runLeft (d, 1024, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+        return std::abs (y[64 + 480] - 1.0f) < 1e-4f;
+    }));
+    runLeft (d, 4 * 48000, [] (int) { return 0.0f; });
+    const auto y = runLeft (d, 1024, [] (int i) { return i == 0 ? 1.0f : 0.0f; });
+    EXPECT_NEAR (y[64 + 480], 1.0f, 1e-4f);
+    EXPECT_LT (std::abs (y[64]), 1.0e-6f) << "the dry impulse is still heard";
+}

@@ -722,6 +722,42 @@ TEST (ClipDrive, ClipsAtThresholdAndFoldsBackTheDetail)
     EXPECT_NEAR (full.out[1].left, 0.4f, 1e-4);
 }
 
+// How much of the cut-off part returns, and the gains around the clip: Side In
+// raises the fold-back only while it is patched, (peak x SC Gain + 1) x
+// Preserve, limited to 1; Drive goes before the clip and Output after it.
+TEST (ClipDrive, SideLevelDriveAndOutputSetWhatComesBack)
+{
+    struct Case
+    {
+        const char* what;
+        float drive, threshold, preserve, scGain, output;
+        bool patched;
+        float side, x, main, delta;
+    };
+    const Case cases[] = {
+        { "no side: half the residue", 0.0f, -6.0206f, 50.0f, 100.0f, 0.0f, false, 0.0f, 0.9f, 0.7f, 0.2f },
+        { "unpatched side is not heard", 0.0f, -6.0206f, 50.0f, 400.0f, 0.0f, false, 0.5f, 0.9f, 0.7f, 0.2f },
+        { "side 0.25 at 100 %", 0.0f, -6.0206f, 50.0f, 100.0f, 0.0f, true, 0.25f, 0.9f, 0.75f, 0.25f },
+        { "side 0.5 at 400 % is limited to all", 0.0f, -6.0206f, 50.0f, 400.0f, 0.0f, true, -0.5f, 0.9f, 0.9f, 0.4f },
+        { "drive into the clip, output after", 6.0206f, 0.0f, 0.0f, 100.0f, -6.0206f, false, 0.0f, 0.9f, 0.5f, 0.0f },
+        { "drive below the clip", 6.0206f, 0.0f, 0.0f, 100.0f, 6.0206f, false, 0.0f, 0.2f, 0.8f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ModuleRig rig ("fx.peakward");
+        rig.set ("drive", c.drive).set ("threshold", c.threshold).set ("preserve", c.preserve)
+            .set ("scgain", c.scGain).set ("output", c.output).set ("hpon", 0.0f);
+        rig.connect (1, c.patched);
+        rig.in[1] = { c.side, 0.1f };
+        const auto main = rig.step (c.x, -c.x);
+        EXPECT_NEAR (main.left, c.main, 1e-4);
+        EXPECT_NEAR (main.right, -c.main, 1e-4);
+        EXPECT_NEAR (rig.out[1].left, c.delta, 1e-4);
+        EXPECT_NEAR (rig.out[1].right, -c.delta, 1e-4);
+    }
+}
+
 // What the clip cut off passes two one-pole stages per filter before it
 // returns: with c = exp(-2 pi f / rate), each high-pass stage is
 // c (1 - z^-1) / (1 - c z^-1) and each low-pass stage (1 - c) / (1 - c z^-1).

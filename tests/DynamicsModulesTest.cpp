@@ -492,3 +492,48 @@ TEST (DynamicsModules, SoftKneeCurve)
     for (const auto& c : cases)
         EXPECT_NEAR (dynamics::softKneeReduction (c.x, c.k, c.r), c.reduction, 1e-5f) << c.x << " " << c.k;
 }
+
+// A steady level held long enough for every envelope to settle: the largest
+// reduction the meter takes is the static curve of each setting. The optical
+// cell at Peak Reduction 12 / 0.42 is driven at 0 dB and its threshold lies at
+// -12 dB; the FET at Input 0 dB meets each ratio button's own threshold.
+TEST (OptoAndFetComp, SteadyLevelsMeetEachSettingsCurve)
+{
+    const auto settledReduction = [] (const char* type, std::vector<std::pair<const char*, float>> settings, float level,
+                                      int samples) {
+        ModuleDriver d (type, rate);
+        for (const auto& [id, value] : settings)
+            d.set (id, value);
+        runGlobal (d, samples, [level] (int) { return level; });
+        auto meter = d->createExtraContentComponent();
+        auto* gr = dynamic_cast<GrMeter*> (meter.get());
+        EXPECT_NE (gr, nullptr);
+        if (gr == nullptr)
+            return 0.0f;
+        gr->tick();
+        return gr->getReadout() / 0.3f;
+    };
+    const auto fromDb = [] (double db) { return (float) std::pow (10.0, db / 20.0); };
+    const float driveZero = 12.0f / 0.42f;
+    struct Case
+    {
+        const char* what;
+        const char* type;
+        std::vector<std::pair<const char*, float>> settings;
+        float level, reduction;
+    };
+    const Case cases[] = {
+        { "opto Compress 10 dB over", "fx.opto", { { "peak", driveZero } }, fromDb (-2.0), 10.0f * 2.0f / 3.0f },
+        { "opto Compress at the threshold", "fx.opto", { { "peak", driveZero } }, fromDb (-12.0), (2.0f / 3.0f) * 49.0f / 28.0f },
+        { "opto Limit 10 dB over", "fx.opto", { { "peak", driveZero }, { "mode", 1.0f } }, fromDb (-2.0), 9.0f },
+        { "opto Limit at the threshold", "fx.opto", { { "peak", driveZero }, { "mode", 1.0f } }, fromDb (-12.0), 0.9f * 9.0f / 12.0f },
+        { "fet 4:1", "fx.fet", { { "input", 0.0f }, { "ratio", 0.0f } }, fromDb (-12.0 + 10.0), 7.5f },
+        { "fet 8:1", "fx.fet", { { "input", 0.0f }, { "ratio", 1.0f } }, fromDb (-11.0 + 10.0), 8.75f },
+        { "fet 12:1", "fx.fet", { { "input", 0.0f }, { "ratio", 2.0f } }, fromDb (-10.0 + 10.0), 10.0f * 11.0f / 12.0f },
+        { "fet 20:1", "fx.fet", { { "input", 0.0f }, { "ratio", 3.0f } }, fromDb (-9.0 + 1.0), 0.95f * 6.25f / 6.0f },
+        { "fet All", "fx.fet", { { "input", 0.0f }, { "ratio", 4.0f } }, fromDb (-16.0 + 10.0), 10.0f * 23.0f / 24.0f + 2.0f * 0.35f },
+        { "fet 4:1 Input drives the level", "fx.fet", { { "input", 6.0f }, { "ratio", 0.0f } }, fromDb (-12.0 + 4.0), 7.5f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (settledReduction (c.type, c.settings, c.level, 20 * 48000), c.reduction, 0.02f) << c.what;
+}

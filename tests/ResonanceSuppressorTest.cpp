@@ -162,3 +162,36 @@ TEST (ResonanceSuppressor, BandRangeLimitsStillFindTheTone)
         EXPECT_LT (toDb (toneAmplitude (r.out, c.tone, c.sampleRate, (int) c.sampleRate / 2) / 0.5), -1.0) << c.what;
     }
 }
+
+// What is listened to and how much of the cut is heard: a patched Side In is the
+// key even when it is silent, and Mix scales what the bells take away.
+TEST (ResonanceSuppressor, SideKeyAndMixDecideWhatIsTaken)
+{
+    const auto x = sineTone (bandSixteen, rate, 24000, 0.5f);
+
+    ModuleDriver keyed ("filter.resonance", rate);
+    keyed.connect (1); // Side In patched but silent: nothing stands out in the key
+    keyed.set ("depth", 100.0f);
+    const auto quiet = run (keyed, x);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_EQ (quiet.out[i], x[i]) << i;
+        ASSERT_EQ (quiet.removed[i], 0.0f) << i;
+    }
+
+    ::Run byMix[2];
+    const float mixes[] = { 100.0f, 50.0f };
+    for (int k = 0; k < 2; ++k)
+    {
+        ModuleDriver d ("filter.resonance", rate);
+        d.set ("depth", 100.0f);
+        d.set ("mix", mixes[k]);
+        byMix[k] = run (d, x);
+    }
+    EXPECT_GT (peakOf (byMix[0].removed, 12000), 0.05f);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_NEAR (byMix[1].removed[i], 0.5f * byMix[0].removed[i], 1.0e-6f) << i;
+        ASSERT_NEAR (byMix[1].out[i], x[i] - byMix[1].removed[i], 1.0e-6f) << i;
+    }
+}

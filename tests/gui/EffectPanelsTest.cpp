@@ -127,6 +127,41 @@ TEST (SuppressorDisplay, WithItsModuleGoneTheToggleAndTheDoubleClickDoNothing)
     EXPECT_EQ (refreshes, 0);
 }
 
+// The "Reactance curve" toggle writes the hidden parameter, shows or hides the
+// curve editor and has the card lay itself out again (98 or 216 pixels).
+TEST (SuppressorDisplay, TheToggleWritesReactanceAndShowsTheEditor)
+{
+    auto module = createModule (getModuleRegistry(), "filter.resonance");
+    ASSERT_NE (module, nullptr);
+    auto display = module->createExtraContentComponent();
+    display->setSize (250, module->getExtraContentHeight());
+    auto* listener = dynamic_cast<ExtraContentParamListener*> (display.get());
+    ASSERT_NE (listener, nullptr);
+    int relayouts = 0;
+    listener->refreshAllControls = [&relayouts] { ++relayouts; };
+    juce::Button* toggle = nullptr;
+    juce::Component* editor = nullptr;
+    for (auto* child : display->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child))
+            toggle = b;
+        else
+            editor = child;
+    ASSERT_TRUE (toggle != nullptr && editor != nullptr);
+    EXPECT_EQ (toggle->getButtonText(), "Reactance curve");
+    EXPECT_FALSE (editor->isVisible());
+
+    const int reactance = module->findParamIndex ("reactance");
+    for (const bool on : { true, false })
+    {
+        toggle->setToggleState (on, juce::dontSendNotification);
+        toggle->onClick();
+        EXPECT_EQ (module->knobs[(size_t) reactance], on ? 1.0f : 0.0f) << on;
+        EXPECT_EQ (editor->isVisible(), on);
+        EXPECT_EQ (module->getExtraContentHeight(), on ? 216 : 98);
+    }
+    EXPECT_EQ (relayouts, 2);
+}
+
 TEST (SuppressorDisplay, TheCurveEditorShowsItsHintAboveThePlot)
 {
     auto module = createModule (getModuleRegistry(), "filter.resonance");
