@@ -166,6 +166,35 @@ TEST (ChordTransformers, VisualNoteText)
     EXPECT_EQ (keyboard.getOffsetLine(), "every Note off");
 }
 
+// The keyboard lights the reference note in the accent and the rest of the
+// chord in the lighter chord colour; other keys stay plain.
+TEST (ChordTransformers, KeyboardLightsTheChordOnTheReferenceNote)
+{
+    ModuleRig rig ("util.graphicmidiadd", rate);
+    auto& m = dynamic_cast<GraphicMidiAddModule&> (*rig.module);
+    ChordKeyboard keyboard (m); // C4 with the DnB chord: A1 A2 G3 B3 C4 E4
+    keyboard.setSize (240, 96);  // keys C1..B4: 28 white keys 230 / 28 wide from x = 5; keys from y = 20, 58 high
+    juce::Image image (juce::Image::ARGB, 240, 96, true);
+    {
+        juce::Graphics g (image);
+        keyboard.paintEntireComponent (g, false);
+    }
+    const float w = 230.0f / 28.0f;
+    const auto white = [&] (int index) { return image.getPixelAt ((int) (5.0f + (index + 0.5f) * w), 60); };
+    const juce::Colour accent (0xffffc35a), chord (0xffffe3b4), plain (0xffd8d8d8);
+    struct Case
+    {
+        int index;
+        juce::Colour colour;
+    };
+    // White keys counted from C1: A1 5, A2 12, G3 18, B3 20, C4 21, D4 22, E4 23.
+    for (auto c : { Case { 21, accent }, Case { 5, chord }, Case { 12, chord }, Case { 18, chord }, Case { 20, chord },
+                    Case { 23, chord }, Case { 22, plain }, Case { 0, plain }, Case { 27, plain } })
+        EXPECT_EQ (white (c.index), c.colour) << c.index;
+    // C#4, a black key outside the chord, over C4 and D4.
+    EXPECT_EQ (image.getPixelAt ((int) (5.0f + 22.0f * w), 25), juce::Colour (0xff222222));
+}
+
 TEST (DiscardMidi, BoxesDropNoteOnsOnly)
 {
     ModuleRig rig ("util.discardmidi", rate);

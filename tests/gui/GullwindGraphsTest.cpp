@@ -205,6 +205,20 @@ TEST (GullwindGraphs, TheWaveViewNamesWhatItShows)
     EXPECT_TRUE (text.contains ("2.50 S")) << text;
     EXPECT_TRUE (text.endsWith ("   ONE-SHOT")) << text;
 
+    // Length and loop are those of the zone drawn: of a low zone up to note 40
+    // (1 s, loop 0.5 s) and a zone above it (2 s, loop 1 s), the upper one.
+    gwnd::Wave twoZones;
+    twoZones.sampleRate = 1000.0;
+    twoZones.oneShot = false;
+    twoZones.zones.resize (2);
+    twoZones.zones[0].topNote = 40.0f;
+    twoZones.zones[0].levels = { std::vector<float> (1000, 0.1f) };
+    twoZones.zones[0].loopEnd = 500;
+    twoZones.zones[1].levels = { std::vector<float> (2000, 0.1f) };
+    twoZones.zones[1].loopEnd = 1000;
+    const auto twoZoneText = view.describe (0, &twoZones);
+    EXPECT_TRUE (twoZoneText.endsWith ("   2 ZONES   2.00 S   LOOP 1.00 S")) << twoZoneText;
+
     // The scan runs once per wave and width, not on every paint.
     gwndui::WaveView shown (p, [index] { return index; });
     shown.setSize (260, 78);

@@ -67,6 +67,75 @@ TEST (StepSeqDisplay, MouseEditsPitchesAndGates)
     view->mouseDrag (at (*view, 25.0f, 0.0f));
 }
 
+// The pattern on the card: the playing step's bar at full strength, the
+// other active steps dimmer, steps past "Steps" grey; gate cells green when on.
+TEST (StepSeqDisplay, BarsAndGateCellsShowTheStepsInPlay)
+{
+    auto m = make<StepSeqModule> ("util.stepseq");
+    m->setParameter ("steps", 4.0f);
+    for (auto* id : { "s0", "s1", "s5" })
+        m->setParameter (id, 12.0f); // bars from y = 3 to the centre line at 38
+    m->setParameter ("g1", 0.0f);
+    auto view = m->createExtraContentComponent();
+    view->setSize (320, 96); // columns of 20 px; gate cells from y = 78 to 94
+
+    juce::Image image (juce::Image::ARGB, 320, 96, true);
+    {
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, false);
+    }
+    const auto bar = [&image] (int column) { return image.getPixelAt (20 * column + 10, 20); };
+    const auto cell = [&image] (int column) { return image.getPixelAt (20 * column + 10, 86); };
+    const auto hueIsPink = [] (juce::Colour c) {
+        return c.getRed() > c.getGreen() + 40 && c.getBlue() > c.getGreen() + 20;
+    };
+    const auto isGrey = [] (juce::Colour c) {
+        return std::abs (c.getRed() - c.getGreen()) < 4 && std::abs (c.getGreen() - c.getBlue()) < 4;
+    };
+
+    EXPECT_EQ (bar (0), juce::Colour (0xffd970b0)) << "the step playing (0) is drawn opaque";
+    EXPECT_TRUE (hueIsPink (bar (1)));
+    EXPECT_LT (bar (1).getFloatAlpha(), 0.99f) << "an active step that is not playing is dimmer";
+    EXPECT_TRUE (isGrey (bar (5))) << "a step past Steps is grey";
+    EXPECT_GT (bar (5).getAlpha(), 0);
+    EXPECT_GT (bar (1).getAlpha(), bar (5).getAlpha());
+
+    const auto isGreen = [] (juce::Colour c) {
+        return c.getGreen() > c.getRed() + 30 && c.getGreen() > c.getBlue() + 20;
+    };
+    EXPECT_TRUE (isGreen (cell (0)));
+    EXPECT_FALSE (isGreen (cell (1))) << "a gate switched off";
+    EXPECT_TRUE (isGreen (cell (5)));
+    EXPECT_GT (cell (0).getGreen(), cell (5).getGreen()) << "an inactive step's gate is fainter";
+}
+
+// The dots follow the pulse pattern after rotation; the step playing is ringed.
+TEST (EuclidDisplay, DotsShowThePulsesAfterRotationAndRingTheStepPlaying)
+{
+    auto m = make<EuclidModule> ("util.euclid");
+    m->setParameter ("steps", 8.0f);
+    m->setParameter ("fills", 3.0f);
+    m->setParameter ("rotate", 1.0f); // pulses 0, 3, 6 moved one step later: 1, 4, 7
+    auto view = m->createExtraContentComponent();
+    view->setSize (240, 20); // cells of 30 px, dots of radius 6.4 at (15 + 30 i, 10)
+
+    juce::Image image (juce::Image::ARGB, 240, 20, true);
+    {
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, false);
+    }
+    const juce::Colour pulse (0xff53b06a);
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (image.getPixelAt (15 + 30 * i, 10) == pulse, i == 1 || i == 4 || i == 7);
+    }
+    // The ring (radius about 7.9) lies right of the dot of step 0 only.
+    const auto ringSpot = [&image] (int step) { return image.getPixelAt (15 + 30 * step + 7, 10).getBrightness(); };
+    EXPECT_GT (ringSpot (0), ringSpot (2) + 0.3f);
+    EXPECT_GT (ringSpot (0), ringSpot (3) + 0.3f);
+}
+
 // Each box shows what the module hears: coral when it discards, dark when it
 // passes, and a pink dot where a modulation link has flipped the box away
 // from its own knob.

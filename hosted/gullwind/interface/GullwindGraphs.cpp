@@ -272,6 +272,14 @@ void WaveView::scan (const gwnd::WaveZone& zone, int columns)
     }
 }
 
+const gwnd::WaveZone& WaveView::shownZone (const gwnd::Wave& wave)
+{
+    for (const auto& z : wave.zones)
+        if (z.topNote >= 60.0f)
+            return z;
+    return wave.zones.back();
+}
+
 juce::String WaveView::describe (int index, const gwnd::Wave* wave) const
 {
     const auto name = processor.waveBank.getWaveName (index).toUpperCase();
@@ -283,14 +291,15 @@ juce::String WaveView::describe (int index, const gwnd::Wave* wave) const
             && processor.waveBank.getSlot (juce::jlimit (0, gwnd::numUserWaveSlots - 1, index - catalogue)).kind == gwnd::emptySlot;
         return emptyUserSlot ? name : name + "   RENDERING_";
     }
-    const auto& first = wave->zones.front();
+    // The length and the loop are those of the zone drawn.
+    const auto& zone = shownZone (*wave);
     const double rate = wave->sampleRate > 0.0 ? wave->sampleRate : 44100.0;
-    const double seconds = first.levels.empty() ? 0.0 : (double) first.levels.front().size() / rate;
+    const double seconds = zone.levels.empty() ? 0.0 : (double) zone.levels.front().size() / rate;
     const int zones = (int) wave->zones.size();
     auto line = name + "   " + juce::String (zones) + (zones == 1 ? " ZONE" : " ZONES") + "   " + juce::String (seconds, 2) + " S";
     if (wave->oneShot)
         return line + "   ONE-SHOT";
-    return line + "   LOOP " + juce::String ((double) (first.loopEnd - first.loopStart) / rate, 2) + " S";
+    return line + "   LOOP " + juce::String ((double) (zone.loopEnd - zone.loopStart) / rate, 2) + " S";
 }
 
 void WaveView::paint (juce::Graphics& g)
@@ -308,13 +317,7 @@ void WaveView::paint (juce::Graphics& g)
                       juce::Justification::centred, glowColour, 1.0f);
         return;
     }
-    const gwnd::WaveZone* zone = &wave->zones.back();
-    for (const auto& z : wave->zones)
-        if (z.topNote >= 60.0f)
-        {
-            zone = &z;
-            break;
-        }
+    const gwnd::WaveZone* zone = &shownZone (*wave);
     const int n = std::max (1, (int) w - 4);
     if (zone != cachedZone || n != cachedColumns)
     {

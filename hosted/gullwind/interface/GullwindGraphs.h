@@ -86,6 +86,8 @@ public:
     void paint (juce::Graphics&) override;
     // The information line (or, with no built wave, the centred text).
     juce::String describe (int index, const gwnd::Wave* wave) const;
+    // The zone drawn (the wave has zones): the first reaching note 60, else the last.
+    static const gwnd::WaveZone& shownZone (const gwnd::Wave& wave);
     int getScans() const noexcept { return scans; }
 
     GullwindAudioProcessor& processor;
