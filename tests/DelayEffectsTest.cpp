@@ -459,6 +459,53 @@ TEST (FreeDelay, TimesBelowOneSampleBlendWithThePreviousSample)
     }
 }
 
+// An impulse through the free delay at 10 ms: Spread sets the right side's
+// time apart, the feedback goes through the rational tanh with its sign, and
+// Damp darkens only what is fed back, never the first repeat.
+TEST (FreeDelay, RepeatsFollowSpreadFeedbackAndDamp)
+{
+    const auto tanhR = [] (double x) {
+        const double x2 = x * x;
+        return x * (x2 * x2 * x2 + 378 * x2 * x2 + 17325 * x2 + 135135) / (28 * x2 * x2 * x2 + 3150 * x2 * x2 + 62370 * x2 + 135135);
+    };
+    struct Case
+    {
+        float feedback, spread, damp;
+        int rightAt;          // first repeat on the right
+        double secondRepeat;  // left, at 960 samples
+    };
+    const Case cases[] = {
+        { -50, 0, 20000, 480, tanhR (-0.25) },
+        { 50, 50, 20000, 720, tanhR (0.25) },
+        { 99, -50, 20000, 240, tanhR (0.495) },
+        { 50, 0, 200, 480, 0.0 }, // damped: checked below as well under 0.05
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.feedback) + " % feedback, spread " + juce::String (c.spread) + ", damp "
+                      + juce::String (c.damp));
+        ModuleRig rig ("fx.freedelay");
+        rig.set ("time", 10).set ("glide", 0).set ("mix", 100).set ("feedback", c.feedback).set ("spread", c.spread);
+        rig.set ("damp", c.damp);
+        rig->reset();
+        std::vector<float> left, right;
+        for (int s = 0; s < 1500; ++s)
+        {
+            const auto o = rig.step (s == 0 ? 0.5f : 0.0f, s == 0 ? 0.5f : 0.0f);
+            left.push_back (o.left);
+            right.push_back (o.right);
+        }
+        EXPECT_NEAR (left[480], 0.5f, 1e-6f);
+        EXPECT_LT (peakBetween (left, 0, 479), 1e-6f);
+        EXPECT_NEAR (right[(size_t) c.rightAt], 0.5f, 1e-6f);
+        EXPECT_LT (peakBetween (right, 0, c.rightAt - 1), 1e-6f);
+        if (c.damp < 19990)
+            EXPECT_LT (peakBetween (left, 900, 1100), 0.05f); // one pole at 200 Hz spreads the repeat out
+        else
+            EXPECT_NEAR (left[960], c.secondRepeat, 1e-5);
+    }
+}
+
 //==============================================================================
 // Every type here: with the mix at dry the output is the input, delayed by
 // exactly the latency the type reports.
