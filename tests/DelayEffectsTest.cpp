@@ -255,6 +255,41 @@ TEST (DubEcho, RepeatsLandAtBothHeadsAndStayOnTheTape)
     }
 }
 
+// Feedback above 100 % with nothing coming in: the tape only ever holds the
+// saturated record signal minus its DC, so noise recorded onto it builds up
+// and stays bounded (playback within 2 / 1.15, output half of it); without a
+// noise source the tape stays empty.
+TEST (DubEcho, FeedbackAboveUnityBuildsUpNoiseAndStaysBounded)
+{
+    for (const float echoNoise : { 100.0f, 0.0f })
+    {
+        SCOPED_TRACE (echoNoise);
+        ModuleRig rig ("fx.dubecho");
+        apply (rig, { { "feedback", 120 }, { "drive", 0 }, { "noise", 0 }, { "echoNoise", echoNoise }, { "mix", 100 },
+                      { "time", 100 }, { "tone", 100 } });
+        rig->reset();
+        std::vector<float> y;
+        for (int s = 0; s < 48000 * 6; ++s)
+        {
+            const auto o = rig.step (0.0f, 0.0f);
+            ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right)) << s;
+            y.push_back (o.left);
+        }
+        EXPECT_LT (peakBetween (y, 0, (int) y.size()), 0.5f * 2.0f / 1.15f);
+        const auto rms = [&y] (int from, int to) {
+            double sum = 0.0;
+            for (int i = from; i < to; ++i)
+                sum += (double) y[(size_t) i] * y[(size_t) i];
+            return std::sqrt (sum / (to - from));
+        };
+        const double early = rms (4800, 9600), late = rms (48000 * 5, 48000 * 6); // first repeat, last second
+        if (echoNoise > 0.0f)
+            EXPECT_GT (late, 5.0 * early) << "the loop gain above 1 builds the recorded noise up";
+        else
+            EXPECT_EQ (late, 0.0);
+    }
+}
+
 // Turning Time moves the delay as a tape does: d += (target - d) x (1 - e^(-1 / (0.22 s x rate)))
 // every sample, so a click recorded during the glide comes back where the
 // read head, travelling at its changing speed, reaches it; after a reset the
