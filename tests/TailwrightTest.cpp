@@ -462,3 +462,56 @@ TEST (Tailwright, CutsAndTiltShapeTheViewedSpectrum)
             << "low " << c.lowCut << " high " << c.highCut << " tilt " << c.tilt << " band " << c.band;
     }
 }
+
+// Width scales the side of the shaped stereo response: a response heard on
+// the left only becomes two equal sides at 0 %, stays left-only at 100 %
+// and at 200 % gains a right side of a third of the left's, inverted
+// (mid 0.5 and side 1.0 give 1.5 and -0.5); the louder side is then
+// normalised to 0.99.
+TEST (Tailwright, WidthScalesTheSideOfTheResponse)
+{
+    struct Case
+    {
+        float width;
+        float rightOverLeft;
+    };
+    for (const Case c : { Case { 0.0f, 1.0f }, Case { 100.0f, 0.0f }, Case { 200.0f, -1.0f / 3.0f } })
+    {
+        SCOPED_TRACE (c.width);
+        ModuleDriver d ("fx.tailwright", rate);
+        auto& tw = forgeOf (d);
+        d.set ("lowCut", 20.0f);
+        d.set ("match", 0.0f); // the raw level: the wet path at unit gain
+        d.set ("width", c.width);
+        auto raw = std::make_shared<juce::AudioBuffer<float>> (2, 4800);
+        raw->clear();
+        raw->setSample (0, 0, 1.0f);
+        tw.setEmbeddedSample (raw, rate);
+        ASSERT_TRUE (waitFor ([&] { return tw.isIrLoaded() && tw.getView() != nullptr && ! tw.isForging(); }));
+
+        std::vector<float> left, right;
+        ASSERT_TRUE (waitFor ([&] {
+            for (int i = 0; i < 6000; ++i) // longer than the 100 ms response
+            {
+                d.inputs[0] = {};
+                d.inputs[1] = {};
+                d.global();
+            }
+            left.clear();
+            right.clear();
+            for (int i = 0; i < 512; ++i)
+            {
+                d.inputs[0] = {};
+                d.inputs[1] = { i == 0 ? 1.0f : 0.0f, i == 0 ? 1.0f : 0.0f };
+                d.global();
+                left.push_back (d.outputs[0].left);
+                right.push_back (d.outputs[0].right);
+            }
+            // Until the engine has the response it passes the input through.
+            return std::abs (left[64] - 0.99f) < 1.0e-4f;
+        }));
+        // The louder side is normalised to 0.99, one block late.
+        EXPECT_LT (peakOf (left, 0, 64), 1e-6f);
+        EXPECT_NEAR (right[64], 0.99f * c.rightOverLeft, 1e-3f);
+    }
+}
