@@ -255,6 +255,41 @@ TEST (DubEcho, RepeatsLandAtBothHeadsAndStayOnTheTape)
     }
 }
 
+// Feedback above 100 % with nothing coming in: the tape only ever holds the
+// saturated record signal minus its DC, so noise recorded onto it builds up
+// and stays bounded (playback within 2 / 1.15, output half of it); without a
+// noise source the tape stays empty.
+TEST (DubEcho, FeedbackAboveUnityBuildsUpNoiseAndStaysBounded)
+{
+    for (const float echoNoise : { 100.0f, 0.0f })
+    {
+        SCOPED_TRACE (echoNoise);
+        ModuleRig rig ("fx.dubecho");
+        apply (rig, { { "feedback", 120 }, { "drive", 0 }, { "noise", 0 }, { "echoNoise", echoNoise }, { "mix", 100 },
+                      { "time", 100 }, { "tone", 100 } });
+        rig->reset();
+        std::vector<float> y;
+        for (int s = 0; s < 48000 * 6; ++s)
+        {
+            const auto o = rig.step (0.0f, 0.0f);
+            ASSERT_TRUE (std::isfinite (o.left) && std::isfinite (o.right)) << s;
+            y.push_back (o.left);
+        }
+        EXPECT_LT (peakBetween (y, 0, (int) y.size()), 0.5f * 2.0f / 1.15f);
+        const auto rms = [&y] (int from, int to) {
+            double sum = 0.0;
+            for (int i = from; i < to; ++i)
+                sum += (double) y[(size_t) i] * y[(size_t) i];
+            return std::sqrt (sum / (to - from));
+        };
+        const double early = rms (4800, 9600), late = rms (48000 * 5, 48000 * 6); // first repeat, last second
+        if (echoNoise > 0.0f)
+            EXPECT_GT (late, 5.0 * early) << "the loop gain above 1 builds the recorded noise up";
+        else
+            EXPECT_EQ (late, 0.0);
+    }
+}
+
 // Turning Time moves the delay as a tape does: d += (target - d) x (1 - e^(-1 / (0.22 s x rate)))
 // every sample, so a click recorded during the glide comes back where the
 // read head, travelling at its changing speed, reaches it; after a reset the
@@ -456,6 +491,53 @@ TEST (FreeDelay, TimesBelowOneSampleBlendWithThePreviousSample)
         const float y = rig.step (x, x).left;
         EXPECT_NEAR (y, x + (previous - x) * t, 1e-6f);
         previous = x;
+    }
+}
+
+// An impulse through the free delay at 10 ms: Spread sets the right side's
+// time apart, the feedback goes through the rational tanh with its sign, and
+// Damp darkens only what is fed back, never the first repeat.
+TEST (FreeDelay, RepeatsFollowSpreadFeedbackAndDamp)
+{
+    const auto tanhR = [] (double x) {
+        const double x2 = x * x;
+        return x * (x2 * x2 * x2 + 378 * x2 * x2 + 17325 * x2 + 135135) / (28 * x2 * x2 * x2 + 3150 * x2 * x2 + 62370 * x2 + 135135);
+    };
+    struct Case
+    {
+        float feedback, spread, damp;
+        int rightAt;          // first repeat on the right
+        double secondRepeat;  // left, at 960 samples
+    };
+    const Case cases[] = {
+        { -50, 0, 20000, 480, tanhR (-0.25) },
+        { 50, 50, 20000, 720, tanhR (0.25) },
+        { 99, -50, 20000, 240, tanhR (0.495) },
+        { 50, 0, 200, 480, 0.0 }, // damped: checked below as well under 0.05
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.feedback) + " % feedback, spread " + juce::String (c.spread) + ", damp "
+                      + juce::String (c.damp));
+        ModuleRig rig ("fx.freedelay");
+        rig.set ("time", 10).set ("glide", 0).set ("mix", 100).set ("feedback", c.feedback).set ("spread", c.spread);
+        rig.set ("damp", c.damp);
+        rig->reset();
+        std::vector<float> left, right;
+        for (int s = 0; s < 1500; ++s)
+        {
+            const auto o = rig.step (s == 0 ? 0.5f : 0.0f, s == 0 ? 0.5f : 0.0f);
+            left.push_back (o.left);
+            right.push_back (o.right);
+        }
+        EXPECT_NEAR (left[480], 0.5f, 1e-6f);
+        EXPECT_LT (peakBetween (left, 0, 479), 1e-6f);
+        EXPECT_NEAR (right[(size_t) c.rightAt], 0.5f, 1e-6f);
+        EXPECT_LT (peakBetween (right, 0, c.rightAt - 1), 1e-6f);
+        if (c.damp < 19990)
+            EXPECT_LT (peakBetween (left, 900, 1100), 0.05f); // one pole at 200 Hz spreads the repeat out
+        else
+            EXPECT_NEAR (left[960], c.secondRepeat, 1e-5);
     }
 }
 

@@ -588,6 +588,41 @@ TEST (PitchShifter, UnshiftedMatchesTheDelayedDry)
     EXPECT_NEAR (2.0 * componentAt (y, 440.0, 48000.0, 24000, 19200) / 19200, 0.5, 0.05);
 }
 
+// An upward shift first low-passes what goes onto the delay line at 0.47 of
+// the rate over the ratio (eight poles), so a high tone shifted past the
+// Nyquist frequency does not fold back; a tone that fits still passes.
+TEST (PitchShifter, AnUpwardShiftFiltersWhatWouldFoldOver)
+{
+    constexpr double sr = 48000.0;
+    struct Case
+    {
+        float pitch;
+        double toneHz;
+        double lowest, highest; // output level (rms) over the second half second
+    };
+    const Case cases[] = {
+        { 24, 10000.0, 0.0, 0.02 },  // 40 kHz would fold to 8 kHz; the filter sits at 5640 Hz
+        { 12, 8000.0, 0.2, 1.0 },    // 16 kHz fits; the filter sits at 11280 Hz
+        { -24, 10000.0, 0.2, 1.0 },  // downward: unfiltered
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pitch) + " st, " + juce::String (c.toneHz) + " Hz");
+        ModuleRig rig ("fx.pitchshift", sr);
+        rig.set ("pitch", c.pitch).set ("mix", 100.0f);
+        rig->reset();
+        std::vector<float> y;
+        for (int s = 0; s < (int) sr; ++s)
+            y.push_back (rig.step (0.5f * (float) std::sin (twoPi * c.toneHz * s / sr)).left);
+        double power = 0.0;
+        for (size_t i = y.size() / 2; i < y.size(); ++i)
+            power += (double) y[i] * y[i];
+        const double level = std::sqrt (power / (double) (y.size() - y.size() / 2));
+        EXPECT_GE (level, c.lowest);
+        EXPECT_LE (level, c.highest);
+    }
+}
+
 TEST (Circulator, StaysBelowFullScaleAndPassesAtDepthZero)
 {
     ModuleRig rig ("fx.circulator");

@@ -410,3 +410,108 @@ TEST (Tailwright, ImpulseFromAFlatSpectrum)
     EXPECT_EQ (formatMinutesSeconds (65.5), "1:05.5");
     EXPECT_EQ (formatMinutesSeconds (3.5), "0:03.5");
 }
+
+// A restored single impulse has a flat spectrum, so the card's view of the
+// shaped response shows the cut and tilt filters alone: their responses as
+// a Butterworth section of Q 0.707 (twice for the low cut) and the two
+// shelves, and the thresholds that switch the cuts off.
+TEST (Tailwright, CutsAndTiltShapeTheViewedSpectrum)
+{
+    const auto bandEdge = [] (int band) { return 20.0 * std::pow (1000.0, band / 159.0); };
+    // The highest bin a band takes, in Hz: 9600 samples make a 16384-point view.
+    const auto topBin = [&] (int band) { return (std::floor (16384.0 * bandEdge (band + 1) / rate) - 1.0) * rate / 16384.0; };
+    const auto butterworthDb = [] (double f, double fc, bool high) {
+        const double ratio = std::tan (juce::MathConstants<double>::pi * f / rate)
+                             / std::tan (juce::MathConstants<double>::pi * fc / rate);
+        return -10.0 * std::log10 (1.0 + std::pow (high ? 1.0 / ratio : ratio, 4.0));
+    };
+    struct Case
+    {
+        float lowCut, highCut, tilt;
+        int band;
+        double expectedDb;
+    };
+    const Case cases[] = {
+        { 20.0f, 20000.0f, 0.0f, 0, 0.0 },      // both cuts off: flat
+        { 21.0f, 19500.0f, 0.0f, 159, 0.0 },    // still off at the thresholds
+        { 21.0f, 19500.0f, 0.0f, 0, 0.0 },
+        { 20.0f, 1000.0f, 0.0f, 138, butterworthDb (bandEdge (138), 1000.0, false) },
+        { 20.0f, 1000.0f, 0.0f, 90, butterworthDb (bandEdge (90), 1000.0, false) },
+        { 20.0f, 19400.0f, 0.0f, 159, butterworthDb (bandEdge (159), 19400.0, false) },
+        { 1000.0f, 20000.0f, 0.0f, 57, 2.0 * butterworthDb (topBin (57), 1000.0, true) },
+        { 22.0f, 20000.0f, 0.0f, 0, 2.0 * butterworthDb (topBin (0), 22.0, true) },
+        { 20.0f, 20000.0f, 6.0f, 0, -18.0 },    // -9 dB below 250 Hz, +9 dB above 4 kHz
+        { 20.0f, 20000.0f, -6.0f, 159, -18.0 },
+    };
+    for (const auto& c : cases)
+    {
+        ModuleDriver d ("fx.tailwright", rate);
+        auto& tw = forgeOf (d);
+        d.set ("lowCut", c.lowCut);
+        d.set ("highCut", c.highCut);
+        d.set ("tilt", c.tilt);
+        auto raw = std::make_shared<juce::AudioBuffer<float>> (1, 9600);
+        raw->clear();
+        raw->setSample (0, 0, 1.0f);
+        tw.setEmbeddedSample (raw, rate);
+        ASSERT_TRUE (waitFor ([&] { return tw.getView() != nullptr; }));
+        const auto view = tw.getView();
+        const auto loudest = *std::max_element (std::begin (view->spectrum), std::end (view->spectrum));
+        EXPECT_EQ (loudest, 0.0f);
+        EXPECT_NEAR (view->spectrum[c.band], c.expectedDb, 1.0)
+            << "low " << c.lowCut << " high " << c.highCut << " tilt " << c.tilt << " band " << c.band;
+    }
+}
+
+// Width scales the side of the shaped stereo response: a response heard on
+// the left only becomes two equal sides at 0 %, stays left-only at 100 %
+// and at 200 % gains a right side of a third of the left's, inverted
+// (mid 0.5 and side 1.0 give 1.5 and -0.5); the louder side is then
+// normalised to 0.99.
+TEST (Tailwright, WidthScalesTheSideOfTheResponse)
+{
+    struct Case
+    {
+        float width;
+        float rightOverLeft;
+    };
+    for (const Case c : { Case { 0.0f, 1.0f }, Case { 100.0f, 0.0f }, Case { 200.0f, -1.0f / 3.0f } })
+    {
+        SCOPED_TRACE (c.width);
+        ModuleDriver d ("fx.tailwright", rate);
+        auto& tw = forgeOf (d);
+        d.set ("lowCut", 20.0f);
+        d.set ("match", 0.0f); // the raw level: the wet path at unit gain
+        d.set ("width", c.width);
+        auto raw = std::make_shared<juce::AudioBuffer<float>> (2, 4800);
+        raw->clear();
+        raw->setSample (0, 0, 1.0f);
+        tw.setEmbeddedSample (raw, rate);
+        ASSERT_TRUE (waitFor ([&] { return tw.isIrLoaded() && tw.getView() != nullptr && ! tw.isForging(); }));
+
+        std::vector<float> left, right;
+        ASSERT_TRUE (waitFor ([&] {
+            for (int i = 0; i < 6000; ++i) // longer than the 100 ms response
+            {
+                d.inputs[0] = {};
+                d.inputs[1] = {};
+                d.global();
+            }
+            left.clear();
+            right.clear();
+            for (int i = 0; i < 512; ++i)
+            {
+                d.inputs[0] = {};
+                d.inputs[1] = { i == 0 ? 1.0f : 0.0f, i == 0 ? 1.0f : 0.0f };
+                d.global();
+                left.push_back (d.outputs[0].left);
+                right.push_back (d.outputs[0].right);
+            }
+            // Until the engine has the response it passes the input through.
+            return std::abs (left[64] - 0.99f) < 1.0e-4f;
+        }));
+        // The louder side is normalised to 0.99, one block late.
+        EXPECT_LT (peakOf (left, 0, 64), 1e-6f);
+        EXPECT_NEAR (right[64], 0.99f * c.rightOverLeft, 1e-3f);
+    }
+}

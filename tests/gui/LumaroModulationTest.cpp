@@ -676,6 +676,46 @@ TEST (LumaroModulation, MatrixHeaderClicksSortConnectedRowsFirst)
     EXPECT_EQ (topRows(), (std::vector<int> { 1, 5, 9, 0 }));
 }
 
+// Each header click sorts the rows in the order they are shown, keeping it
+// among equal values: rows that tie on the new column stay in the order the
+// last click gave them.
+TEST (LumaroModulation, AHeaderClickKeepsTheLastOrderAmongEqualValues)
+{
+    ModulationBench bench;
+    auto& matrix = *bench.matrix;
+    matrix.setVisible (true);
+    bench.place (1, "lfo_1", "filter_1_cutoff");
+    bench.place (5, "lfo_2", "filter_1_cutoff");
+    bench.place (9, "lfo_3", "filter_1_cutoff");
+    bench.plugin.getControls().at ("modulation_2_amount")->set (0.9f);
+    bench.plugin.getControls().at ("modulation_6_amount")->set (0.1f);
+    bench.plugin.getControls().at ("modulation_10_amount")->set (0.5f);
+    matrix.updateModulations();
+
+    const auto topRows = [&] {
+        const auto& order = matrix.getRowOrder();
+        return std::vector<int> (order.begin(), order.begin() + 4);
+    };
+    const auto clickAt = [&] (int column) {
+        int x = 0;
+        while (x < matrix.getWidth() && matrix.columnAt (x) != column)
+            ++x;
+        ASSERT_LT (x, matrix.getWidth()) << column;
+        const auto p = juce::Point<float> ((float) x + 1.0f, 2.0f);
+        matrix.mouseDown (mouseEvent (matrix, p, p, juce::ModifierKeys::leftButtonModifier));
+    };
+    clickAt (5); // AMOUNT, ascending
+    ASSERT_EQ (topRows(), (std::vector<int> { 5, 9, 1, 0 }));
+    for (const int column : { 2, 3 }) // BIPOLAR, STEREO: every row off
+    {
+        clickAt (column);
+        EXPECT_EQ (topRows(), (std::vector<int> { 5, 9, 1, 0 })) << column;
+    }
+    // A change of routing sorts again on the same column and keeps the order.
+    matrix.updateModulations();
+    EXPECT_EQ (topRows(), (std::vector<int> { 5, 9, 1, 0 }));
+}
+
 // On a display of two or three pixels per point the rows' picture holds as
 // many pixels per point: it is the rows painted at that scale, which the
 // render pass lays pixel for pixel over the viewport.

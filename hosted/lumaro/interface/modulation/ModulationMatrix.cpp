@@ -598,8 +598,7 @@ void ModulationMatrix::resortRows()
         const double key = rows[(size_t) i]->sortValue (sortColumn);
         keys[(size_t) i] = std::isfinite (key) ? key : 0.0;
     }
-    for (int i = 0; i < kNumRows; ++i)
-        rowOrder[(size_t) i] = i;
+    // The rows as they are shown: equal values keep the last click's order.
     std::stable_sort (rowOrder.begin(), rowOrder.end(), [&] (int a, int b) {
         return sortAscending ? keys[(size_t) a] < keys[(size_t) b] : keys[(size_t) a] > keys[(size_t) b];
     });
