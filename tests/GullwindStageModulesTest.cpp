@@ -414,6 +414,33 @@ TEST (GullwindStage, OutputStageShelvesAndABellHeldBelowTheTopOfTheRate)
     }
 }
 
+// One sample that is not a number gives 0 at the output and leaves nothing
+// behind: with the EQ running, a tone that follows comes out at its level.
+TEST (GullwindStage, OutputStageSoundsOnAfterANonFiniteSample)
+{
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        ModuleDriver d ("plugin.gullwind.output", rate);
+        d.set ("volume", 20.0f);
+        d.set ("eqMid", 6.0f);
+        d.inputs[0] = { 0.1f, 0.1f };
+        d.global();
+        d.inputs[0] = { bad, bad };
+        EXPECT_EQ (d.global().left, 0.0f);
+        std::vector<float> out;
+        for (int i = 0; i < 24000; ++i)
+        {
+            const float x = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate);
+            d.inputs[0] = { x, x };
+            const auto y = d.global();
+            ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right));
+            out.push_back (y.right);
+        }
+        const float outputGain = 1.2f * (20.0f / 127.0f) * (20.0f / 127.0f);
+        EXPECT_GT (brimvale::test::rmsOf (out, 12000, 24000), 0.1 / std::sqrt (2.0) * outputGain) << bad;
+    }
+}
+
 TEST (GullwindStage, EnvelopeTimesReleaseAndDelay)
 {
     ModuleDriver env ("plugin.gullwind.env", rate);

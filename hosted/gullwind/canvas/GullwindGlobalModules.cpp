@@ -370,6 +370,11 @@ void GullwindOutputModule::process (const StereoFrame* in, StereoFrame* out)
             x += (bandGains[0] - 1.0f) * s[0].tick (x).low;
             x += (bandGains[1] - 1.0f) * s[1].tick (x).band;
             x += (bandGains[2] - 1.0f) * s[2].tick (x).high;
+            // A sample that is not a number would stay in the sections' states
+            // and keep the output at 0 for good: the channel starts again clean.
+            if (! std::isfinite (x))
+                for (int i = 0; i < 3; ++i)
+                    s[i].clear();
         }
         x *= outputGain;
         const float m = std::abs (x);
