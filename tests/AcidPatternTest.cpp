@@ -434,19 +434,32 @@ juce::Image paintAcidPanel (acidpanel::Acid303Panel& panel)
 }
 } // namespace
 
+// A playing one-bar module with its panel at the card's size.
+struct OneBarCard
+{
+    OneBarCard()
+    {
+        module->setParameter ("play", 1.0f);
+        module->setParameter ("bars", 1.0f);
+        if ((panel = dynamic_cast<acidpanel::Acid303Panel*> (component.get())) != nullptr)
+            panel->setSize (640, 206);
+    }
+
+    std::unique_ptr<Acid303Module> module = makeAcid();
+    std::unique_ptr<juce::Component> component = module->createExtraContentComponent();
+    acidpanel::Acid303Panel* panel = nullptr;
+};
+
 // One bar at the card's size: columns 37 px wide from x 44; the OCT lane
 // lies at y 112.8..135.4 and the TIME lane at 180.5..203. A click on OCT
 // steps the octave 0, +1, -1, 0; a click on TIME the kind note, tie, rest,
 // note. The key box moves one semitone per 8 pixels, held to -12..12.
 TEST (AcidPanel, OctaveAndTimeClicksCycleAndTheKeyBoxDragsBySemitones)
 {
-    auto m = makeAcid();
-    m->setParameter ("play", 1.0f);
-    m->setParameter ("bars", 1.0f);
-    auto component = m->createExtraContentComponent();
-    auto* panel = dynamic_cast<acidpanel::Acid303Panel*> (component.get());
+    OneBarCard card;
+    auto& m = card.module;
+    auto* panel = card.panel;
     ASSERT_NE (panel, nullptr);
-    panel->setSize (640, 206);
 
     const juce::Point<int> octave { 44 + 2 * 37 + 5, 124 }, time { 44 + 2 * 37 + 5, 192 }; // step 2: 3-00n
     for (const int expected : { 1, -1, 0, 1 })
@@ -477,13 +490,10 @@ TEST (AcidPanel, OctaveAndTimeClicksCycleAndTheKeyBoxDragsBySemitones)
 
 TEST (AcidPanel, APatternSetElsewhereIsTakenOnceNoGestureRuns)
 {
-    auto m = makeAcid();
-    m->setParameter ("play", 1.0f);
-    m->setParameter ("bars", 1.0f);
-    auto component = m->createExtraContentComponent();
-    auto* panel = dynamic_cast<acidpanel::Acid303Panel*> (component.get());
+    OneBarCard card;
+    auto& m = card.module;
+    auto* panel = card.panel;
     ASSERT_NE (panel, nullptr);
-    panel->setSize (640, 206);
     panel->poll();
     ASSERT_EQ (panel->getViewPattern(), m->getEditPattern());
 
@@ -517,13 +527,10 @@ TEST (AcidPanel, APatternSetElsewhereIsTakenOnceNoGestureRuns)
 
 TEST (AcidPanel, PaintsTheClockKeyNoteNamesAndPlayingStepAsTheyStand)
 {
-    auto m = makeAcid();
-    m->setParameter ("play", 1.0f);
-    m->setParameter ("bars", 1.0f);
-    auto component = m->createExtraContentComponent();
-    auto* panel = dynamic_cast<acidpanel::Acid303Panel*> (component.get());
+    OneBarCard card;
+    auto& m = card.module;
+    auto* panel = card.panel;
     ASSERT_NE (panel, nullptr);
-    panel->setSize (640, 206);
 
     const juce::Rectangle<int> tempoBox (192, 3, 92, 22), keyBox (346, 3, 84, 22);
     const juce::Colour plainText (0xffeee2c9), hostGreen (0xff35e08a), keyOrange (0xffffb648);

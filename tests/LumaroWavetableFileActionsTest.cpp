@@ -17,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
-#include <sys/resource.h>
 
 using namespace brvl_lumaro;
 
@@ -161,14 +159,12 @@ TEST (LumaroWavetableFileActions, AFailedExportLeavesTheOldFileAndSaysWhy)
 
     // The file system refuses the bytes part way: a file size limit, which
     // holds for every user (a read-only folder does not stop root).
-    std::signal (SIGXFSZ, SIG_IGN);
-    rlimit before {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 4096;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
-    const juce::String wavFailure = rig.actions.exportToWavFile (wavFile);
-    setrlimit (RLIMIT_FSIZE, &before);
+    juce::String wavFailure;
+    {
+        const brimvale::test::FileSizeLimit limit (4096);
+        ASSERT_TRUE (limit.active);
+        wavFailure = rig.actions.exportToWavFile (wavFile);
+    }
     EXPECT_TRUE (wavFailure.contains (wavFile.getFullPathName())) << wavFailure;
     EXPECT_EQ (wavFile.loadFileAsString(), "the old sound");
 

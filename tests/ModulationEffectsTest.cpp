@@ -470,6 +470,27 @@ TEST (AnyFM, EachModeShapesTheCarrierAsItSays)
     }
 }
 
+namespace
+{
+// A tone of frequency f fed as both carrier and modulator: its level at the
+// output after 0.15 s of settling, over the next 0.1 s.
+double vocodedToneLevel (ModuleRig& rig, double f, double sr)
+{
+    const int settle = (int) (0.15 * sr), length = (int) (0.1 * sr);
+    std::vector<float> y;
+    for (int s = 0; s < settle + length; ++s)
+    {
+        const float x = 0.2f * (float) std::sin (twoPi * f * (double) s / sr);
+        rig.in[1] = { x, x };
+        rig.in[0] = { x, x };
+        const float o = rig.step()[0].left;
+        if (s >= settle)
+            y.push_back (o);
+    }
+    return componentAt (y, f, sr, 0, length);
+}
+} // namespace
+
 TEST (Vocoder, BandsSitFromNinetyTo7500Hz)
 {
     constexpr double sr = 48000.0;
@@ -481,18 +502,7 @@ TEST (Vocoder, BandsSitFromNinetyTo7500Hz)
         auto levelAt = [&] (double f) {
             ModuleRig rig ("fx.voxmire", sr);
             rig.set ("bands", (float) choice).set ("bright", 0.0f).set ("level", 0.25f);
-            const int settle = (int) (0.15 * sr), length = (int) (0.1 * sr);
-            std::vector<float> y;
-            for (int s = 0; s < settle + length; ++s)
-            {
-                const float x = 0.2f * (float) std::sin (twoPi * f * s / sr);
-                rig.in[1] = { x, x };
-                rig.in[0] = { x, x };
-                const float o = rig.step()[0].left;
-                if (s >= settle)
-                    y.push_back (o);
-            }
-            return componentAt (y, f, sr, 0, length);
+            return vocodedToneLevel (rig, f, sr);
         };
         // At a centre one band carries the tone; halfway between two the
         // neighbours' carrier phases cancel.
@@ -520,20 +530,7 @@ TEST (Vocoder, ChangingBandsWhilePlayingRebuildsTheBank)
     const double f = 90.0 * std::pow (r32, 13.5); // 8-band index 3.05
     ModuleRig rig ("fx.voxmire", sr);
     rig.set ("bands", 0.0f).set ("bright", 0.0f).set ("level", 0.25f);
-    const int settle = (int) (0.15 * sr), length = (int) (0.1 * sr);
-    auto levelFor = [&] {
-        std::vector<float> y;
-        for (int s = 0; s < settle + length; ++s)
-        {
-            const float x = 0.2f * (float) std::sin (twoPi * f * (double) s / sr);
-            rig.in[1] = { x, x };
-            rig.in[0] = { x, x };
-            const float o = rig.step()[0].left;
-            if (s >= settle)
-                y.push_back (o);
-        }
-        return componentAt (y, f, sr, 0, length);
-    };
+    auto levelFor = [&] { return vocodedToneLevel (rig, f, sr); };
     const double eight = levelFor();
     rig.set ("bands", 2.0f);
     const double thirtyTwo = levelFor();

@@ -1034,6 +1034,35 @@ TEST (OscillatorModules, AcidGridStepsPlayTheirNoteOctaveAndKey)
     }
 }
 
+namespace
+{
+// The voice controls the module gives its voices at its default knobs
+// (Cutoff 45 %, Resonance 60 %, Env Mod 55 %, Decay 40 %, Accent 70 %, Accent
+// Decay and Sweep 100 %, no key tracking, no drive).
+brimvale::AcidVoiceControls acidControlsAtDefaults()
+{
+    brimvale::AcidVoiceControls c;
+    c.cutoff = 45.0f * 0.01;
+    c.resonance = 60.0f * 0.01;
+    c.envMod = 55.0f * 0.01;
+    c.decay = 40.0f * 0.01;
+    c.accent = 70.0f * 0.01;
+    c.accentDecay = 100.0f * 0.01;
+    c.sweep = 100.0f * 0.01;
+    c.keyTrack = 0.0;
+    c.drive = 0.0;
+    return c;
+}
+
+// A reference voice as the module prepares its own: saw, 60 ms slide.
+void prepareAcidReference (brimvale::AcidVoice& v)
+{
+    v.prepare (rate);
+    v.setWaveform (0);
+    v.setSlideTime (60.0 * 0.001 / 3.0);
+}
+} // namespace
+
 // The summed voices leave at Volume + 9 dB: one Mono voice against the same
 // voice model played on its own with the same knob values.
 TEST (OscillatorModules, AcidOutputIsTheVoiceRaisedByVolumePlusNineDecibels)
@@ -1052,20 +1081,9 @@ TEST (OscillatorModules, AcidOutputIsTheVoiceRaisedByVolumePlusNineDecibels)
         m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 80));
         const auto out = render (*m, 4800);
 
-        brimvale::AcidVoiceControls c;
-        c.cutoff = 45.0f * 0.01;
-        c.resonance = 60.0f * 0.01;
-        c.envMod = 55.0f * 0.01;
-        c.decay = 40.0f * 0.01;
-        c.accent = 70.0f * 0.01;
-        c.accentDecay = 100.0f * 0.01;
-        c.sweep = 100.0f * 0.01;
-        c.keyTrack = 0.0;
-        c.drive = 0.0;
+        auto c = acidControlsAtDefaults();
         brimvale::AcidVoice v;
-        v.prepare (rate);
-        v.setWaveform (0);
-        v.setSlideTime (60.0 * 0.001 / 3.0);
+        prepareAcidReference (v);
         v.startNote (noteToFrequency (45.0), false, false, c);
 
         double loudest = 0.0;
@@ -1100,23 +1118,10 @@ TEST (OscillatorModules, AcidFreeKeysAsLoudAsAccVelAreAccented)
         m->handleMidi (juce::MidiMessage::noteOn (1, 45, (juce::uint8) c.velocity));
         const auto out = render (*m, 2400);
 
-        brimvale::AcidVoiceControls controls;
-        controls.cutoff = 45.0f * 0.01;
-        controls.resonance = 60.0f * 0.01;
-        controls.envMod = 55.0f * 0.01;
-        controls.decay = 40.0f * 0.01;
-        controls.accent = 70.0f * 0.01;
-        controls.accentDecay = 100.0f * 0.01;
-        controls.sweep = 100.0f * 0.01;
-        controls.keyTrack = 0.0;
-        controls.drive = 0.0;
+        auto controls = acidControlsAtDefaults();
         brimvale::AcidVoice accented, plain;
         for (auto* v : { &accented, &plain })
-        {
-            v->prepare (rate);
-            v->setWaveform (0);
-            v->setSlideTime (60.0 * 0.001 / 3.0);
-        }
+            prepareAcidReference (*v);
         accented.startNote (noteToFrequency (45.0), true, false, controls);
         plain.startNote (noteToFrequency (45.0), false, false, controls);
 

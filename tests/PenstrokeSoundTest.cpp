@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace penstroke_test;
@@ -361,16 +359,8 @@ TEST (PenstrokeExport, WritesThirtySecondsOfStereo24BitFlacAndKeepsTheOldFileOnF
         loud.events.push_back (DrawnEvent { i * 0.01, 100.0 + i * 5.0, 0.3, false, 0.0f });
     restore (p, stateOf (loud));
     {
-        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit previous {};
-        getrlimit (RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 4096;
-        setrlimit (RLIMIT_FSIZE, &small);
-        const bool written = p.exportFlac (file);
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-        EXPECT_FALSE (written);
+        const brimvale::test::FileSizeLimit limit (4096);
+        EXPECT_FALSE (p.exportFlac (file));
     }
     juce::MemoryBlock after;
     file.loadFileAsData (after);

@@ -167,6 +167,15 @@ TEST (PinecrestCommands, OwnPresetsSaveUnderTheirExtensionAndLoadReportsTheFile)
     // A write that cannot happen is not silent.
     writePinecrestPresetFile (view, tmp.file ("no/such/folder/x.pcpreset"));
     EXPECT_EQ (view.status.joinIntoString ("|"), "SAVE FAILED");
+
+    // Nor one that stops part-way (a full disk): the old file stays whole.
+    existing.replaceWithText ("keep me");
+    {
+        const brimvale::test::FileSizeLimit limit (16);
+        writePinecrestPresetFile (view, existing);
+    }
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    EXPECT_EQ (view.status.joinIntoString ("|"), "SAVE FAILED|SAVE FAILED");
 }
 
 // A loaded state still named "init" takes the file's name; one with a name of
@@ -323,6 +332,15 @@ TEST (PinecrestCommands, RidgelineImportAndExport)
     EXPECT_EQ (back.patch.filterType, 4);
     writeRidgelineExportFile (native, tmp.file ("no/such/dir/x.fxp"), false);
     EXPECT_EQ (native.originalStatus[1], "EXPORT FAILED");
+    // An export that stops part-way leaves the bank that was there.
+    {
+        const brimvale::test::FileSizeLimit limit (16);
+        writeRidgelineExportFile (native, bank, true);
+    }
+    EXPECT_EQ (native.originalStatus[2], "EXPORT FAILED");
+    juce::MemoryBlock kept;
+    bank.loadFileAsData (kept);
+    EXPECT_EQ (kept, bytes);
     EXPECT_EQ (ridgelineExportStartFile (native.processor, false).getFileName(), "Deep Thing.fxp");
 }
 

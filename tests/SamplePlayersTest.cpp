@@ -279,6 +279,35 @@ TEST (MultiSample, TracksOfDifferentRatesStayAlignedAndLoopOffStops)
     EXPECT_EQ (m.getPublishedPosition(), 0.0);
 }
 
+// A track shorter than the position adds nothing; one that loops comes back
+// at the start of the longest. Removing the longest track while the position
+// lies past the new longest starts again at 0 at the next block, not one
+// silent sample later. Rates of 1024 keep every position exact.
+TEST (MultiSample, ShortTracksFallSilentAndLosingTheLongestStartsAgain)
+{
+    ModuleDriver d ("osc.multisample", 1024.0);
+    auto& m = asMulti (d);
+    const auto constant = [] (int n, float v) {
+        auto b = std::make_shared<juce::AudioBuffer<float>> (1, n);
+        for (int i = 0; i < n; ++i)
+            b->setSample (0, i, v);
+        return b;
+    };
+    m.setTrack (0, { constant (10, 1.0f), 1024.0, "short" });
+    m.setTrack (3, { constant (30, 0.5f), 1024.0, "long" });
+    d.set ("playing", 1.0f);
+    m.beginBlock();
+    for (int i = 0; i < 31; ++i)
+        EXPECT_FLOAT_EQ (d.global().left, i < 10 || i == 30 ? 1.5f : 0.5f) << i;
+
+    for (int i = 0; i < 19; ++i)
+        d.global();
+    m.setTrack (3, {});
+    m.beginBlock();
+    EXPECT_FLOAT_EQ (d.global().left, 1.0f);
+    EXPECT_FLOAT_EQ (d.global().left, 1.0f);
+}
+
 //==============================================================================
 TEST (Granulation, PassesThroughUnpreparedAndDryIsExact)
 {

@@ -6,9 +6,7 @@
 #include "engine/FileBytes.h"
 #include "hosted/stormhold/engine/WavetableFiles.h"
 
-#include <csignal>
 #include <sys/stat.h>
-#include <sys/resource.h>
 
 using namespace stormhold_test;
 
@@ -580,16 +578,13 @@ TEST (StormholdFiles, FileWriterReportsFailures)
 
     // A write that fails part-way (the file-size limit stands in for a full
     // disk) reports it and leaves the old file whole.
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    auto* previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
     const std::vector<char> big (1 << 20, 'z');
-    const auto result = writeFileBytes (juce::URL (target), big.data(), big.size());
-    setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, previousHandler);
+    juce::String result;
+    {
+        const brimvale::test::FileSizeLimit limit (4096);
+        ASSERT_TRUE (limit.active);
+        result = writeFileBytes (juce::URL (target), big.data(), big.size());
+    }
     EXPECT_EQ (result, "the file could not be written");
     EXPECT_EQ (target.loadFileAsString(), "the old preset");
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary file is left";

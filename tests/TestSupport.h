@@ -4,6 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace brimvale::test
 {
 // A fresh folder under the temporary folder, removed with everything in it.
@@ -26,6 +29,35 @@ struct TemporaryFolder
     TemporaryFolder& operator= (const TemporaryFolder&) = delete;
 
     juce::File folder;
+};
+
+// While it lives, no file this process writes may grow past `bytes`: a write
+// beyond stops part-way, as on a full disk (the signal such a write raises
+// is ignored meanwhile). Tests run one to a process, so nothing else meets it.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        active = getrlimit (RLIMIT_FSIZE, &previous) == 0;
+        rlimit small = previous;
+        small.rlim_cur = bytes;
+        active = active && setrlimit (RLIMIT_FSIZE, &small) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        if (active)
+            setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+    bool active = false;
 };
 
 // Points the application-data folder at a fresh temporary folder, so no test

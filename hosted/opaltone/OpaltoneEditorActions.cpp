@@ -1,6 +1,7 @@
 // Opaltone's editor: the function strip, the FILE and ROM menus and the file
 // dialogs behind them.
 
+#include "engine/FileBytes.h"
 #include "engine/OpaltoneVoices.h"
 #include "hosted/opaltone/OpaltoneEditor.h"
 #include "hosted/opaltone/OpaltoneProcessor.h"
@@ -459,8 +460,9 @@ void OpaltoneEditor::exportTo (const juce::File& file, bool wholeBank) { writeEx
 void OpaltoneEditor::writeExport (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     // A write that fails says so: silence would leave the voice or bank
-    // unsaved while the export looks done.
-    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    // unsaved while the export looks done. Not File::replaceWithData, which
+    // replaces the file even when the write stopped part-way.
+    if (writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize()).isNotEmpty())
         alert (true, "Export failed", "Could not write to that location.");
 }
 
@@ -519,7 +521,9 @@ void OpaltoneEditor::saveVoiceIntoSlot (const juce::File& file, int slot, const 
         alert (true, "Not a bank", noBankFound);
         return;
     }
-    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    // The user's bank is replaced only by a whole new file: a write that stops
+    // part-way (a full disk) leaves it as it was.
+    if (writeFileBytes (juce::URL (file), bytes.getData(), bytes.getSize()).isNotEmpty())
     {
         alert (true, "Save failed", "Could not write to that location.");
         return;

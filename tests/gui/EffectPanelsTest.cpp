@@ -93,6 +93,19 @@ TEST (SuppressorDisplay, DrawingTheCurveLeavesNoGapsAndDoubleClickFlattens)
     editor->mouseDown (makeMouseEvent (*editor, start, juce::ModifierKeys::leftButtonModifier, juce::Time (5), start, juce::Time (5)));
 }
 
+// The suppressor display's two children: its toggle and its curve editor.
+std::pair<juce::Button*, juce::Component*> toggleAndEditorOf (juce::Component& display)
+{
+    juce::Button* toggle = nullptr;
+    juce::Component* editor = nullptr;
+    for (auto* child : display.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child))
+            toggle = b;
+        else
+            editor = child;
+    return { toggle, editor };
+}
+
 // With its module gone neither the toggle nor a double click on the curve
 // does anything: the editor stays as it was and the card is not refreshed.
 TEST (SuppressorDisplay, WithItsModuleGoneTheToggleAndTheDoubleClickDoNothing)
@@ -107,13 +120,7 @@ TEST (SuppressorDisplay, WithItsModuleGoneTheToggleAndTheDoubleClickDoNothing)
     int refreshes = 0;
     listener->refreshAllControls = [&refreshes] { ++refreshes; };
     listener->refreshControlsExceptHeld = [&refreshes] { ++refreshes; };
-    juce::Button* toggle = nullptr;
-    juce::Component* editor = nullptr;
-    for (auto* child : display->getChildren())
-        if (auto* b = dynamic_cast<juce::Button*> (child))
-            toggle = b;
-        else
-            editor = child;
+    auto [toggle, editor] = toggleAndEditorOf (*display);
     ASSERT_TRUE (toggle != nullptr && editor != nullptr);
     ASSERT_TRUE (editor->isVisible());
 
@@ -139,13 +146,7 @@ TEST (SuppressorDisplay, TheToggleWritesReactanceAndShowsTheEditor)
     ASSERT_NE (listener, nullptr);
     int relayouts = 0;
     listener->refreshAllControls = [&relayouts] { ++relayouts; };
-    juce::Button* toggle = nullptr;
-    juce::Component* editor = nullptr;
-    for (auto* child : display->getChildren())
-        if (auto* b = dynamic_cast<juce::Button*> (child))
-            toggle = b;
-        else
-            editor = child;
+    auto [toggle, editor] = toggleAndEditorOf (*display);
     ASSERT_TRUE (toggle != nullptr && editor != nullptr);
     EXPECT_EQ (toggle->getButtonText(), "Reactance curve");
     EXPECT_FALSE (editor->isVisible());

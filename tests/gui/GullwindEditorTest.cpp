@@ -231,6 +231,14 @@ TEST (GullwindEditor, PresetFilesCarryTheStateUnderTheirOwnExtension)
     // A folder that cannot be written reports the failure.
     EXPECT_EQ (gwndui::savePresetFile (source, folder.getChildFile ("no-such-folder").getChildFile ("x")),
                gwndui::SaveResult::failed);
+    // So does a write that stops part-way (a full disk), and the old preset stays whole.
+    const auto kept = folder.getChildFile ("kept.gullwind");
+    ASSERT_TRUE (kept.replaceWithText ("keep me"));
+    {
+        const brimvale::test::FileSizeLimit limit (16);
+        EXPECT_EQ (gwndui::savePresetFile (source, kept), gwndui::SaveResult::failed);
+    }
+    EXPECT_EQ (kept.loadFileAsString(), "keep me");
     GullwindAudioProcessor reader;
     EXPECT_TRUE (gwndui::loadPresetFile (reader, folder.getChildFile ("seventh.gullwind")));
     EXPECT_EQ (reader.getCurrentProgram(), 6);

@@ -249,6 +249,22 @@ TEST (OpaltoneEditor, FileActionsWriteWhatPlaysAndRefuseWithTheirReasons)
     EXPECT_EQ (oplt::getVoiceName (oplt::voiceFromBank (bank, 2)), "Brass");
     EXPECT_EQ (p.getEditedVced(), before);
 
+    // A save or an export that stops part-way (a full disk) says so and
+    // leaves the file that was there whole.
+    {
+        const brimvale::test::FileSizeLimit limit (4096);
+        e.saveVoiceIntoSlot (bankFile, 3, "Cut");
+        EXPECT_EQ (e.lastAlert(), "Save failed: Could not write to that location.");
+        e.writeExport (voiceFile, *e.exportBytes (true));
+        EXPECT_EQ (e.lastAlert(), "Export failed: Could not write to that location.");
+    }
+    juce::MemoryBlock afterCut;
+    ASSERT_TRUE (bankFile.loadFileAsData (afterCut));
+    EXPECT_EQ (afterCut, written);
+    juce::MemoryBlock voiceAfter;
+    ASSERT_TRUE (voiceFile.loadFileAsData (voiceAfter));
+    EXPECT_EQ (voiceAfter, voiceDump);
+
     const auto stateBefore = [&] {
         juce::MemoryBlock b;
         p.getStateInformation (b);

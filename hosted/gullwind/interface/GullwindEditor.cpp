@@ -1,4 +1,5 @@
 #include "hosted/gullwind/interface/GullwindEditor.h"
+#include "engine/FileBytes.h"
 
 #include "hosted/gullwind/engine/FactoryPrograms.h"
 #include "hosted/gullwind/engine/GullwindNames.h"
@@ -201,8 +202,11 @@ SaveResult savePresetFile (GullwindAudioProcessor& processor, const juce::File& 
     processor.getStateInformation (state);
     if (state.isEmpty())
         return SaveResult::nothingToSave;
-    return presetSaveTarget (chosen).replaceWithData (state.getData(), state.getSize()) ? SaveResult::saved
-                                                                                        : SaveResult::failed;
+    // Through a whole temporary file: a write that stops part-way leaves the
+    // old preset and says so.
+    return writeFileBytes (juce::URL (presetSaveTarget (chosen)), state.getData(), state.getSize()).isEmpty()
+               ? SaveResult::saved
+               : SaveResult::failed;
 }
 } // namespace gwndui
 

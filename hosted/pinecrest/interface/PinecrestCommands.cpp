@@ -51,7 +51,7 @@ void writePinecrestPresetFile (EditorView& view, const juce::File& chosen)
         juce::MemoryBlock block;
         stateToBinary (p.state, block);
         // A failed write must not pass for a saved preset.
-        if (block.isEmpty() || ! file.replaceWithData (block.getData(), block.getSize()))
+        if (block.isEmpty() || writeFileBytes (juce::URL (file), block.getData(), block.getSize()).isNotEmpty())
             view.showStatus ("SAVE FAILED");
     }, view.overwriteQuestion(), brimvale::plugins::ExtensionRule::replaceAlways);
 }
@@ -341,7 +341,7 @@ void writeRidgelineExportFile (EditorView& view, const juce::File& chosen, bool 
         const auto patch = refs.toPatch (120.0);
         const auto name = PinecrestAudioProcessor::getPatchName (p.state).toStdString();
         const auto bytes = bank ? writeOriginalFxb (patch, name) : writeOriginalFxp (patch, name);
-        const bool ok = ! bytes.empty() && file.replaceWithData (bytes.data(), bytes.size());
+        const bool ok = ! bytes.empty() && writeFileBytes (juce::URL (file), bytes.data(), bytes.size()).isEmpty();
         showOnOriginalPanel (view,
                              ok ? "EXPORTED " + file.getFileName().toUpperCase() : juce::String ("EXPORT FAILED"));
     };
