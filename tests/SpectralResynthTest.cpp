@@ -488,6 +488,50 @@ TEST (SpectralResynthRender, PartialsReplayTheTonesAndObeyTheirKnobs)
     EXPECT_EQ (l, 0.0f);
 }
 
+// One analysed sine played at other pitches: "shiftHz" adds to the frequency
+// and a partial under 5 Hz is silent; between 0.44 and 0.48 of the sample
+// rate a partial fades linearly to nothing. "spread" pans each partial with
+// gains whose squares add up to 2 (1 and 1 at the centre).
+TEST (SpectralResynthRender, PartialsFadeNearTheTopAndSpreadPansThem)
+{
+    const auto sine = makeSound (48000, [] (int i) { return (float) (0.5 * std::sin (twoPi * 220.0 * i / rate)); });
+    auto base = analysePartials (partialsSettings(), sine, rate);
+    auto model = bundle (buildPartialModel (*base, {}), base->durationSeconds);
+    const auto amplitude = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (size_t i = 6000; i < 30000; ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (2.0 * sum / 24000.0);
+    };
+    struct Case
+    {
+        double hz;
+        float shiftHz;
+        double expected;
+    };
+    for (const auto& c : { Case { 220.0, 100.0f, 0.5 }, Case { 220.0, -300.0f, 0.0 }, Case { 0.40 * rate, 0.0f, 0.5 },
+                           Case { 0.46 * rate, 0.0f, 0.25 }, Case { 0.47 * rate, 0.0f, 0.125 },
+                           Case { 0.485 * rate, 0.0f, 0.0 } })
+    {
+        ResynthPlayParams params;
+        params.sampleRate = rate;
+        params.noise = 0.0f;
+        params.shiftHz = c.shiftHz;
+        const auto out = renderVoice (*model, params, 36000, (float) (c.hz / 220.0));
+        EXPECT_NEAR (amplitude (out), c.expected, 0.03) << c.hz << " Hz shifted by " << c.shiftHz;
+    }
+
+    ResynthPlayParams params;
+    params.sampleRate = rate;
+    params.noise = 0.0f;
+    params.spread = 1.0f;
+    std::vector<float> right;
+    const auto left = renderVoice (*model, params, 36000, 1.0f, &right);
+    const double l = amplitude (left), r = amplitude (right);
+    EXPECT_NEAR (l * l + r * r, 2.0 * 0.25, 0.03);
+    EXPECT_GT (std::abs (l - r), 0.05) << "panned off the centre";
+}
+
 // A voice whose Model goes away while it plays (the sound removed, or an
 // analysis that gave nothing) fades its oscillators out over the block instead
 // of dropping from full level to silence in one sample, which would click.

@@ -72,6 +72,33 @@ TEST (ReassignedAnalyser, FindsAThousandHertzSineWithinAHundredthOfAHertz)
     EXPECT_NEAR (a.getAttenuation (83), 20.6, 0.5);
 }
 
+// The four windows by their main lobes: the level a tone loses half a bin,
+// one, two and three bins from a bin's centre (their scalloping loss at half
+// a bin: 1.42 dB for Hann, 0.83 dB for the 4-term Blackman-Harris). Losses past
+// 40 dB read 40.
+TEST (ReassignedAnalyser, EachWindowLosesWhatItsMainLobeGives)
+{
+    struct Case
+    {
+        int window;
+        float half, one, two, three;
+    };
+    for (const auto& c : { Case { 0, 1.424f, 6.021f, 40.0f, 40.0f }, Case { 1, 0.826f, 3.343f, 14.115f, 35.768f },
+                           Case { 2, 0.851f, 3.443f, 14.524f, 36.693f }, Case { 3, 1.065f, 4.351f, 19.29f, 40.0f } })
+    {
+        ReassignedAnalyser a;
+        a.prepare (rate);
+        auto config = hannConfig();
+        config.window = c.window;
+        a.configure (config);
+        EXPECT_NEAR (a.getAttenuation (0), 0.0f, 1e-4f) << c.window;
+        EXPECT_NEAR (a.getAttenuation (25), c.half, 0.02f) << c.window;
+        EXPECT_NEAR (a.getAttenuation (50), c.one, 0.02f) << c.window;
+        EXPECT_NEAR (a.getAttenuation (100), c.two, 0.05f) << c.window;
+        EXPECT_NEAR (a.getAttenuation (150), c.three, 0.1f) << c.window;
+    }
+}
+
 TEST (ReassignedAnalyser, SilenceGivesNoPointsAndDecimationLowersTheRate)
 {
     ReassignedAnalyser a;

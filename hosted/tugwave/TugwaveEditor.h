@@ -50,7 +50,10 @@ public:
     // Sends the fractions to the processor as a selection in samples.
     void applySelection();
 
-    // The peak of every column for the current track and width (cached).
+    // The peak of every column for the current track and width, counted
+    // again only when one of them changes: two passes over a song-long
+    // track on every 30 ms repaint while it plays would hold the message
+    // thread, and with it every card's interface, for most of each tick.
     const std::vector<float>& columnPeaks (int columns);
 
     std::function<void()> onSelectionDragged;

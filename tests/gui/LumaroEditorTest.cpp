@@ -279,6 +279,58 @@ TEST (LumaroFrame, TabStripEdgesAndClicksBeyondTheEnd)
     EXPECT_FALSE (rig.frame().getHeader()->getTabSelector()->isScrollWheelEnabled());
 }
 
+// The strip's picture: a faint line along the top with the selected tab's
+// share of it in the highlight colour (grey while the strip is inactive); the
+// names of the tabs there are, the selected one in the highlight colour.
+TEST (LumaroFrame, TabStripHighlightsTheSelectedTab)
+{
+    const juce::Colour highlight (0xffe03020), lighten (0xff203040), text (0xfff0f0f0);
+    for (const bool active : { true, false })
+    {
+        TabSelector tabs ("tabs");
+        tabs.setRange (0.0, 2.0, 1.0);
+        tabs.setSize (300, 40);
+        tabs.setNames ({ "ONE", "TWO", "THREE", "FOUR" });
+        tabs.setColour (Skin::kWidgetPrimary1, highlight);
+        tabs.setColour (Skin::kLightenScreen, lighten);
+        tabs.setColour (Skin::kTextComponentText, text);
+        tabs.setActive (active);
+        tabs.setValue (1.0, juce::dontSendNotification);
+        juce::Image image (juce::Image::ARGB, 300, 40, true);
+        {
+            juce::Graphics g (image);
+            tabs.paintEntireComponent (g, false);
+        }
+        const auto shown = active ? highlight : juce::Colour::fromHSV (highlight.getHue(), 0.0f, highlight.getBrightness(), 1.0f);
+        // The top strip is trunc (40 x 0.08) = 3 rows high; tab 1 spans x 100 to 200.
+        for (const int y : { 0, 2 })
+        {
+            EXPECT_EQ (image.getPixelAt (50, y), lighten) << active << " " << y;
+            EXPECT_EQ (image.getPixelAt (150, y), shown) << active << " " << y;
+            EXPECT_EQ (image.getPixelAt (250, y), lighten) << active << " " << y;
+        }
+        EXPECT_FALSE (image.getPixelAt (150, 3) == shown) << "three rows only";
+        // Only the three tabs' names are drawn, the selected one in the highlight.
+        // Ink of a colour: text pixels over the transparent image keep the
+        // colour's own red, green and blue at partial alpha.
+        const auto inked = [&] (int x0, int x1, juce::Colour c) {
+            int count = 0;
+            for (int y = 4; y < 40; ++y)
+                for (int x = x0; x < x1; ++x)
+                {
+                    const auto p = image.getPixelAt (x, y);
+                    count += p.getAlpha() > 100 && std::abs (p.getRed() - c.getRed()) < 12
+                             && std::abs (p.getGreen() - c.getGreen()) < 12 && std::abs (p.getBlue() - c.getBlue()) < 12;
+                }
+            return count;
+        };
+        EXPECT_GT (inked (100, 200, shown), 0) << active;
+        EXPECT_GT (inked (0, 100, text), 0) << active;
+        EXPECT_EQ (inked (0, 100, shown), 0) << active;
+        EXPECT_EQ (inked (100, 200, text), 0) << active;
+    }
+}
+
 // A host change arrives on the audio thread: it only marks the control.
 // The frame clock (driven here directly) brings it to the volume pointer.
 TEST (LumaroFrame, HostVolumeMovesThePointerByTheNextFrame)

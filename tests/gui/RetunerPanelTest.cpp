@@ -92,6 +92,39 @@ TEST_F (RetunerPanel, TogglesRootAndGapsChangeOnlyWhatTheyShould)
     panel->paintEntireComponent (g, false);
 }
 
+// Dragging across the grid paints one cell per column it passes; a drag that
+// began on the buttons or the meters edits nothing, wherever it goes.
+TEST_F (RetunerPanel, ADragPaintsTheGridOnlyWhenItBeganThere)
+{
+    const float c = (330.0f - 32.0f) / 12.0f, r = (292.0f - 121.0f) / 12.0f;
+    const auto cellCentre = [&] (int in, int out) {
+        return juce::Point<float> ((float) in * c + 28.0f + c * 0.5f, (float) (11 - out) * r + 108.0f + r * 0.5f);
+    };
+    const auto drag = [&] (juce::Point<float> from, juce::Point<float> to) {
+        panel->mouseDown (test::mouseEvent (*panel, from, from));
+        panel->mouseDrag (test::mouseEvent (*panel, to, from, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                            juce::MouseInputSource::defaultPressure, true));
+        panel->mouseUp (test::mouseEvent (*panel, to, from));
+    };
+
+    drag (cellCentre (2, 6), cellCentre (3, 8));
+    EXPECT_EQ (knob ("matrix2"), 6.0f);
+    EXPECT_EQ (knob ("matrix3"), 8.0f);
+
+    const float before[12] = { knob ("matrix0"), knob ("matrix1"), knob ("matrix2"),  knob ("matrix3"),
+                               knob ("matrix4"), knob ("matrix5"), knob ("matrix6"),  knob ("matrix7"),
+                               knob ("matrix8"), knob ("matrix9"), knob ("matrix10"), knob ("matrix11") };
+    const float bw = (330.0f - 108.0f) * 0.25f;
+    for (const auto from : { juce::Point<float> (bw + 10.0f, 59.0f), juce::Point<float> (100.0f, 20.0f) })
+    {
+        drag (from, cellCentre (5, 1));
+        drag (from, { cellCentre (7, 0).x, 95.0f }); // over the root row
+    }
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ (knob ("matrix" + juce::String (k)), before[k]) << k;
+    EXPECT_EQ (knob ("root"), 0.0f);
+}
+
 TEST_F (RetunerPanel, OutlivesItsModule)
 {
     module.reset();

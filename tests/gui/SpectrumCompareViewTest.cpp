@@ -215,3 +215,41 @@ TEST (SpectrumCompareView, TraceIsDrawnAtItsLevel)
         EXPECT_TRUE (line) << bars << " no trace at y " << y << ": " << atLine.toDisplayString (false);
     }
 }
+
+// Delta on with View "All": Yellow draws Cyan minus Pink around the centre
+// line, up for a louder Cyan and down for a louder Pink, the full Delta +/-
+// range spanning half the plot's height either way; with Delta off no
+// difference is drawn.
+TEST (SpectrumCompareView, DeltaDrawsCyanMinusPinkAroundTheCentre)
+{
+    struct Case
+    {
+        const char* what;
+        float cyanDb, pinkDb;
+        bool delta;
+    };
+    // H = 262: the centre row is 16 + 130.5, 12 dB of the 24 dB range a quarter of the height from it.
+    const float centre = 16.0f + 130.5f;
+    for (const auto& c : { Case { "Cyan 12 dB louder", -20.0f, -32.0f, true },
+                           Case { "Pink 12 dB louder", -32.0f, -20.0f, true },
+                           Case { "delta off", -20.0f, -32.0f, false } })
+    {
+        SpectrumCompareViewRig rig;
+        auto& v = *rig.view;
+        rig.module->setParameter ("speed", 0.0f);
+        rig.module->setParameter ("labels", 0.0f);
+        rig.module->setParameter ("delta", c.delta ? 1.0f : 0.0f);
+        rig.publish (0, c.cyanDb);
+        rig.publish (1, c.pinkDb);
+        v.refresh();
+        const auto image = paintedView (v);
+        const float difference = c.cyanDb - c.pinkDb;
+        const int row = (int) (centre - difference / 24.0f * 130.5f);
+        for (const int x : { 250, 300, 400 })
+        {
+            const auto pixel = image.getPixelAt (x, row);
+            EXPECT_EQ (near (pixel, yellow), c.delta) << c.what << " at x " << x << ", row " << row << ": "
+                                                      << pixel.toDisplayString (false);
+        }
+    }
+}
