@@ -175,6 +175,55 @@ TEST (ThreeBandComp, EachBandCompressesDownwardAboveAndUpwardBelow)
     }
 }
 
+// A High X below twice Low X acts as twice Low X, and Time below 2 % acts as
+// 2 %. With the ratios at 1 the band gains are the knobs alone, so a tone
+// between the crossovers shows where the high one sits: at 1414 Hz with
+// crossovers at 1000 and 2000 Hz the low band takes 0.2 of it at -12 dB and
+// the rest (0.8) splits 0.8 / 0.2 into mid (-12 dB) and high (+18 dB), about
+// 1.43 in all; a high crossover left at 1000 Hz would give about 5.
+TEST (ThreeBandComp, HighCrossoverKeepsAnOctaveAboveLowAndTimeBottomsOut)
+{
+    juce::Random random (11);
+    std::vector<float> noise (24000);
+    for (auto& v : noise)
+        v = random.nextFloat() - 0.5f;
+    const auto render = [&] (std::initializer_list<std::pair<const char*, float>> settings) {
+        ModuleDriver d ("fx.threebandcomp", rate);
+        for (const auto& [id, value] : settings)
+            d.set (id, value);
+        return runGlobal (d, (int) noise.size(), [&] (int i) { return noise[(size_t) i]; });
+    };
+    const struct
+    {
+        const char* what;
+        std::initializer_list<std::pair<const char*, float>> given, actsAs, differsFrom;
+    } cases[] = {
+        { "High X 1000 under Low X 1000", { { "lowX", 1000.0f }, { "highX", 1000.0f } },
+          { { "lowX", 1000.0f }, { "highX", 2000.0f } }, { { "lowX", 1000.0f }, { "highX", 2100.0f } } },
+        { "High X 1200 under Low X 700", { { "lowX", 700.0f }, { "highX", 1200.0f } },
+          { { "lowX", 700.0f }, { "highX", 1400.0f } }, { { "lowX", 700.0f }, { "highX", 1500.0f } } },
+        { "Time 0", { { "time", 0.0f } }, { { "time", 2.0f } }, { { "time", 3.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto y = render (c.given);
+        EXPECT_EQ (y, render (c.actsAs));
+        EXPECT_NE (y, render (c.differsFrom));
+    }
+
+    ModuleDriver d ("fx.threebandcomp", rate);
+    for (const auto& [id, value] : { std::pair<const char*, float> { "upward", 0.0f }, { "downward", 0.0f },
+                                     { "depth", 100.0f }, { "lowGain", -12.0f }, { "midGain", -12.0f },
+                                     { "highGain", 18.0f }, { "lowX", 1000.0f }, { "highX", 1000.0f } })
+        d.set (id, value);
+    const auto x = sineTone (1414.2, rate, 24000, 0.1f);
+    const auto y = runGlobal (d, 24000, [&] (int i) { return x[(size_t) i]; });
+    const double gain = toneAmplitude (y, 1414.2, rate, 12000) / 0.1;
+    EXPECT_GT (gain, 1.3);
+    EXPECT_LT (gain, 1.6);
+}
+
 TEST (ThreeBandComp, CrossoversStayBelowNyquistAtLowRates)
 {
     for (const double sr : { 22050.0, 44100.0 })

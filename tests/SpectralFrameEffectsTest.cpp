@@ -755,6 +755,33 @@ TEST (SpectralPitchQuantizer, BrightPassesTheClassesOfHeldNotes)
     }
 }
 
+// "Pass Quiet" judges a partial against the loudest of the recent frames,
+// and a reset forgets them: a tone 60 dB below what played before the reset
+// is then the loudest partial there is and moves (A to B); without the reset
+// it is quiet against the old peak and keeps its pitch.
+TEST (SpectralPitchQuantizer, AResetForgetsThePeakThatPassQuietJudgesBy)
+{
+    for (const bool resetBetween : { true, false })
+    {
+        SCOPED_TRACE (resetBetween ? "reset" : "no reset");
+        ModuleDriver d ("fx.specquantize", rate);
+        d.set ("engine", 2.0f);
+        d.set ("map9", 11.0f);
+        const auto loud = sineTone (440.0, rate, 24000, 0.5f);
+        run (*d, 24000, [&] (int i) { return loud[(size_t) i]; });
+        if (resetBetween)
+            d->reset();
+        const auto quiet = sineTone (440.0, rate, 24000, 0.0005f);
+        const auto y = run (*d, 24000, [&] (int i) { return quiet[(size_t) i]; });
+        const std::vector<float> tail (y.begin() + 12000, y.end());
+        const double moved = toneAmplitude (tail, 493.883, rate), stayed = toneAmplitude (tail, 440.0, rate);
+        if (resetBetween)
+            EXPECT_GT (moved, 10.0 * stayed);
+        else
+            EXPECT_GT (stayed, 10.0 * moved);
+    }
+}
+
 // The matrix as drawn: each column's target row lit in its row's colour
 // (violet at C up to red at B), the unchanged diagonal a little brighter
 // than the other cells.

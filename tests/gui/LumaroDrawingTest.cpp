@@ -541,8 +541,9 @@ TEST (LumaroDrawing, EveryCurveDisplayFadesItsFillByTheSkinsFillFade)
 
 // A playing position moving from start to end raises the boosts it passes
 // in steps of (1 - minimum) / span up to 1, and the point it reaches to the
-// square of its fraction; backwards when it moved back, and backwards across
-// the end when the way forward is longer than half the line.
+// square of its fraction; backwards when it moved back, backwards across the
+// end when the way forward is longer than half the line, and forwards across
+// the end when the way back is.
 TEST (LumaroDrawing, BoostsRiseAlongThePassedRangeInEitherDirection)
 {
     struct Case
@@ -561,6 +562,9 @@ TEST (LumaroDrawing, BoostsRiseAlongThePassedRangeInEitherDirection)
         { "backward", 11, 0, 0.5f, 0.1f, 0.0f, { { 5, 0.25f }, { 4, 0.5f }, { 3, 0.75f }, { 2, 1.0f }, { 1, 1.0f } } },
         { "backward across the start", 11, 0, 0.1f, 0.9f, 0.0f,
           { { 1, 1.0f / 3.0f }, { 0, 2.0f / 3.0f }, { 10, 1.0f }, { 9, 1.0f } } },
+        // A looping position that wrapped past the end walks the short way
+        // forward across it.
+        { "forward across the end", 11, 0, 0.9f, 0.1f, 0.0f, { { 9, 1.0f / 3.0f }, { 10, 2.0f / 3.0f }, { 0, 1.0f } } },
     };
     for (const Case& c : cases)
     {
