@@ -2,6 +2,7 @@
 // the Osc's reads and its stored table, the Sound card playing one Sound
 // through its private processor, and the Voice card's per-note controls.
 
+#include "engine/Microtuning.h"
 #include "engine/ModuleRegistry.h"
 #include "hosted/quillon/engine/QuillonProcessor.h"
 #include "hosted/quillon/modules/QuillonOscModule.h"
@@ -215,6 +216,35 @@ TEST (QuillonOscModule, GritBitsAndFramePositionShapeTheRead)
         rig.tick();
         EXPECT_FLOAT_EQ (rig.out[1].left, expected) << pos;
     }
+}
+
+// The vintage read places the phase in the frame as a 32-bit float: in a
+// frame of 65536 samples that float holds the fraction to 1/256 of a sample,
+// and on a frame that alternates +1 and -1 the step shows in the read.
+TEST (QuillonOscModule, TheVintageReadsPositionInTheFrameIsAFloat)
+{
+    constexpr int L = 65536;
+    WaveFrames frames (1, std::vector<float> ((size_t) L));
+    for (int i = 0; i < L; ++i)
+        frames[0][(size_t) i] = (i % 2 == 0) ? 1.0f : -1.0f;
+    OscRig rig (frames, L);
+    const double step = noteToFrequency (69.0) / 48000.0;
+    double phase = 0.0;
+    double largestGap = 0.0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        rig.tick();
+        phase += step;
+        phase -= std::floor (phase);
+        const float s = (float) ((double) L * phase);
+        const int k = (int) s;
+        const float u = s - (float) k;
+        const int j = k % L, j2 = (j + 1) % L;
+        const float a = frames[0][(size_t) j], b = frames[0][(size_t) j2];
+        const float expected = a + (b - a) * u;
+        largestGap = std::max (largestGap, (double) std::abs (rig.out[1].left - expected));
+    }
+    EXPECT_LT (largestGap, 1.0e-6);
 }
 
 TEST (QuillonOscModule, CleanReadsBandLimitedUnlessGritForcesVintage)

@@ -110,9 +110,11 @@ float QuillonOscModule::readTable (const SlotContent& t, float framePos, double 
         const auto& B = t.frames[(size_t) b];
         if (interp)
         {
-            const double s = (double) L * x;
+            // The position in the frame is kept as a 32-bit float, as the vintage
+            // read has it: its fraction is what that float holds.
+            const float s = (float) ((double) L * x);
             const int k = (int) s;
-            const float u = (float) (s - k);
+            const float u = s - (float) k;
             const int j = ((k % L) + L) % L, j2 = (j + 1) % L;
             const float va = A[(size_t) j] + (A[(size_t) j2] - A[(size_t) j]) * u;
             const float vb = B[(size_t) j] + (B[(size_t) j2] - B[(size_t) j]) * u;
