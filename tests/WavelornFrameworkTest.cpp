@@ -87,7 +87,7 @@ TEST (WavelornFramework, TheFactoryHoldsTheTwentyNineTypesInTheirOrder)
         { "fx.tapewobble", "Tape Wobble", 3, 24, 0 },
         { "fx.voxmire", "Vocoder", 3, 15, 0 },
         { "fx.waveshaper", "Waveshaper", 3, 12, 2 },
-        { "osc.wavetable", "Wavetable", 1, 0, 1 },
+        { "osc.wavetable", "Wavetable", 1, 15, 1 },
         { "util.measuredenv", "Measured Envelope", 4, 2, 1 },
         { "fx.lornwavedistortion", "Lornwave Distortion", 3, 3, 2 },
         { "util.lornwaveenv", "Lornwave Envelope", 4, 1, 1 },

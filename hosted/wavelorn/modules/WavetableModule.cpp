@@ -116,8 +116,9 @@ namespace
 {
 ModuleInfo makeWavetableInfo()
 {
+    // Sort order 15, the same as the main engine's wavetable oscillator.
     auto m =
-        describe ("osc.wavetable", "Wavetable", 1, 0,
+        describe ("osc.wavetable", "Wavetable", 1, 15,
                   "Load any audio file and it is read as a stack of single-cycle frames; Position scans and "
                   "crossfades through them, morphing the timbre without touching the pitch (which the Oscillator's "
                   "Sample mode cannot do - it only reads the first cycle). Position In is the socket to reach for "
