@@ -301,6 +301,73 @@ TEST (MidtineProcessor, ATonePassesTheCascadeOfItsTines)
     }
 }
 
+// The tines are JUCE's single-precision peaking filters: their coefficients
+// from Coefficients<float>::makePeakFilter, run block by block by
+// IIR::Filter<float>. A burst and the silence after it (where the filters'
+// memory dies away) come out bit for bit as such a cascade gives them.
+TEST (MidtineProcessor, TheTinesAreJucesSinglePrecisionPeakFilters)
+{
+    struct Case
+    {
+        const char* what;
+        float gain, centre, spread, q, damp;
+        int perSide;
+    };
+    const Case cases[] = {
+        { "boost, narrow", 12.0f, 1000.0f, 100.0f, 20.0f, 0.5f, 3 },
+        { "cut, wide, low", -9.0f, 120.0f, 45.0f, 2.5f, 0.25f, 2 },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int block = 32;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MidtineAudioProcessor p;
+        p.prepareToPlay (rate, block);
+        setParam (p, "smoothTime", 0.0f); // the first block plays the settings themselves
+        setParam (p, "hardLimiter", 0.0f);
+        setParam (p, "gain", c.gain);
+        setParam (p, "freq", c.centre);
+        setParam (p, "spreadHz", c.spread);
+        setParam (p, "q", c.q);
+        setParam (p, "damp", c.damp);
+        setParam (p, "amount", (float) c.perSide);
+        const float gain = p.parameters.getRawParameterValue ("gain")->load();
+        const float centre = p.parameters.getRawParameterValue ("freq")->load();
+        const float spread = p.parameters.getRawParameterValue ("spreadHz")->load();
+        const float q = p.parameters.getRawParameterValue ("q")->load();
+        const float damp = p.parameters.getRawParameterValue ("damp")->load();
+
+        std::vector<juce::dsp::IIR::Filter<float>> cascade;
+        const int f = c.perSide;
+        for (int i = 0; i <= 2 * f; ++i)
+        {
+            const int d = i - f;
+            const float hz = (float) ((double) centre + d * (double) spread + 0.0001 * i);
+            const float w = 1.0f - (float) std::abs (d) / (float) (f + 1) * damp;
+            cascade.emplace_back (juce::dsp::IIR::Coefficients<float>::makePeakFilter (
+                rate, hz, q, juce::Decibels::decibelsToGain (w * gain)));
+        }
+
+        auto input = noise (1000 * block, 0.3f);
+        std::fill (input.begin() + 8 * block, input.end(), 0.0f);
+        const auto out = run (p, input, block);
+        std::vector<float> expected = input;
+        for (size_t start = 0; start < expected.size(); start += block)
+            for (auto& filter : cascade)
+            {
+                float* x = expected.data() + start;
+                juce::dsp::AudioBlock<float> audio (&x, 1, block);
+                filter.process (juce::dsp::ProcessContextReplacing<float> (audio));
+            }
+        int differ = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            differ += out[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ (differ, 0);
+        EXPECT_GT (peakOf (out, 0, 8 * block), 0.2f);
+    }
+}
+
 // A NaN at the input gives silence for that block, and the tines do not keep
 // it: the sine after it comes through again.
 TEST (MidtineProcessor, ANonFiniteInputDoesNotLatch)

@@ -63,7 +63,11 @@ TEST (SpectrogramView, NoteNamesOfFrequencies)
     };
     const Case cases[] = { { 440.0f, "A4" },          { 0.0f, "" },       { -5.0f, "" },
                            { 261.6256f, "C4" },       { 446.0f, "A4 +23 ct" }, { 435.0f, "A4 -20 ct" },
-                           { 27.5f, "A0" },           { 8.1758f, "C-1" },  { 4.0f, "C-2 -38 ct" } };
+                           { 27.5f, "A0" },           { 8.1758f, "C-1" },  { 4.0f, "C-2 -38 ct" },
+                           // The B under C-1 is in octave -2: counted to the
+                           // octave by truncation it would share its name with
+                           // the B an octave higher.
+                           { 7.7169f, "B-2" },        { 15.4339f, "B-1" } };
     for (const auto& c : cases)
         EXPECT_EQ (noteNameOf (c.hz), juce::String (c.text)) << c.hz;
 }

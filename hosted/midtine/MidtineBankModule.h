@@ -2,8 +2,9 @@
 
 // "plugin.midtine.bank": the whole hosted Midtine as one module on the
 // canvas, running the processor's tine bank itself (the same planner and
-// bell design, re-planned every 32 samples) with no private processor; and
-// the split of a Midtine card into it.
+// peaking law, its bells designed in double precision where the processor's
+// are JUCE's single-precision ones, re-planned every 32 samples) with no
+// private processor; and the split of a Midtine card into it.
 //
 // Threads: prepare, reset and process on the audio thread; the split on the
 // message thread as part of a patch edit.

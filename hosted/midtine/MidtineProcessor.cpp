@@ -163,10 +163,10 @@ void MidtineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const float g = tine.weight * gain;
         auto& section = sections[(size_t) i];
         // Designed in place: a settled bank designs nothing, and nothing here
-        // allocates. The bank stage module designs with the same function.
+        // allocates.
         if (section.designedHz != tine.frequencyHz || section.designedQ != q || section.designedGain != g)
         {
-            const auto c = designTine (currentRate, tine.frequencyHz, q, g);
+            const auto c = designTineInFloat (currentRate, tine.frequencyHz, q, g);
             section.b0 = c.b0;
             section.b1 = c.b1;
             section.b2 = c.b2;
@@ -218,6 +218,9 @@ void MidtineAudioProcessor::processChunk (float* const* channels, int numChannel
             // silence the tine for good; the output stage already mutes it.
             if (! (std::isfinite (s1) && std::isfinite (s2)))
                 s1 = s2 = 0.0f;
+            // At the end of the block, as JUCE's own filters do.
+            juce::dsp::util::snapToZero (s1);
+            juce::dsp::util::snapToZero (s2);
             st.s1 = s1;
             st.s2 = s2;
         }

@@ -2,6 +2,8 @@
 
 #include "modules/filter/FilterMath.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,5 +109,13 @@ TineSection designTine (double sampleRate, float frequencyHz, float q, float wei
     const float factor = std::pow (10.0f, 0.05f * weightedGainDb);
     const auto c = brimvale::filtermath::peakCoefficients (sampleRate, frequencyHz, q, factor);
     return { c.b0, c.b1, c.b2, c.a1, c.a2 };
+}
+
+TineSection designTineInFloat (double sampleRate, float frequencyHz, float q, float weightedGainDb) noexcept
+{
+    const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+        sampleRate, frequencyHz, q, juce::Decibels::decibelsToGain (weightedGainDb));
+    const float a0inv = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
+    return { c[0] * a0inv, c[1] * a0inv, c[2] * a0inv, c[4] * a0inv, c[5] * a0inv };
 }
 } // namespace brvl_midtine

@@ -81,4 +81,9 @@ struct TineSection
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
 };
 TineSection designTine (double sampleRate, float frequencyHz, float q, float weightedGainDb) noexcept;
+// The same bell as JUCE's own single-precision peaking filter designs it
+// (juce::dsp::IIR::Coefficients<float>::makePeakFilter, divided by a0 in
+// float), without the allocation of a coefficient object: the hosted
+// processor's tines.
+TineSection designTineInFloat (double sampleRate, float frequencyHz, float q, float weightedGainDb) noexcept;
 } // namespace brvl_midtine

@@ -614,6 +614,57 @@ TEST (LumaroDrawing, BarRendererScalesAndKeepsBarsVisible)
     EXPECT_EQ (bars.getY (3, 0), squared);
 }
 
+// Where a bar lands: its corners scaled about the left edge, widened by the
+// bar thickness (along x for standing bars, down from the offset for lying
+// ones) and boxed into pixels.
+TEST (LumaroDrawing, BarRendererPlacesStandingAndLyingBars)
+{
+    struct Case
+    {
+        const char* name;
+        bool vertical;
+        float scale, offset, barWidth;
+        float x[4], y[4]; // bar 1's corners
+        juce::Rectangle<float> expected;
+    };
+    // 100 x 50 pixels, four bars: the thickness is barWidth x scale x 2 / 4.
+    const Case cases[] = {
+        // x' = (x + 1) 0.5 - 1 + 0.1 + 0.5 dx: -0.65 .. -0.15; y from -1 to 0.6.
+        { "standing", true, 0.5f, 0.1f, 2.0f, { -0.5f, -0.5f, -0.5f, -0.5f }, { 0.6f, 0.6f, -1.0f, -1.0f },
+          { 17.5f, 10.0f, 25.0f, 40.0f } },
+        // x' from -1 to 0.5; y' = 0.2 - 0.5 dy: -0.3 .. 0.2.
+        { "lying", false, 1.0f, 0.2f, 1.0f, { -1.0f, 0.5f, -1.0f, 0.5f }, { 0.0f, 0.0f, 0.0f, 0.0f },
+          { 0.0f, 20.0f, 75.0f, 12.5f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component root;
+        root.setSize (100, 50);
+        BarRenderer bars (4, c.vertical);
+        root.addAndMakeVisible (bars);
+        bars.setBounds (0, 0, 100, 50);
+        bars.setColor (red);
+        bars.setScale (c.scale);
+        bars.setOffset (c.offset);
+        bars.setBarWidth (c.barWidth);
+        for (int k = 0; k < 4; ++k)
+        {
+            bars.setX (1, k, c.x[k]);
+            bars.setY (1, k, c.y[k]);
+        }
+        Pass pass (root);
+        pass.render (bars);
+        // The other bars keep their construction corners and have no size.
+        ASSERT_EQ (bars.getDrawnBars().getNumRectangles(), 1);
+        const auto drawn = bars.getDrawnBars().getRectangle (0);
+        EXPECT_NEAR (drawn.getX(), c.expected.getX(), 1.0e-3f);
+        EXPECT_NEAR (drawn.getY(), c.expected.getY(), 1.0e-3f);
+        EXPECT_NEAR (drawn.getWidth(), c.expected.getWidth(), 1.0e-3f);
+        EXPECT_NEAR (drawn.getHeight(), c.expected.getHeight(), 1.0e-3f);
+    }
+}
+
 // The slots hold the faces the editor names where the platform packages
 // them: Lato Regular and Lato Light, and the Droid Sans Mono design (Noto
 // Mono is its later name) for monospace text. The title faces are DejaVu.

@@ -1980,6 +1980,47 @@ TEST (LumaroLineMapEditor, AnInactiveMapStillMarksItsInputInTheSidesColours)
     EXPECT_EQ (strongPixels (cleared, greenAt), 0);
 }
 
+// The highlight ends where the drawn line reaches the input, also when the
+// curve's points crowd one end: the line holds 164 - n samples besides its
+// n points, so counting 164 samples would leave the highlight far short of
+// the marker on such a curve.
+TEST (LumaroLineMapEditor, TheHighlightReachesTheInputWhereverTheCurvesPointsCrowd)
+{
+    LineGenerator shape;
+    shape.initLinear();
+    for (int j = 0; j < 60; ++j)
+        shape.addPoint (j + 1, { 0.001f * (float) (j + 1), 0.5f });
+    shape.render();
+    ASSERT_EQ (shape.getNumPoints(), 62);
+    EditorBench<LineMapEditor> bench ({}, "modulation_source_1", &shape);
+    LineMapEditor& editor = bench.editor;
+    rozoz::StatusProbe* input = bench.plugin.getEngine().getStatusOutput ("modulation_source_1");
+    ASSERT_NE (input, nullptr);
+    const float w = (float) editor.getWidth();
+    ASSERT_GT (w, 100.0f);
+
+    for (const float phase : { 0.3f, 0.5f, 0.8f })
+    {
+        // The input moves on by a tenth in one frame: the highlight covers
+        // the stretch of line it passed, and only that.
+        const float from = phase - 0.1f;
+        input->store (rozoz::poly_float (from));
+        bench.draw (true);
+        for (int i = 0; i < editor.getNumPoints(); ++i)
+            editor.setBoostLeft (i, 0.0f);
+        input->store (rozoz::poly_float (phase));
+        bench.draw (true);
+        for (int i = LineEditor::kWrapPoints; i < LineEditor::kWrapPoints + LineEditor::kResolution; ++i)
+        {
+            const float x = editor.getXAt (i) / w;
+            if (x > from + 0.03f && x < phase - 0.03f)
+                EXPECT_GT (editor.getBoostLeft (i), 0.5f) << phase << " at " << x;
+            if (x > phase + 0.03f || x < from - 0.03f)
+                EXPECT_EQ (editor.getBoostLeft (i), 0.0f) << phase << " at " << x;
+        }
+    }
+}
+
 // An LFO editor draws its line as wide as its section's "Widget Line Width",
 // whatever the value.
 TEST (LumaroLfoEditor, TheLineIsAsWideAsTheSectionsLineWidth)
