@@ -475,6 +475,39 @@ TEST (LumaroWaveSourceOverlay, RebuiltWavesComeDownToFullScaleButAreNeverRaised)
     EXPECT_NEAR (b.frame().getMaxZeroOffset(), quiet.getMaxZeroOffset(), 1e-6f);
 }
 
+TEST (LumaroWaveSourceOverlay, PaintingOneHarmonicKeepsTheOthersUnderThePowerScale)
+{
+    // Harmonics 1 and 200 at a quarter each: under the power scale harmonic
+    // 200 (a bin of 256) shows as 2 sqrt (256 / 2048 x 200 / 5) - 1, far above the top.
+    WaveOverlayBench b;
+    for (int i = 0; i < kWaveFrameSize; ++i)
+    {
+        const double t = 2.0 * juce::MathConstants<double>::pi * i / kWaveFrameSize;
+        b.frame().samples[(size_t) i] = (float) (0.25 * std::cos (t) + 0.25 * std::cos (200.0 * t));
+    }
+    b.frame().toFrequencyDomain();
+    b.overlay.setPowerScale (true);
+    b.overlay.keyframeFocused (b.source.keyframe (0));
+    auto& amplitudes = b.overlay.getAmplitudeBars();
+    EXPECT_NEAR (amplitudes.getBarValue (200), 2.0f * std::sqrt (5.0f) - 1.0f, 1e-3f);
+
+    // One stroke on harmonic 600; every other harmonic comes back as it was.
+    const int x = 300;
+    ASSERT_EQ (amplitudes.barIndexAt (x), 600);
+    amplitudes.mouseDown (at (amplitudes, x, 150));
+    amplitudes.mouseUp (at (amplitudes, x, 150));
+    EXPECT_LT (b.frame().getMaxZeroOffset(), 1.0f);
+    EXPECT_NEAR (std::abs (b.frame().spectrum[1]), 256.0f, 0.5f);
+    EXPECT_NEAR (std::abs (b.frame().spectrum[200]), 256.0f, 0.5f);
+    EXPECT_NEAR (std::abs (b.frame().spectrum[600]), 2048.0f * 0.0625f / 120.0f, 0.05f);
+    EXPECT_NEAR (b.frame().samples[0], 0.5f + 2.0f * 0.0625f / 120.0f * (float) std::cos (std::arg (b.frame().spectrum[600])), 1e-3f);
+
+    // A stroke above the editor still stops at a full bar.
+    amplitudes.mouseDown (at (amplitudes, x, -40));
+    EXPECT_EQ (amplitudes.getBarValue (600), 1.0f);
+    amplitudes.mouseUp (at (amplitudes, x, -40));
+}
+
 TEST (LumaroWaveSourceOverlay, StripControlsSetTheGridAndTheSourcesInterpolation)
 {
     WaveOverlayBench b;
