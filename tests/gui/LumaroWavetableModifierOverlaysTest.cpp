@@ -393,6 +393,48 @@ TEST (LumaroWavetableModifierOverlays, WindowEditorPicksAndStopsItsEdges)
     EXPECT_FLOAT_EQ (editor.getYAt (99), 50.0f);
 }
 
+TEST (LumaroWavetableModifierOverlays, WindowEditorLightsTheHoveredAndTheDraggedEdge)
+{
+    // Quads 0 and 1 mark the edges; quad 2 repeats the dragged one and quad
+    // 3 the hovered one, or sits out of view at -2.
+    WaveWindowEditor editor;
+    editor.setBounds (0, 0, 200, 100);
+    editor.setLeftEdge (0.25f);
+    editor.setRightEdge (0.75f);
+    editor.refreshShape();
+    const auto& quads = editor.getEdgeQuads();
+    auto parked = [&] (int q) { return quads.getQuadX (q) == -2.0f && quads.getQuadY (q) == -2.0f; };
+    auto sameAs = [&] (int q, int edge) {
+        return quads.getQuadX (q) == quads.getQuadX (edge) && quads.getQuadY (q) == quads.getQuadY (edge)
+               && quads.getQuadWidth (q) == quads.getQuadWidth (edge)
+               && quads.getQuadHeight (q) == quads.getQuadHeight (edge);
+    };
+    EXPECT_NEAR (quads.getQuadX (0), -0.55f, 1e-6f);
+    EXPECT_NEAR (quads.getQuadX (1), 0.45f, 1e-6f);
+    EXPECT_NEAR (quads.getQuadWidth (0), 0.1f, 1e-6f);
+    EXPECT_TRUE (parked (2) && parked (3));
+
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    editor.mouseMove (mouseEvent (editor, { 52.0f, 50.0f }, { 52.0f, 50.0f }));
+    EXPECT_EQ (editor.getHoveredEdge(), WaveWindowEditor::kLeft);
+    EXPECT_TRUE (sameAs (3, 0));
+    EXPECT_TRUE (parked (2));
+    editor.mouseMove (mouseEvent (editor, { 100.0f, 50.0f }, { 100.0f, 50.0f }));
+    EXPECT_TRUE (parked (3)) << "between the edges nothing is lit";
+
+    // Dragging the right edge: quad 2 follows it, and goes at the release.
+    editor.mouseMove (mouseEvent (editor, { 148.0f, 50.0f }, { 148.0f, 50.0f }));
+    editor.mouseDown (mouseEvent (editor, { 148.0f, 50.0f }, { 148.0f, 50.0f }, left));
+    editor.mouseDrag (mouseEvent (editor, { 170.0f, 50.0f }, { 148.0f, 50.0f }, left, 1.0f, true));
+    EXPECT_NEAR (quads.getQuadX (1), 2.0f * 0.85f - 1.0f - 0.05f, 1e-6f);
+    EXPECT_TRUE (sameAs (2, 1));
+    editor.mouseUp (mouseEvent (editor, { 170.0f, 50.0f }, { 148.0f, 50.0f }, juce::ModifierKeys(), 1.0f, true));
+    EXPECT_TRUE (parked (2));
+    editor.mouseExit (mouseEvent (editor, { 300.0f, 50.0f }, { 300.0f, 50.0f }));
+    EXPECT_EQ (editor.getHoveredEdge(), WaveWindowEditor::kNone);
+    EXPECT_TRUE (parked (3));
+}
+
 TEST (LumaroWavetableModifierOverlays, PhaseEditorsTurnThePhaseTogether)
 {
     // A drag across the full width turns the phase once; the ticks end where

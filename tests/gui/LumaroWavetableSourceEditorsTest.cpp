@@ -231,6 +231,12 @@ TEST (LumaroWaveSourceEditor, TheMenuClearsAndFlipsAndTheRightButtonNeverDraws)
     EXPECT_TRUE (b.ranges.heard.empty());
     b.editor.mouseDown (at (b.editor, 10, 10, kRight));
     EXPECT_TRUE (b.ranges.heard.empty());
+    // Moving with the right button held paints nothing either: a stroke from
+    // wherever the last one ended would rewrite the cycle unasked.
+    const std::vector<float> before (b.editor.getValues(), b.editor.getValues() + 5);
+    b.editor.mouseDrag (at (b.editor, 500, 390, kRight));
+    EXPECT_TRUE (b.ranges.heard.empty());
+    EXPECT_EQ (std::vector<float> (b.editor.getValues(), b.editor.getValues() + 5), before);
     b.editor.mouseUp (at (b.editor, 10, 10, kRight));
     EXPECT_EQ (b.ranges.heard, (std::vector<Range> { { 0, 0, true } }));
     EXPECT_EQ (b.editor.getValue (0), -0.5f);
@@ -277,6 +283,44 @@ TEST (LumaroBarEditor, ADragSetsTheBarsUnderTheStrokeAndReportsTheirRange)
     EXPECT_EQ (bars.barIndexAt (45), 2);
     bars.setZoom (0.0f); // refused: the zoom divides every position
     EXPECT_EQ (bars.getZoom(), 2.0f);
+}
+
+TEST (LumaroBarEditor, TheHoverColumnCoversTheBarUnderTheMouse)
+{
+    BarEditor bars (60); // ten pixels a bar, 2/60 wide in the widget's -1..1 space
+    bars.setBounds (0, 0, 600, 400);
+    const auto& column = bars.getHoverColumn();
+    struct Case
+    {
+        const char* what;
+        float zoom;
+        int x; // -1: the mouse left
+        float left, width;
+    };
+    const float bar = 2.0f / 60.0f;
+    const Case cases[] = {
+        { "bar 10", 1.0f, 105, 10.0f * bar - 1.0f, bar },
+        { "bar 0", 1.0f, 3, -1.0f, bar },
+        { "beyond the last bar", 1.0f, 640, 59.0f * bar - 1.0f, bar },
+        { "gone: just left of bar 0", 1.0f, -1, -1.0f - bar, bar },
+        { "zoomed: bar 5 spans 20 pixels", 2.0f, 105, 10.0f * bar - 1.0f, 2.0f * bar },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bars.setZoom (c.zoom);
+        if (c.x < 0)
+        {
+            bars.mouseExit (at (bars, 700, 50));
+            EXPECT_EQ (bars.getLastMousePoint(), juce::Point<int> (-10, -10));
+        }
+        else
+            bars.mouseMove (at (bars, c.x, 50));
+        EXPECT_NEAR (column.getQuadX (0), c.left, 1e-5f);
+        EXPECT_NEAR (column.getQuadWidth (0), c.width, 1e-5f);
+        EXPECT_FLOAT_EQ (column.getQuadY (0), -1.0f);
+        EXPECT_FLOAT_EQ (column.getQuadHeight (0), 2.0f);
+    }
 }
 
 TEST (LumaroBarEditor, TheMenuClearsPartsOfTheGraphOrRandomisesIt)
