@@ -396,6 +396,49 @@ TEST (StormholdEngine, TheAnalogSlotsBlendTheirSawWithAPulseAndSyncAtTheirRatio)
     }
 }
 
+TEST (StormholdEngine, ANoteStartsItsOscillatorAtTheStartPhaseOnlyWhenAskedTo)
+{
+    // Slot 0 as a plain saw (2z - 1), the amplifier following the gate: its
+    // gain ramps from 0 to 1 over the first 16 samples, and with the default
+    // routing, mix and pan the voice's left output is the raw oscillator
+    // times that gain. The phase advances before each read.
+    struct Case
+    {
+        const char* what;
+        bool restart;
+        float startPhase;
+        double firstPhase;
+    };
+    const Case cases[] = {
+        { "a quarter cycle in", true, 0.25f, 0.25 },
+        { "three quarters in", true, 0.75f, 0.75 },
+        { "no restart: the slot's own phase", false, 0.25f, 0.0 },
+    };
+    const double dt = 440.0 / rate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.oscWavetable[0] = 0;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 1.0f;
+        s.ampOn = false;
+        s.restartPhase = c.restart;
+        s.startPhase[0] = c.startPhase;
+        StormholdEngine engine;
+        engine.prepare (rate, 64);
+        engine.oscTables[0] = getSharedBuiltinWavetable (0);
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        for (int k = 0; k < 16; ++k)
+        {
+            const double z = c.firstPhase + (k + 1) * dt;
+            EXPECT_NEAR (left[(size_t) k], (2.0 * z - 1.0) * (k + 1) / 16.0, 1.0e-4) << k;
+        }
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row
