@@ -609,6 +609,29 @@ TEST (LumaroWavetableModifierOverlays, LineSourceEditsTheKeyframesLineAndKeepsPo
     EXPECT_EQ (overlay.getPullPower().getValue(), 0.0);
 }
 
+TEST (LumaroWavetableModifierOverlays, TheWheelOverTheLineEditorStepsTheHorizontalGrid)
+{
+    // Up adds a column, anything else takes one away; no keyframe needed.
+    LumaroWavetableModifierOverlaysRig rig (1, make<WaveLineSourceOverlay>());
+    auto& overlay = static_cast<WaveLineSourceOverlay&> (*rig.overlay);
+    auto& editor = overlay.getLineEditor();
+    overlay.placeTimeDomainEditor ({ 0, 0, 400, 200 });
+    const juce::Point<float> at (100.0f, 100.0f);
+    const struct
+    {
+        float deltaY;
+        double grid;
+    } steps[] = { { 0.5f, 7.0 }, { 0.1f, 8.0 }, { -0.5f, 7.0 }, { 0.0f, 6.0 } };
+    for (const auto& step : steps)
+    {
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = step.deltaY;
+        editor.mouseWheelMove (mouseEvent (editor, at, at), wheel);
+        EXPECT_DOUBLE_EQ (overlay.getHorizontalGrid().getValue(), step.grid) << step.deltaY;
+    }
+    EXPECT_DOUBLE_EQ (overlay.getVerticalGrid().getValue(), 4.0);
+}
+
 TEST (LumaroWavetableModifierOverlays, LayoutPlacesTheControlStrip)
 {
     // Strip area 1000 x 40 at y = 300, padding 5: t = 16, so titled
