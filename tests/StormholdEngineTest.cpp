@@ -439,6 +439,62 @@ TEST (StormholdEngine, ANoteStartsItsOscillatorAtTheStartPhaseOnlyWhenAskedTo)
     }
 }
 
+TEST (StormholdEngine, AnInsertActsWhereItsPositionPlacesIt)
+{
+    // A full "Clipper" on insert 1 (drive 40.796, level 1.005, all wet) over
+    // the plain saw o of slot 0, with no filter: each filter path carries o
+    // and the mix adds them at sin and cos of a quarter turn, so an insert on
+    // one path gives (o + clip (o)) / 2 on the left, one before the amplifier
+    // clips the whole, and a serial one reaches the sound only through the
+    // serial share ("Ser/Par").
+    const auto clip = [] (double x) { return std::clamp (x * 40.796, -1.0, 1.0) * 1.005; };
+    const double half = std::sqrt (0.5);
+    struct Case
+    {
+        const char* what;
+        int position;
+        float serial;
+        std::function<double (double)> left;
+    };
+    const Case cases[] = {
+        { "off", 0, 0.0f, [] (double o) { return o; } },
+        { "before filter 1", 1, 0.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "before filter 2", 2, 0.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "after filter 1", 3, 0.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "serial, parallel filters", 4, 0.0f, [] (double o) { return o; } },
+        { "serial, serial filters", 4, 1.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "after filter 2", 5, 0.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "in a silent feedback loop", 6, 0.0f, [] (double o) { return o; } },
+        { "before the amplifier", 7, 0.0f, [&] (double o) { return clip (2.0 * half * o) * half; } },
+    };
+    const double dt = 440.0 / rate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.oscWavetable[0] = 0;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 1.0f;
+        s.ampOn = false;
+        s.insertType[0] = 8;
+        s.insertPosition[0] = c.position;
+        s.knobs[(size_t) knob::insert1Knob1] = 1.0f;
+        s.knobs[(size_t) knob::insert1Knob1 + 1] = 1.0f;
+        s.knobs[(size_t) knob::serPar] = c.serial;
+        StormholdEngine engine;
+        engine.prepare (rate, 64);
+        engine.oscTables[0] = getSharedBuiltinWavetable (0);
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        for (int k = 16; k < 64; ++k) // past the amplifier's first ramp
+        {
+            const double o = 2.0 * (k + 1) * dt - 1.0;
+            EXPECT_NEAR (left[(size_t) k], c.left (o), 2.0e-4) << k;
+        }
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row
