@@ -495,6 +495,52 @@ TEST (StormholdEngine, AnInsertActsWhereItsPositionPlacesIt)
     }
 }
 
+TEST (StormholdEngine, PhaseModulationBendsOnlyItsTargetsReadPhase)
+{
+    // The saw of slot 0 read at frac (z + pm), pm = 1.5 x "Mod Osc Phase" x
+    // sin (2 pi (m - 0.085)), with the modulation oscillator's phase m at 440 Hz
+    // like the note's; both start at 0 and advance before they are read.
+    struct Case
+    {
+        const char* what;
+        int target;
+        bool modOscOn;
+        bool bent;
+    };
+    const Case cases[] = {
+        { "oscillator 1 bent", 1, true, true },
+        { "no target", 0, true, false },
+        { "another oscillator's", 2, true, false },
+        { "modulation oscillator off", 1, false, false },
+    };
+    const double dt = 440.0 / rate, amount = 1.5 * 0.1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.oscWavetable[0] = 0;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 1.0f;
+        s.ampOn = false;
+        s.phaseModTarget = c.target;
+        s.modOscOn = c.modOscOn;
+        s.knobs[(size_t) knob::modOscPhase] = 0.1f;
+        StormholdEngine engine;
+        engine.prepare (rate, 64);
+        engine.oscTables[0] = getSharedBuiltinWavetable (0);
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        for (int k = 16; k < 64; ++k)
+        {
+            const double z = (k + 1) * dt;
+            const double pm = c.bent ? amount * std::sin (2.0 * juce::MathConstants<double>::pi * (z - 0.085)) : 0.0;
+            const double read = z + pm - std::floor (z + pm);
+            EXPECT_NEAR (left[(size_t) k], 2.0 * read - 1.0, 2.0e-4) << k;
+        }
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row
