@@ -541,6 +541,62 @@ TEST (StormholdEngine, PhaseModulationBendsOnlyItsTargetsReadPhase)
     }
 }
 
+TEST (StormholdEngine, TheBendAndFormantModesReshapeTheReadPhase)
+{
+    // A table of one sine frame (every level the same sine) shows the read
+    // phase z' directly: the output is sin (2 pi z') times the formant window.
+    const auto sineTable = makeWavetable ("sine", makeSineWave(), 1.0f);
+    ASSERT_NE (sineTable, nullptr);
+    const double pi = juce::MathConstants<double>::pi;
+    const auto bendPlus = [] (double z, double e) { return z < 0.5 ? std::pow (2.0 * z, e) / 2.0 : 1.0 - std::pow (2.0 * (1.0 - z), e) / 2.0; };
+    const auto bendMinus = [] (double z, double e) {
+        const double u = 2.0 * z - 1.0;
+        return (u < 0.0 ? -1.0 : 1.0) * std::pow (std::abs (u), e) / 2.0 + 0.5;
+    };
+    struct Case
+    {
+        const char* what;
+        int mode;
+        float intensity;
+        std::function<double (double)> wave;
+    };
+    const Case cases[] = {
+        { "spectrum at full intensity", 0, 1.0f, [=] (double z) { return std::sin (2.0 * pi * z); } },
+        { "bend + at 0.5: exponent 2", 1, 0.5f, [=] (double z) { return std::sin (2.0 * pi * bendPlus (z, 2.0)); } },
+        { "bend - at 0.5: exponent 2.92^0.5", 3, 0.5f,
+          [=] (double z) { return std::sin (2.0 * pi * bendMinus (z, std::pow (2.92, 0.5))); } },
+        { "bend -/+ at 0.75 bends up by half", 2, 0.75f, [=] (double z) { return std::sin (2.0 * pi * bendPlus (z, 2.0)); } },
+        { "bend -/+ at 0.25 bends down by half", 2, 0.25f,
+          [=] (double z) { return std::sin (2.0 * pi * bendMinus (z, std::pow (2.92, 0.5))); } },
+        { "formant at 0.25: ratio 2, windowed", 4, 0.25f,
+          [=] (double z) {
+              const double y = 2.0 * z + 0.5;
+              return std::sin (2.0 * pi * (y - std::floor (y))) * (0.5 - 0.5 * std::cos (2.0 * pi * z));
+          } },
+    };
+    const double dt = 440.0 / rate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.oscMode[0] = c.mode;
+        s.knobs[(size_t) (knob::oscBase + knob::oscIntensity)] = c.intensity;
+        s.ampOn = false;
+        StormholdEngine engine;
+        engine.prepare (rate, 128);
+        engine.oscTables[0] = sineTable;
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (128), right (128), bypassLeft (128), bypassRight (128);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 128, 120.0);
+        for (int k = 16; k < 128; ++k) // the phase wraps after 109 samples
+        {
+            const double z = (k + 1) * dt - std::floor ((k + 1) * dt);
+            EXPECT_NEAR (left[(size_t) k], c.wave (z), 1.0e-4) << k;
+        }
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row
