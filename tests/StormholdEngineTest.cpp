@@ -597,6 +597,59 @@ TEST (StormholdEngine, TheBendAndFormantModesReshapeTheReadPhase)
     }
 }
 
+TEST (StormholdEngine, PositionModulationMovesOnlyItsTargetThroughTheTable)
+{
+    // Frames +sine and -sine: at position p the table reads sin (2 pi z) x
+    // (1 - 2p). The modulation oscillator adds q x "Mod Osc Position" to the
+    // target's position, q = sin (2 pi (m - 8.7 / 44100 x 440)), its phase m
+    // running at 440 Hz from 0.
+    auto frames = makeSineWave();
+    for (float x : makeSineWave())
+        frames.push_back (-x);
+    const auto table = makeWavetable ("two", frames, 1.0f);
+    ASSERT_NE (table, nullptr);
+    const double pi = juce::MathConstants<double>::pi;
+    struct Case
+    {
+        const char* what;
+        int target;
+        bool modOscOn;
+        bool moved;
+    };
+    const Case cases[] = {
+        { "oscillator 1 moved", 1, true, true },
+        { "no target", 0, true, false },
+        { "another oscillator's", 3, true, false },
+        { "modulation oscillator off", 1, false, false },
+    };
+    const double dt = 440.0 / rate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 0.25f;
+        s.knobs[(size_t) knob::modOscPosition] = 0.2f;
+        s.positionModTarget = c.target;
+        s.modOscOn = c.modOscOn;
+        s.oscMode[0] = 0;
+        s.ampOn = false;
+        StormholdEngine engine;
+        engine.prepare (rate, 96);
+        engine.oscTables[0] = table;
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (96), right (96), bypassLeft (96), bypassRight (96);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 96, 120.0);
+        for (int k = 16; k < 96; ++k)
+        {
+            const double z = (k + 1) * dt;
+            const double q = std::sin (2.0 * pi * (z - 8.7 / 44100.0 * 440.0));
+            const double p = 0.25 + (c.moved ? 0.2 * q : 0.0);
+            EXPECT_NEAR (left[(size_t) k], std::sin (2.0 * pi * z) * (1.0 - 2.0 * p), 2.0e-4) << k;
+        }
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row
