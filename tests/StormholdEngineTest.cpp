@@ -650,6 +650,52 @@ TEST (StormholdEngine, PositionModulationMovesOnlyItsTargetThroughTheTable)
     }
 }
 
+TEST (StormholdEngine, TheFeedbackTapTakesItsSignalWhereItsNameSays)
+{
+    // The saw o of slot 0 into both filter paths, the feedback (level 1) into
+    // filter 1's only: in1 = o + fb, in2 = o, and with no filter the mix is
+    // z = (in1 + in2) / sqrt 2, the left output z x gain / sqrt 2. The next
+    // sample's fb is limit (in1) after filter 1, limit (in2) after filter 2,
+    // limit (z) before the amplifier and limit (z x gain) after it.
+    const auto limit = [] (double x) {
+        const double a = std::abs (x);
+        if (a <= 8.0)
+            return x;
+        const double y = (a - 8.0) / 2.0;
+        const double sat = y <= 4.5 ? y * (y * y + 27.0) / (9.0 * y * y + 27.0) : 1.0;
+        return (x < 0.0 ? -1.0 : 1.0) * (8.0 + 2.0 * sat);
+    };
+    const double root = std::sqrt (2.0), dt = 440.0 / rate;
+    for (int tap = 0; tap <= 4; ++tap)
+    {
+        SCOPED_TRACE (tap);
+        SoundParams s;
+        s.oscWavetable[0] = 0;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 1.0f;
+        s.knobs[(size_t) knob::feedbackAmp] = 1.0f;
+        s.knobs[(size_t) knob::feedbackRouting] = 1.0f;
+        s.feedbackTap = tap;
+        s.ampOn = false;
+        StormholdEngine engine;
+        engine.prepare (rate, 64);
+        engine.oscTables[0] = getSharedBuiltinWavetable (0);
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        double fb = 0.0;
+        for (int k = 0; k < 64; ++k)
+        {
+            const double o = 2.0 * (k + 1) * dt - 1.0;
+            const double gain = k < 16 ? (k + 1) / 16.0 : 1.0;
+            const double in1 = o + (tap != 0 ? fb : 0.0), in2 = o, z = (in1 + in2) / root;
+            ASSERT_NEAR (left[(size_t) k], z * gain / root, 1.0e-3) << k;
+            const double taken[] = { 0.0, in1, in2, z, z * gain };
+            fb = limit (taken[tap]);
+        }
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row
