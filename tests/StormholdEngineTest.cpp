@@ -396,6 +396,306 @@ TEST (StormholdEngine, TheAnalogSlotsBlendTheirSawWithAPulseAndSyncAtTheirRatio)
     }
 }
 
+TEST (StormholdEngine, ANoteStartsItsOscillatorAtTheStartPhaseOnlyWhenAskedTo)
+{
+    // Slot 0 as a plain saw (2z - 1), the amplifier following the gate: its
+    // gain ramps from 0 to 1 over the first 16 samples, and with the default
+    // routing, mix and pan the voice's left output is the raw oscillator
+    // times that gain. The phase advances before each read.
+    struct Case
+    {
+        const char* what;
+        bool restart;
+        float startPhase;
+        double firstPhase;
+    };
+    const Case cases[] = {
+        { "a quarter cycle in", true, 0.25f, 0.25 },
+        { "three quarters in", true, 0.75f, 0.75 },
+        { "no restart: the slot's own phase", false, 0.25f, 0.0 },
+    };
+    const double dt = 440.0 / rate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.oscWavetable[0] = 0;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 1.0f;
+        s.ampOn = false;
+        s.restartPhase = c.restart;
+        s.startPhase[0] = c.startPhase;
+        StormholdEngine engine;
+        engine.prepare (rate, 64);
+        engine.oscTables[0] = getSharedBuiltinWavetable (0);
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        for (int k = 0; k < 16; ++k)
+        {
+            const double z = c.firstPhase + (k + 1) * dt;
+            EXPECT_NEAR (left[(size_t) k], (2.0 * z - 1.0) * (k + 1) / 16.0, 1.0e-4) << k;
+        }
+    }
+}
+
+TEST (StormholdEngine, AnInsertActsWhereItsPositionPlacesIt)
+{
+    // A full "Clipper" on insert 1 (drive 40.796, level 1.005, all wet) over
+    // the plain saw o of slot 0, with no filter: each filter path carries o
+    // and the mix adds them at sin and cos of a quarter turn, so an insert on
+    // one path gives (o + clip (o)) / 2 on the left, one before the amplifier
+    // clips the whole, and a serial one reaches the sound only through the
+    // serial share ("Ser/Par").
+    const auto clip = [] (double x) { return std::clamp (x * 40.796, -1.0, 1.0) * 1.005; };
+    const double half = std::sqrt (0.5);
+    struct Case
+    {
+        const char* what;
+        int position;
+        float serial;
+        std::function<double (double)> left;
+    };
+    const Case cases[] = {
+        { "off", 0, 0.0f, [] (double o) { return o; } },
+        { "before filter 1", 1, 0.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "before filter 2", 2, 0.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "after filter 1", 3, 0.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "serial, parallel filters", 4, 0.0f, [] (double o) { return o; } },
+        { "serial, serial filters", 4, 1.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "after filter 2", 5, 0.0f, [&] (double o) { return (o + clip (o)) / 2.0; } },
+        { "in a silent feedback loop", 6, 0.0f, [] (double o) { return o; } },
+        { "before the amplifier", 7, 0.0f, [&] (double o) { return clip (2.0 * half * o) * half; } },
+    };
+    const double dt = 440.0 / rate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.oscWavetable[0] = 0;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 1.0f;
+        s.ampOn = false;
+        s.insertType[0] = 8;
+        s.insertPosition[0] = c.position;
+        s.knobs[(size_t) knob::insert1Knob1] = 1.0f;
+        s.knobs[(size_t) knob::insert1Knob1 + 1] = 1.0f;
+        s.knobs[(size_t) knob::serPar] = c.serial;
+        StormholdEngine engine;
+        engine.prepare (rate, 64);
+        engine.oscTables[0] = getSharedBuiltinWavetable (0);
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        for (int k = 16; k < 64; ++k) // past the amplifier's first ramp
+        {
+            const double o = 2.0 * (k + 1) * dt - 1.0;
+            EXPECT_NEAR (left[(size_t) k], c.left (o), 2.0e-4) << k;
+        }
+    }
+}
+
+TEST (StormholdEngine, PhaseModulationBendsOnlyItsTargetsReadPhase)
+{
+    // The saw of slot 0 read at frac (z + pm), pm = 1.5 x "Mod Osc Phase" x
+    // sin (2 pi (m - 0.085)), with the modulation oscillator's phase m at 440 Hz
+    // like the note's; both start at 0 and advance before they are read.
+    struct Case
+    {
+        const char* what;
+        int target;
+        bool modOscOn;
+        bool bent;
+    };
+    const Case cases[] = {
+        { "oscillator 1 bent", 1, true, true },
+        { "no target", 0, true, false },
+        { "another oscillator's", 2, true, false },
+        { "modulation oscillator off", 1, false, false },
+    };
+    const double dt = 440.0 / rate, amount = 1.5 * 0.1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.oscWavetable[0] = 0;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 1.0f;
+        s.ampOn = false;
+        s.phaseModTarget = c.target;
+        s.modOscOn = c.modOscOn;
+        s.knobs[(size_t) knob::modOscPhase] = 0.1f;
+        StormholdEngine engine;
+        engine.prepare (rate, 64);
+        engine.oscTables[0] = getSharedBuiltinWavetable (0);
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        for (int k = 16; k < 64; ++k)
+        {
+            const double z = (k + 1) * dt;
+            const double pm = c.bent ? amount * std::sin (2.0 * juce::MathConstants<double>::pi * (z - 0.085)) : 0.0;
+            const double read = z + pm - std::floor (z + pm);
+            EXPECT_NEAR (left[(size_t) k], 2.0 * read - 1.0, 2.0e-4) << k;
+        }
+    }
+}
+
+TEST (StormholdEngine, TheBendAndFormantModesReshapeTheReadPhase)
+{
+    // A table of one sine frame (every level the same sine) shows the read
+    // phase z' directly: the output is sin (2 pi z') times the formant window.
+    const auto sineTable = makeWavetable ("sine", makeSineWave(), 1.0f);
+    ASSERT_NE (sineTable, nullptr);
+    const double pi = juce::MathConstants<double>::pi;
+    const auto bendPlus = [] (double z, double e) { return z < 0.5 ? std::pow (2.0 * z, e) / 2.0 : 1.0 - std::pow (2.0 * (1.0 - z), e) / 2.0; };
+    const auto bendMinus = [] (double z, double e) {
+        const double u = 2.0 * z - 1.0;
+        return (u < 0.0 ? -1.0 : 1.0) * std::pow (std::abs (u), e) / 2.0 + 0.5;
+    };
+    struct Case
+    {
+        const char* what;
+        int mode;
+        float intensity;
+        std::function<double (double)> wave;
+    };
+    const Case cases[] = {
+        { "spectrum at full intensity", 0, 1.0f, [=] (double z) { return std::sin (2.0 * pi * z); } },
+        { "bend + at 0.5: exponent 2", 1, 0.5f, [=] (double z) { return std::sin (2.0 * pi * bendPlus (z, 2.0)); } },
+        { "bend - at 0.5: exponent 2.92^0.5", 3, 0.5f,
+          [=] (double z) { return std::sin (2.0 * pi * bendMinus (z, std::pow (2.92, 0.5))); } },
+        { "bend -/+ at 0.75 bends up by half", 2, 0.75f, [=] (double z) { return std::sin (2.0 * pi * bendPlus (z, 2.0)); } },
+        { "bend -/+ at 0.25 bends down by half", 2, 0.25f,
+          [=] (double z) { return std::sin (2.0 * pi * bendMinus (z, std::pow (2.92, 0.5))); } },
+        { "formant at 0.25: ratio 2, windowed", 4, 0.25f,
+          [=] (double z) {
+              const double y = 2.0 * z + 0.5;
+              return std::sin (2.0 * pi * (y - std::floor (y))) * (0.5 - 0.5 * std::cos (2.0 * pi * z));
+          } },
+    };
+    const double dt = 440.0 / rate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.oscMode[0] = c.mode;
+        s.knobs[(size_t) (knob::oscBase + knob::oscIntensity)] = c.intensity;
+        s.ampOn = false;
+        StormholdEngine engine;
+        engine.prepare (rate, 128);
+        engine.oscTables[0] = sineTable;
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (128), right (128), bypassLeft (128), bypassRight (128);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 128, 120.0);
+        for (int k = 16; k < 128; ++k) // the phase wraps after 109 samples
+        {
+            const double z = (k + 1) * dt - std::floor ((k + 1) * dt);
+            EXPECT_NEAR (left[(size_t) k], c.wave (z), 1.0e-4) << k;
+        }
+    }
+}
+
+TEST (StormholdEngine, PositionModulationMovesOnlyItsTargetThroughTheTable)
+{
+    // Frames +sine and -sine: at position p the table reads sin (2 pi z) x
+    // (1 - 2p). The modulation oscillator adds q x "Mod Osc Position" to the
+    // target's position, q = sin (2 pi (m - 8.7 / 44100 x 440)), its phase m
+    // running at 440 Hz from 0.
+    auto frames = makeSineWave();
+    for (float x : makeSineWave())
+        frames.push_back (-x);
+    const auto table = makeWavetable ("two", frames, 1.0f);
+    ASSERT_NE (table, nullptr);
+    const double pi = juce::MathConstants<double>::pi;
+    struct Case
+    {
+        const char* what;
+        int target;
+        bool modOscOn;
+        bool moved;
+    };
+    const Case cases[] = {
+        { "oscillator 1 moved", 1, true, true },
+        { "no target", 0, true, false },
+        { "another oscillator's", 3, true, false },
+        { "modulation oscillator off", 1, false, false },
+    };
+    const double dt = 440.0 / rate;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoundParams s;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 0.25f;
+        s.knobs[(size_t) knob::modOscPosition] = 0.2f;
+        s.positionModTarget = c.target;
+        s.modOscOn = c.modOscOn;
+        s.oscMode[0] = 0;
+        s.ampOn = false;
+        StormholdEngine engine;
+        engine.prepare (rate, 96);
+        engine.oscTables[0] = table;
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (96), right (96), bypassLeft (96), bypassRight (96);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 96, 120.0);
+        for (int k = 16; k < 96; ++k)
+        {
+            const double z = (k + 1) * dt;
+            const double q = std::sin (2.0 * pi * (z - 8.7 / 44100.0 * 440.0));
+            const double p = 0.25 + (c.moved ? 0.2 * q : 0.0);
+            EXPECT_NEAR (left[(size_t) k], std::sin (2.0 * pi * z) * (1.0 - 2.0 * p), 2.0e-4) << k;
+        }
+    }
+}
+
+TEST (StormholdEngine, TheFeedbackTapTakesItsSignalWhereItsNameSays)
+{
+    // The saw o of slot 0 into both filter paths, the feedback (level 1) into
+    // filter 1's only: in1 = o + fb, in2 = o, and with no filter the mix is
+    // z = (in1 + in2) / sqrt 2, the left output z x gain / sqrt 2. The next
+    // sample's fb is limit (in1) after filter 1, limit (in2) after filter 2,
+    // limit (z) before the amplifier and limit (z x gain) after it.
+    const auto limit = [] (double x) {
+        const double a = std::abs (x);
+        if (a <= 8.0)
+            return x;
+        const double y = (a - 8.0) / 2.0;
+        const double sat = y <= 4.5 ? y * (y * y + 27.0) / (9.0 * y * y + 27.0) : 1.0;
+        return (x < 0.0 ? -1.0 : 1.0) * (8.0 + 2.0 * sat);
+    };
+    const double root = std::sqrt (2.0), dt = 440.0 / rate;
+    for (int tap = 0; tap <= 4; ++tap)
+    {
+        SCOPED_TRACE (tap);
+        SoundParams s;
+        s.oscWavetable[0] = 0;
+        s.knobs[(size_t) (knob::oscBase + knob::oscPosition)] = 1.0f;
+        s.knobs[(size_t) knob::feedbackAmp] = 1.0f;
+        s.knobs[(size_t) knob::feedbackRouting] = 1.0f;
+        s.feedbackTap = tap;
+        s.ampOn = false;
+        StormholdEngine engine;
+        engine.prepare (rate, 64);
+        engine.oscTables[0] = getSharedBuiltinWavetable (0);
+        engine.setSound (s);
+        engine.noteOn (69, 100);
+        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
+        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        double fb = 0.0;
+        for (int k = 0; k < 64; ++k)
+        {
+            const double o = 2.0 * (k + 1) * dt - 1.0;
+            const double gain = k < 16 ? (k + 1) / 16.0 : 1.0;
+            const double in1 = o + (tap != 0 ? fb : 0.0), in2 = o, z = (in1 + in2) / root;
+            ASSERT_NEAR (left[(size_t) k], z * gain / root, 1.0e-3) << k;
+            const double taken[] = { 0.0, in1, in2, z, z * gain };
+            fb = limit (taken[tap]);
+        }
+    }
+}
+
 TEST (StormholdEngine, UnisonOffsets)
 {
     struct Row

@@ -77,6 +77,49 @@ TEST (StormholdProcessor, MidiEventsActAtTheirSamples)
     EXPECT_LT (peakBetween (controlled.left, 4800 + 2400, 9600), 1.0e-3f) << "only the output stage's decay";
 }
 
+TEST (StormholdProcessor, PitchWheelAndPressureReachTheVoices)
+{
+    // The wheel's 14 bits centred on 8192 bend by up to the sound's range of
+    // 2 semitones; either kind of pressure is a source, here raising
+    // "Osc 1 Pitch" by up to an octave.
+    Patch pressed;
+    pressed.mods[(size_t) (knob::oscBase + knob::oscPitch)].slots[0] = { source::aftertouch, 12.0f / 128.0f };
+    struct Case
+    {
+        const char* what;
+        bool pressureRouted;
+        juce::MidiMessage before;
+        double hz;
+    };
+    const Case cases[] = {
+        { "wheel at the top", false, juce::MidiMessage::pitchWheel (1, 16383), 440.0 * std::pow (2.0, 2.0 * 8191.0 / 8192.0 / 12.0) },
+        { "wheel at the bottom", false, juce::MidiMessage::pitchWheel (2, 0), 440.0 * std::pow (2.0, -2.0 / 12.0) },
+        { "wheel centred", false, juce::MidiMessage::pitchWheel (1, 8192), 440.0 },
+        { "full channel pressure", true, juce::MidiMessage::channelPressureChange (1, 127), 880.0 },
+        { "full key pressure, any key", true, juce::MidiMessage::aftertouchChange (1, 40, 127), 880.0 },
+        { "no pressure", true, juce::MidiMessage::channelPressureChange (1, 0), 440.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorRig rig;
+        if (c.pressureRouted)
+        {
+            rig->setSound (pressed);
+            rig.settle();
+        }
+        const auto out = rig.run (24000, [&] (int start, juce::MidiBuffer& midi) {
+            if (start == 0)
+            {
+                midi.addEvent (c.before, 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 1);
+            }
+        });
+        const std::vector<float> tail (out.left.begin() + 4800, out.left.end());
+        EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (tail, rate), c.hz, c.hz * 0.003);
+    }
+}
+
 // The first block after a prepare already plays the tables the sound wants:
 // an offline render starts at once and must not depend on how soon a worker
 // builds them.

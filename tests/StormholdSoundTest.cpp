@@ -95,6 +95,64 @@ TEST (StormholdParameters, LayoutOrderNamesAndDefaults)
         EXPECT_EQ (rawValue (p, row.id), row.raw) << row.id;
 }
 
+TEST (StormholdParameters, NamedParametersCarryTheirDisplayNamesAndKinds)
+{
+    // The host shows these names; a bool has two steps, an integer its range.
+    StormholdProcessor p;
+    enum Kind
+    {
+        choice,
+        toggle,
+        integer
+    };
+    struct Row
+    {
+        const char* id;
+        const char* name;
+        Kind kind;
+        int choices; // or the integer's top
+    };
+    const Row rows[] = {
+        { "wt1", "Osc 1 Wavetable", choice, 87 },          { "mode2", "Osc 2 Mode", choice, 5 },
+        { "osc3On", "Osc 3 On", toggle, 0 },                { "modOscOn", "Mod Osc On", toggle, 0 },
+        { "rmT", "Ring Mod Target", choice, 4 },            { "pmT", "Phase Mod Target", choice, 4 },
+        { "posT", "Position Mod Target", choice, 4 },       { "fmT", "Filter FM Target", choice, 3 },
+        { "noiseOn", "Noise On", toggle, 0 },               { "noiseType", "Noise Type", choice, 12 },
+        { "fbOn", "Feedback On", toggle, 0 },               { "fbPos", "Feedback Source", choice, 5 },
+        { "f1On", "Filter 1 On", toggle, 0 },               { "f2Type", "Filter 2 Type", choice, 13 },
+        { "i1Pos", "Insert 1 Position", choice, 8 },        { "i2Type", "Insert 2 Type", choice, 9 },
+        { "fx1On", "FX 1 On", toggle, 0 },                  { "fx2Type", "FX 2 Type", choice, 18 },
+        { "ampOn", "Amp On", toggle, 0 },                   { "eqOn", "EQ On", toggle, 0 },
+        { "bypassOn", "Bypass On", toggle, 0 },             { "bypassSrc", "Bypass Source", choice, 4 },
+        { "bypassTgt", "Bypass Target", choice, 3 },        { "voices", "Voices", integer, 64 },
+        { "unison", "Unison", integer, 16 },                { "uniPitchOn", "Unison Pitch On", toggle, 0 },
+        { "uniWtOn", "Unison Wt On", toggle, 0 },           { "uniPanOn", "Unison Pan On", toggle, 0 },
+        { "voiceMode", "Voice Mode", choice, 3 },           { "trigger", "Trigger", choice, 3 },
+        { "vibMono", "Vibrato Mono", toggle, 0 },           { "mod7Type", "Mod 7 Type", choice, 3 },
+    };
+    for (const auto& row : rows)
+    {
+        auto* param = p.parameters.getParameter (row.id);
+        ASSERT_NE (param, nullptr) << row.id;
+        EXPECT_EQ (param->getName (100), juce::String (row.name)) << row.id;
+        if (row.kind == choice)
+        {
+            auto* c = dynamic_cast<juce::AudioParameterChoice*> (param);
+            ASSERT_NE (c, nullptr) << row.id;
+            EXPECT_EQ (c->choices.size(), row.choices) << row.id;
+        }
+        else if (row.kind == toggle)
+            EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (param), nullptr) << row.id;
+        else
+        {
+            auto* i = dynamic_cast<juce::AudioParameterInt*> (param);
+            ASSERT_NE (i, nullptr) << row.id;
+            EXPECT_EQ (i->getRange().getStart(), 1) << row.id;
+            EXPECT_EQ (i->getRange().getEnd(), row.choices) << row.id;
+        }
+    }
+}
+
 TEST (StormholdParameters, LookupsOfTheInterface)
 {
     EXPECT_STREQ (knobName (137), "?");

@@ -393,6 +393,48 @@ TEST (LumaroWavetableModifierOverlays, WindowEditorPicksAndStopsItsEdges)
     EXPECT_FLOAT_EQ (editor.getYAt (99), 50.0f);
 }
 
+TEST (LumaroWavetableModifierOverlays, WindowEditorLightsTheHoveredAndTheDraggedEdge)
+{
+    // Quads 0 and 1 mark the edges; quad 2 repeats the dragged one and quad
+    // 3 the hovered one, or sits out of view at -2.
+    WaveWindowEditor editor;
+    editor.setBounds (0, 0, 200, 100);
+    editor.setLeftEdge (0.25f);
+    editor.setRightEdge (0.75f);
+    editor.refreshShape();
+    const auto& quads = editor.getEdgeQuads();
+    auto parked = [&] (int q) { return quads.getQuadX (q) == -2.0f && quads.getQuadY (q) == -2.0f; };
+    auto sameAs = [&] (int q, int edge) {
+        return quads.getQuadX (q) == quads.getQuadX (edge) && quads.getQuadY (q) == quads.getQuadY (edge)
+               && quads.getQuadWidth (q) == quads.getQuadWidth (edge)
+               && quads.getQuadHeight (q) == quads.getQuadHeight (edge);
+    };
+    EXPECT_NEAR (quads.getQuadX (0), -0.55f, 1e-6f);
+    EXPECT_NEAR (quads.getQuadX (1), 0.45f, 1e-6f);
+    EXPECT_NEAR (quads.getQuadWidth (0), 0.1f, 1e-6f);
+    EXPECT_TRUE (parked (2) && parked (3));
+
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    editor.mouseMove (mouseEvent (editor, { 52.0f, 50.0f }, { 52.0f, 50.0f }));
+    EXPECT_EQ (editor.getHoveredEdge(), WaveWindowEditor::kLeft);
+    EXPECT_TRUE (sameAs (3, 0));
+    EXPECT_TRUE (parked (2));
+    editor.mouseMove (mouseEvent (editor, { 100.0f, 50.0f }, { 100.0f, 50.0f }));
+    EXPECT_TRUE (parked (3)) << "between the edges nothing is lit";
+
+    // Dragging the right edge: quad 2 follows it, and goes at the release.
+    editor.mouseMove (mouseEvent (editor, { 148.0f, 50.0f }, { 148.0f, 50.0f }));
+    editor.mouseDown (mouseEvent (editor, { 148.0f, 50.0f }, { 148.0f, 50.0f }, left));
+    editor.mouseDrag (mouseEvent (editor, { 170.0f, 50.0f }, { 148.0f, 50.0f }, left, 1.0f, true));
+    EXPECT_NEAR (quads.getQuadX (1), 2.0f * 0.85f - 1.0f - 0.05f, 1e-6f);
+    EXPECT_TRUE (sameAs (2, 1));
+    editor.mouseUp (mouseEvent (editor, { 170.0f, 50.0f }, { 148.0f, 50.0f }, juce::ModifierKeys(), 1.0f, true));
+    EXPECT_TRUE (parked (2));
+    editor.mouseExit (mouseEvent (editor, { 300.0f, 50.0f }, { 300.0f, 50.0f }));
+    EXPECT_EQ (editor.getHoveredEdge(), WaveWindowEditor::kNone);
+    EXPECT_TRUE (parked (3));
+}
+
 TEST (LumaroWavetableModifierOverlays, PhaseEditorsTurnThePhaseTogether)
 {
     // A drag across the full width turns the phase once; the ticks end where
@@ -565,6 +607,29 @@ TEST (LumaroWavetableModifierOverlays, LineSourceEditsTheKeyframesLineAndKeepsPo
     EXPECT_EQ (editor.getModel(), &overlay.getIdleLine());
     EXPECT_FALSE (overlay.getPullPower().isEnabled());
     EXPECT_EQ (overlay.getPullPower().getValue(), 0.0);
+}
+
+TEST (LumaroWavetableModifierOverlays, TheWheelOverTheLineEditorStepsTheHorizontalGrid)
+{
+    // Up adds a column, anything else takes one away; no keyframe needed.
+    LumaroWavetableModifierOverlaysRig rig (1, make<WaveLineSourceOverlay>());
+    auto& overlay = static_cast<WaveLineSourceOverlay&> (*rig.overlay);
+    auto& editor = overlay.getLineEditor();
+    overlay.placeTimeDomainEditor ({ 0, 0, 400, 200 });
+    const juce::Point<float> at (100.0f, 100.0f);
+    const struct
+    {
+        float deltaY;
+        double grid;
+    } steps[] = { { 0.5f, 7.0 }, { 0.1f, 8.0 }, { -0.5f, 7.0 }, { 0.0f, 6.0 } };
+    for (const auto& step : steps)
+    {
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = step.deltaY;
+        editor.mouseWheelMove (mouseEvent (editor, at, at), wheel);
+        EXPECT_DOUBLE_EQ (overlay.getHorizontalGrid().getValue(), step.grid) << step.deltaY;
+    }
+    EXPECT_DOUBLE_EQ (overlay.getVerticalGrid().getValue(), 4.0);
 }
 
 TEST (LumaroWavetableModifierOverlays, LayoutPlacesTheControlStrip)

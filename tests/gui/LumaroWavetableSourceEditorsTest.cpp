@@ -231,6 +231,12 @@ TEST (LumaroWaveSourceEditor, TheMenuClearsAndFlipsAndTheRightButtonNeverDraws)
     EXPECT_TRUE (b.ranges.heard.empty());
     b.editor.mouseDown (at (b.editor, 10, 10, kRight));
     EXPECT_TRUE (b.ranges.heard.empty());
+    // Moving with the right button held paints nothing either: a stroke from
+    // wherever the last one ended would rewrite the cycle unasked.
+    const std::vector<float> before (b.editor.getValues(), b.editor.getValues() + 5);
+    b.editor.mouseDrag (at (b.editor, 500, 390, kRight));
+    EXPECT_TRUE (b.ranges.heard.empty());
+    EXPECT_EQ (std::vector<float> (b.editor.getValues(), b.editor.getValues() + 5), before);
     b.editor.mouseUp (at (b.editor, 10, 10, kRight));
     EXPECT_EQ (b.ranges.heard, (std::vector<Range> { { 0, 0, true } }));
     EXPECT_EQ (b.editor.getValue (0), -0.5f);
@@ -277,6 +283,44 @@ TEST (LumaroBarEditor, ADragSetsTheBarsUnderTheStrokeAndReportsTheirRange)
     EXPECT_EQ (bars.barIndexAt (45), 2);
     bars.setZoom (0.0f); // refused: the zoom divides every position
     EXPECT_EQ (bars.getZoom(), 2.0f);
+}
+
+TEST (LumaroBarEditor, TheHoverColumnCoversTheBarUnderTheMouse)
+{
+    BarEditor bars (60); // ten pixels a bar, 2/60 wide in the widget's -1..1 space
+    bars.setBounds (0, 0, 600, 400);
+    const auto& column = bars.getHoverColumn();
+    struct Case
+    {
+        const char* what;
+        float zoom;
+        int x; // -1: the mouse left
+        float left, width;
+    };
+    const float bar = 2.0f / 60.0f;
+    const Case cases[] = {
+        { "bar 10", 1.0f, 105, 10.0f * bar - 1.0f, bar },
+        { "bar 0", 1.0f, 3, -1.0f, bar },
+        { "beyond the last bar", 1.0f, 640, 59.0f * bar - 1.0f, bar },
+        { "gone: just left of bar 0", 1.0f, -1, -1.0f - bar, bar },
+        { "zoomed: bar 5 spans 20 pixels", 2.0f, 105, 10.0f * bar - 1.0f, 2.0f * bar },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bars.setZoom (c.zoom);
+        if (c.x < 0)
+        {
+            bars.mouseExit (at (bars, 700, 50));
+            EXPECT_EQ (bars.getLastMousePoint(), juce::Point<int> (-10, -10));
+        }
+        else
+            bars.mouseMove (at (bars, c.x, 50));
+        EXPECT_NEAR (column.getQuadX (0), c.left, 1e-5f);
+        EXPECT_NEAR (column.getQuadWidth (0), c.width, 1e-5f);
+        EXPECT_FLOAT_EQ (column.getQuadY (0), -1.0f);
+        EXPECT_FLOAT_EQ (column.getQuadHeight (0), 2.0f);
+    }
 }
 
 TEST (LumaroBarEditor, TheMenuClearsPartsOfTheGraphOrRandomisesIt)
@@ -473,6 +517,39 @@ TEST (LumaroWaveSourceOverlay, RebuiltWavesComeDownToFullScaleButAreNeverRaised)
     quiet.toTimeDomain();
     ASSERT_LT (quiet.getMaxZeroOffset(), 1.0f);
     EXPECT_NEAR (b.frame().getMaxZeroOffset(), quiet.getMaxZeroOffset(), 1e-6f);
+}
+
+TEST (LumaroWaveSourceOverlay, PaintingOneHarmonicKeepsTheOthersUnderThePowerScale)
+{
+    // Harmonics 1 and 200 at a quarter each: under the power scale harmonic
+    // 200 (a bin of 256) shows as 2 sqrt (256 / 2048 x 200 / 5) - 1, far above the top.
+    WaveOverlayBench b;
+    for (int i = 0; i < kWaveFrameSize; ++i)
+    {
+        const double t = 2.0 * juce::MathConstants<double>::pi * i / kWaveFrameSize;
+        b.frame().samples[(size_t) i] = (float) (0.25 * std::cos (t) + 0.25 * std::cos (200.0 * t));
+    }
+    b.frame().toFrequencyDomain();
+    b.overlay.setPowerScale (true);
+    b.overlay.keyframeFocused (b.source.keyframe (0));
+    auto& amplitudes = b.overlay.getAmplitudeBars();
+    EXPECT_NEAR (amplitudes.getBarValue (200), 2.0f * std::sqrt (5.0f) - 1.0f, 1e-3f);
+
+    // One stroke on harmonic 600; every other harmonic comes back as it was.
+    const int x = 300;
+    ASSERT_EQ (amplitudes.barIndexAt (x), 600);
+    amplitudes.mouseDown (at (amplitudes, x, 150));
+    amplitudes.mouseUp (at (amplitudes, x, 150));
+    EXPECT_LT (b.frame().getMaxZeroOffset(), 1.0f);
+    EXPECT_NEAR (std::abs (b.frame().spectrum[1]), 256.0f, 0.5f);
+    EXPECT_NEAR (std::abs (b.frame().spectrum[200]), 256.0f, 0.5f);
+    EXPECT_NEAR (std::abs (b.frame().spectrum[600]), 2048.0f * 0.0625f / 120.0f, 0.05f);
+    EXPECT_NEAR (b.frame().samples[0], 0.5f + 2.0f * 0.0625f / 120.0f * (float) std::cos (std::arg (b.frame().spectrum[600])), 1e-3f);
+
+    // A stroke above the editor still stops at a full bar.
+    amplitudes.mouseDown (at (amplitudes, x, -40));
+    EXPECT_EQ (amplitudes.getBarValue (600), 1.0f);
+    amplitudes.mouseUp (at (amplitudes, x, -40));
 }
 
 TEST (LumaroWaveSourceOverlay, StripControlsSetTheGridAndTheSourcesInterpolation)

@@ -310,6 +310,35 @@ TEST (PomerillPlaylist, TheRulerDrawsAndClearsTheLoop)
     EXPECT_FALSE (song.hasLoop()) << "a double click clears it";
 }
 
+TEST (PomerillPlaylist, TheRulerMovesEitherEndOfTheLoopByItsHandle)
+{
+    // A loop over beats 4..12; a press within 9 pixels of an end takes that
+    // end, which moves by whole beats and never passes the other end.
+    WorkspaceView v;
+    auto& grid = v.editor.playlist->grid;
+    auto& song = v.processor.song;
+    const struct
+    {
+        const char* what;
+        double pressBeat, toBeat;
+        float nudge;
+        double start, end;
+    } cases[] = {
+        { "start moved left", 4.0, 2.0, 3.0f, 2.0, 12.0 },
+        { "start stops a beat before the end", 4.0, 20.0, 3.0f, 11.0, 12.0 },
+        { "end moved right", 12.0, 15.0, -3.0f, 4.0, 15.0 },
+        { "end stops a beat after the start", 12.0, 0.0, -3.0f, 4.0, 5.0 },
+    };
+    for (const auto& t : cases)
+    {
+        song.loopStart = 4.0;
+        song.loopEnd = 12.0;
+        drag (grid, { grid.xOf (t.pressBeat) + t.nudge, 5.0f }, { grid.xOf (t.toBeat) + t.nudge, 5.0f });
+        EXPECT_DOUBLE_EQ (song.loopStart, t.start) << t.what;
+        EXPECT_DOUBLE_EQ (song.loopEnd, t.end) << t.what;
+    }
+}
+
 TEST (PomerillPlaylist, FarClipsPaintOnlyWhatIsOnScreen)
 {
     WorkspaceView v;

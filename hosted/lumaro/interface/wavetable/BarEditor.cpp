@@ -25,7 +25,9 @@ int BarEditor::barIndexAt (int x) const
 
 void BarEditor::setBarValue (int bar, float value)
 {
-    const float v = std::isfinite (value) ? juce::jlimit (-1.0f, 1.0f, value) : -1.0f;
+    // A loud high harmonic under the power scale stands above the top: kept
+    // as it is, so that rebuilding the spectrum from the bars gives it back.
+    const float v = std::isfinite (value) ? value : -1.0f;
     setY (bar, 0, v);
     setY (bar, 1, v);
 }
@@ -57,7 +59,7 @@ void BarEditor::applyStroke (const juce::MouseEvent& e)
     for (int i = i1, moves = 0;; i += dir, ++moves)
     {
         if (i >= 0 && i < n)
-            setBarValue (i, 1.0f - 2.0f * y / h);
+            setBarValue (i, juce::jlimit (-1.0f, 1.0f, 1.0f - 2.0f * y / h));
         if (i == i0)
             break;
         y += (moves == 0 ? firstStep : (float) dir * column) * slope;

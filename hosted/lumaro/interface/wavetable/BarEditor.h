@@ -47,7 +47,7 @@ public:
 
     int barIndexAt (int x) const;
     float getBarValue (int bar) const { return getY (bar, 0); }
-    // Writes both top corners (the value is kept within -1..1).
+    // Writes both top corners (a value that is not finite gives an empty bar).
     void setBarValue (int bar, float value);
     void setClearValue (float value) { clearValue = value; }
     float getClearValue() const { return clearValue; }
