@@ -178,6 +178,36 @@ TEST (SpectralResynthModule, PlaysTheSoundAtItsPitchAndLevelAndTransposesIt)
     }
 }
 
+// The card's playhead is the frame that sounds, two frames behind the one
+// being made: just after a loop wraps it lies before the start, a negative
+// time, and is not shown (nor does it keep the card repainting) until the
+// sound reaches it again.
+TEST (SpectralResynthModule, APlayheadBeforeTheStartAfterALoopWrapIsNotShown)
+{
+    auto m = makeModule();
+    m->setParameter ("reassign", 0.0f);
+    m->setParameter ("loop", 1.0f);
+    m->setEmbeddedSample (sine (440.0, 0.5f, 12000), rate);
+    ASSERT_NE (settledModel (*m), nullptr);
+    m->beginBlock();
+    m->noteOn (0, 60, false);
+    StereoFrame in[5] = {}, out;
+    float lowest = 1.0f, highest = -1.0f;
+    for (int i = 0; i < 3 * 12000; ++i)
+    {
+        if (i % 64 == 0)
+            m->beginBlock();
+        m->processVoice (0, in, &out);
+        lowest = std::min (lowest, m->getPlayPosition (0));
+        highest = std::max (highest, m->getPlayPosition (0));
+    }
+    EXPECT_LT (lowest, 0.0f) << "after each wrap";
+    EXPECT_GT (highest, 0.15f) << "it plays on through the sound";
+    m->noteOff (0);
+    m->resetVoice (0);
+    EXPECT_EQ (m->getPlayPosition (0), -1.0f);
+}
+
 TEST (SpectralResynthModule, EditsChangeWhatPlays)
 {
     auto m = makeModule();

@@ -295,7 +295,7 @@ float SpectralResynthModule::getPlayPosition (int v) const noexcept
 {
     if (v < 0 || v >= maxVoices || ! playing[v].load (std::memory_order_relaxed))
         return -1.0f;
-    return std::max (0.0f, voices[(size_t) v].playSeconds.load (std::memory_order_relaxed));
+    return voices[(size_t) v].playSeconds.load (std::memory_order_relaxed);
 }
 
 //==============================================================================
