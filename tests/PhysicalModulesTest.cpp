@@ -169,6 +169,21 @@ TEST (DrumVoices, ReleaseTimesFollowTheLongestDecay)
     }
 }
 
+// At 22.05 kHz the brightest Tone asks the snare's wire filter for 8800 Hz,
+// where it could not run; the cutoff is held at 4851 Hz and the hit stays
+// finite and within the drive's bound.
+TEST (DrumVoices, TheSnaresBrightestToneAtALowRateStaysFinite)
+{
+    ModuleDriver d ("osc.snare", 22050.0);
+    d.set ("tone", 100.0f);
+    d.set ("snap", 100.0f);
+    d->noteOn (0, 60, false);
+    const auto y = d.runVoice (0, 22050);
+    ASSERT_TRUE (allFinite (y));
+    EXPECT_LE (test::peakOf (y), 1.0f / std::tanh (1.0f) + 1e-4f);
+    EXPECT_GT (test::peakOf (y), 0.01f);
+}
+
 TEST (DrumVoices, KickWithoutDropOrClickIsAConstantSine)
 {
     ModuleDriver d ("osc.kick", rate);
