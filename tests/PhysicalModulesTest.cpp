@@ -133,6 +133,26 @@ TEST (TriggeredVoices, VoicesLimitMutesTheOlderHit)
     EXPECT_EQ (test::peakOf (first, 480), 0.0f); // faded out within 4 ms
 }
 
+// A voice that the limit muted and whose gain has reached 0 takes nothing
+// from the trigger, not even its value: a trigger that went high meanwhile
+// still strikes once the voice is heard again.
+TEST (TriggeredVoices, AMutedSilentVoiceNeitherSeesNorKeepsTheTrigger)
+{
+    ModuleDriver d ("osc.kick", rate);
+    d.set ("voices", 1.0f);
+    d.set ("decay", 20.0f);
+    d->noteOn (1, 60, false);
+    d.runVoice (1, 24000); // the hit has died away
+    d->noteOn (2, 60, false); // mutes voice 1
+    d.runVoice (1, 480, [&] (int) { d.inputs[0].left = 0.0f; }); // its 4 ms fade
+    const auto muted = d.runVoice (1, 480, [&] (int) { d.inputs[0].left = 1.0f; });
+    EXPECT_EQ (test::peakOf (muted), 0.0f);
+
+    d->resetVoice (2); // voice 1 is the only one held again
+    const auto heard = d.runVoice (1, 2400, [&] (int) { d.inputs[0].left = 1.0f; });
+    EXPECT_GT (test::peakOf (heard), 0.1f) << "the rise that arrived while muted strikes now";
+}
+
 TEST (DrumVoices, ReleaseTimesFollowTheLongestDecay)
 {
     struct Case { const char* id; const char* param; float ms; double seconds; };
@@ -147,6 +167,21 @@ TEST (DrumVoices, ReleaseTimesFollowTheLongestDecay)
         d.set (c.param, c.ms);
         EXPECT_NEAR (d->getReleaseSeconds(), c.seconds, 1e-5) << c.id;
     }
+}
+
+// At 22.05 kHz the brightest Tone asks the snare's wire filter for 8800 Hz,
+// where it could not run; the cutoff is held at 4851 Hz and the hit stays
+// finite and within the drive's bound.
+TEST (DrumVoices, TheSnaresBrightestToneAtALowRateStaysFinite)
+{
+    ModuleDriver d ("osc.snare", 22050.0);
+    d.set ("tone", 100.0f);
+    d.set ("snap", 100.0f);
+    d->noteOn (0, 60, false);
+    const auto y = d.runVoice (0, 22050);
+    ASSERT_TRUE (allFinite (y));
+    EXPECT_LE (test::peakOf (y), 1.0f / std::tanh (1.0f) + 1e-4f);
+    EXPECT_GT (test::peakOf (y), 0.01f);
 }
 
 TEST (DrumVoices, KickWithoutDropOrClickIsAConstantSine)
@@ -312,6 +347,31 @@ TEST (ModalDrum, NoiseOnPitchInNeverRunsAway)
     const auto y = d.runVoice (0, 44100, [&] (int i) { d.inputs[0].left = i < 4410 ? 0.0f : 1.0f; });
     const std::vector<float> struck (y.begin() + 4410, y.end());
     EXPECT_GT (test::toneAmplitude (struck, 240.0, 44100.0, 441), 3.0 * test::toneAmplitude (struck, 120.0, 44100.0, 441));
+}
+
+// A strike adds its burst to modes that still ring: the second of two
+// strikes 10 ms apart sounds as the first one's ring plus a strike from rest.
+TEST (ModalDrum, ASecondStrikeAddsToTheRingingModes)
+{
+    auto take = [] (bool strikeTwice, bool clearBetween) {
+        ModuleDriver d ("osc.modaldrum", rate);
+        dynamic_cast<physical::TriggeredVoiceModule&> (*d).setNoiseSeed (5);
+        d.set ("decay", 2000.0f);
+        d->noteOn (0, 60, false);
+        d.runVoice (0, 480);
+        if (clearBetween)
+            d->resetVoice (0);
+        if (strikeTwice)
+            d->noteOn (0, 60, false);
+        return d.runVoice (0, 4800);
+    };
+    const auto once = take (false, false), twice = take (true, false), fromRest = take (true, true);
+    const double ring = rmsOf (once, 480, once.size());
+    ASSERT_GT (ring, 1e-3);
+    std::vector<float> added (twice.size());
+    for (size_t i = 0; i < twice.size(); ++i)
+        added[i] = twice[i] - fromRest[i];
+    EXPECT_GT (rmsOf (added, 480, added.size()), 0.5 * ring);
 }
 
 // Inharm 100 % stretches partial k to k^1.6 of the fundamental, and a mode at

@@ -236,6 +236,48 @@ TEST (PianoModel, PhantomPartialsSoundBelowNote72InProportionToTheirAmount)
     EXPECT_GT (a.getNoteOscillators (0), b.getNoteOscillators (0));
 }
 
+// Once the hammer has left, a pitch offset reaches the ringing partials at
+// their next coefficient update (at most 16 samples later): A4 bent up a
+// fifth sounds at 659 Hz and no longer at 440 Hz.
+TEST (PianoModel, RingingPartialsFollowAPitchOffset)
+{
+    ModuleDriver d ("osc.midpiano", rate);
+    strike (d, 69, 0.7f, (int) (0.2 * rate));
+    auto& piano = dynamic_cast<PianoModel&> (*d);
+    ASSERT_EQ (piano.getNoteState (0), 2);
+    const double fifth = 440.0 * std::pow (2.0, 7.0 / 12.0);
+    const auto before = d.runVoice (0, 9600);
+    EXPECT_GT (test::toneAmplitude (before, 440.0, rate), 5.0 * test::toneAmplitude (before, fifth, rate));
+
+    d.inputs[0].left = 7.0f / 60.0f;
+    const auto after = d.runVoice (0, 16 + 9600);
+    const double bent = test::toneAmplitude (after, fifth, rate, 16), unbent = test::toneAmplitude (after, 440.0, rate, 16);
+    EXPECT_GT (bent, 5.0 * unbent);
+    EXPECT_GT (bent, 0.3 * test::toneAmplitude (before, 440.0, rate));
+}
+
+// A newer strike on the voice hands the ringing note 60 per second of extra
+// decay: a C4 struck over by a C6 is gone (below 2 %) a fifth of a second
+// later, where on its own it still rings at more than half its level.
+TEST (PianoModel, AStruckOverNoteDiesAwayQuickly)
+{
+    const double c4 = 440.0 * std::pow (2.0, -9.0 / 12.0);
+    auto c4Level = [&] (bool strikeOver) {
+        ModuleDriver d ("osc.midpiano", rate);
+        strike (d, 60, 0.8f, (int) (0.2 * rate));
+        const auto before = d.runVoice (0, 4800);
+        if (strikeOver)
+        {
+            d->noteOn (0, 84, false);
+            d->setVelocity (0, 0.8f);
+        }
+        const auto after = d.runVoice (0, (int) (0.2 * rate) + 4800);
+        return test::toneAmplitude (after, c4, rate, after.size() - 4800) / test::toneAmplitude (before, c4, rate);
+    };
+    EXPECT_GT (c4Level (false), 0.5);
+    EXPECT_LT (c4Level (true), 0.02);
+}
+
 // Every 64 samples the oscillators that fell below 3e-6 of the loudest
 // partial's amplitude are dropped; a record with nothing left to hear ends.
 // A note that had no partial to strike rings on with its body alone.

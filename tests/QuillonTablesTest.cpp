@@ -275,6 +275,24 @@ TEST (QuillonChorus, DelaysSweepBetweenOneAndTheDepthsWidth)
     EXPECT_TRUE (std::isfinite (r));
 }
 
+// The read position is single precision: 1.0001 samples behind slot 3001
+// lands on slot 3000 itself (2999.9999 is no float), so the wet part is that
+// sample alone and not a ten-thousandth of its neighbour.
+TEST (QuillonChorus, TheReadPositionIsASinglePrecisionValue)
+{
+    StereoChorusDelay chorus;
+    const float depth = 0.0002f / 1200.0f; // 48 kHz: half a width of 0.0001 samples
+    float l = 0.0f, r = 0.0f;
+    for (int n = 0; n <= 3001; ++n)
+    {
+        l = r = (float) (n % 2);
+        chorus.process (l, r, 0.0f, depth, 48000.0);
+    }
+    // Sample 3001 is 1, sample 3000 is 0 and sample 2999 is 1.
+    EXPECT_EQ (l, 1.0f);
+    EXPECT_EQ (r, 1.0f);
+}
+
 TEST (QuillonVoiceServices, AVoiceStartedDirectlyPlaysItsNoteAndStops)
 {
     QuillonAudioProcessor q;

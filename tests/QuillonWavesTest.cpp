@@ -491,6 +491,28 @@ TEST (QuillonStateArchive, GeneratedSlotsComeBackAsTheSameTable)
     EXPECT_EQ (q.getSlotMaking (2).genArchetype, 7);
 }
 
+// The cycle sizes are settings of their own once a table is made: a state
+// restores the ones it holds, although rebuilding its generated slots
+// installs tables of other sizes.
+TEST (QuillonStateArchive, RebuildingAGeneratedSlotLeavesTheRestoredCycleSizes)
+{
+    QuillonAudioProcessor q;
+    juce::String status;
+    ASSERT_TRUE (q.generateTranswave (0, 77, 8, 256, status, 2));
+    ASSERT_TRUE (q.generateTranswave (1, 78, 8, 512, status, 2));
+    q.setCycleSize (false, 1024);
+    q.setCycleSize (true, 4096);
+    const auto saved = stateOf (q);
+
+    QuillonAudioProcessor fresh;
+    restore (fresh, saved);
+    EXPECT_EQ (fresh.getSlotCycle (0), 256);
+    EXPECT_EQ (fresh.getSlotCycle (1), 512);
+    EXPECT_EQ (fresh.getCycleSize (false), 1024);
+    EXPECT_EQ (fresh.getCycleSize (true), 4096);
+    EXPECT_EQ (stateOf (fresh), saved);
+}
+
 TEST (QuillonStateArchive, AudioSlotsFoldersAndRepeatedReads)
 {
     QuillonAudioProcessor q;

@@ -67,10 +67,21 @@ public:
 private:
     static float readBehind (const brimvale::fxdsp::DelayLine& ring, float delay) noexcept
     {
+        if (! std::isfinite (delay))
+            return 0.0f;
         // The delay stays inside the ring: full depth above 163,800 Hz (or a
         // depth beyond 1) holds at the ring's length rather than reading
         // samples that were overwritten.
-        return std::isfinite (delay) ? ring.readLinear ((double) juce::jlimit (1.0f, maxDelay, delay) + 1.0) : 0.0f;
+        const float d = juce::jlimit (1.0f, maxDelay, delay);
+        // The read position is a float like the delay, counted back from the
+        // slot the dry sample just went to.
+        float position = (float) ((ring.writeIndex - 1) & ring.mask) - d;
+        while (position < 0.0f)
+            position += (float) ringLength;
+        const int i = (int) position;
+        const float frac = position - (float) i;
+        const float a = ring.buffer[(size_t) (i & ring.mask)];
+        return a + (ring.buffer[(size_t) ((i + 1) & ring.mask)] - a) * frac;
     }
 
     brimvale::fxdsp::DelayLine left, right;
