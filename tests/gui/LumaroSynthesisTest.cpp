@@ -233,6 +233,45 @@ TEST (LumaroSynthesis, ArrowsWrapAndTypesShowTheirTextsKnobsAndButtons)
     EXPECT_EQ (rig.control ("osc_1_view_2d"), (float) ((before + 2) % 3));
 }
 
+// Each type's amount knob is bipolar (and double-clicks to its middle) or
+// runs from 0 (and double-clicks there), by the type tables.
+TEST (LumaroSynthesis, AmountKnobsAreBipolarWhereTheirTypeIs)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (1);
+    SynthSlider* distortion = osc.getSlider ("_distortion_amount");
+    SynthSlider* morph = osc.getSlider ("_spectral_morph_amount");
+    ASSERT_NE (distortion, nullptr);
+    ASSERT_NE (morph, nullptr);
+    const bool distortionBipolar[OscillatorSection::kNumDistortionTypes] = { true,  true,  true,  false, true,
+                                                                             true,  false, false, false, false,
+                                                                             false, false, false };
+    const bool morphBipolar[OscillatorSection::kNumSpectralMorphTypes] = { true,  true,  true,  true,  true,  false,
+                                                                           false, false, false, true,  false, false,
+                                                                           false, false, false, false, true };
+    auto check = [] (SynthSlider& knob, bool bipolar, int type) {
+        EXPECT_EQ (knob.isBipolar(), bipolar) << type;
+        EXPECT_TRUE (knob.isDoubleClickReturnEnabled()) << type;
+        EXPECT_DOUBLE_EQ (knob.getDoubleClickReturnValue(), bipolar ? 0.5 : 0.0) << type;
+    };
+    // Up the list and back down, so every change of polarity is made both ways.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int k = 0; k < OscillatorSection::kNumDistortionTypes; ++k)
+        {
+            const int type = pass == 0 ? k : OscillatorSection::kNumDistortionTypes - 1 - k;
+            osc.setDistortionType (type);
+            check (*distortion, distortionBipolar[type], type);
+        }
+        for (int k = 0; k < OscillatorSection::kNumSpectralMorphTypes; ++k)
+        {
+            const int type = pass == 0 ? k : OscillatorSection::kNumSpectralMorphTypes - 1 - k;
+            osc.setSpectralMorphType (type);
+            check (*morph, morphBipolar[type], type);
+        }
+    }
+}
+
 TEST (LumaroSynthesis, TheUnisonViewerAloneShowsTheDetunePower)
 {
     SynthesisRig rig;
