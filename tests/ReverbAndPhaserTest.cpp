@@ -228,6 +228,31 @@ TEST (SpringReverb, TankPassesArriveAsRisingChirps)
     EXPECT_NEAR (low, 0.018 * rate + groupDelay (500.0), 60);
 }
 
+// Drip at 0 freezes the drip chains rather than running them: after the
+// springs have rung out in silence, raising Drip again plays what the drip
+// lines held when it went to 0. (Run on through the pause, they would have
+// decayed with the drip loop's gain, far below hearing.)
+TEST (SpringReverb, DripAtZeroFreezesItsChainsUntilItIsRaisedAgain)
+{
+    ModuleRig rig ("fx.coilhall");
+    rig.set ("resonance", 0).set ("chaos", 0).set ("drip", 100).set ("dryWet", 100);
+    TestNoise noise;
+    for (int s = 0; s < (int) (0.5 * rate); ++s)
+        rig.step (0.3f * noise.next(), 0.3f * noise.next());
+    rig.set ("drip", 0);
+    std::vector<float> quiet;
+    for (int s = 0; s < (int) (3.0 * rate); ++s)
+        quiet.push_back (rig.step (0.0f, 0.0f).left);
+    // The springs (T60 0.4 s) have rung out and the frozen drip adds nothing.
+    EXPECT_LT (rms (quiet, (int) quiet.size() - 2400, (int) quiet.size()), 1.0e-7);
+
+    rig.set ("drip", 100);
+    std::vector<float> resumed;
+    for (int s = 0; s < 960; ++s)
+        resumed.push_back (rig.step (0.0f, 0.0f).left);
+    EXPECT_GT (rms (resumed, 0, 960), 1.0e-3) << "the drip lines play on from where they stopped";
+}
+
 TEST (SpringReverb, OneSpringOrCoilFeedsBothSidesAlike)
 {
     for (float model : { 0.0f, 1.0f })
