@@ -2293,6 +2293,57 @@ TEST (LumaroWavetableWav, ATableExportedAndImportedKeepsItsFramesAndName)
     EXPECT_EQ (wavetableWav::readClmText (odd.getData(), odd.getSize()), "");
 }
 
+// The dice: a short click rolls a new seed; a press held 450 ms or more
+// without moving opens the seed menu instead; a right click opens the menu
+// at once and its release does nothing.
+TEST (LumaroSynthesis, TheDiceRollsOnAClickAndOpensTheSeedMenuWhenHeld)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (1);
+    osc.setSpectralMorphType (6);
+    auto* dice = dynamic_cast<RandomizeSeedButton*> (osc.getButton ("random_seed"));
+    ASSERT_NE (dice, nullptr);
+    ASSERT_TRUE (dice->isVisible());
+    int menus = 0;
+    dice->setMenuCallback ([&menus] { ++menus; });
+
+    const juce::Point<float> at (5.0f, 5.0f);
+    const auto event = [&] (juce::ModifierKeys mods, int heldMs, bool dragged) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, dice, dice, now, at,
+                                 now - juce::RelativeTime::milliseconds (heldMs), 1, dragged);
+    };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier),
+        right (juce::ModifierKeys::rightButtonModifier), released;
+    struct Press
+    {
+        const char* what;
+        int heldMs;
+        bool dragged, rolls;
+    };
+    for (const Press& p : { Press { "short click", 100, false, true }, Press { "held", 600, false, false },
+                            Press { "held but moved", 600, true, true }, Press { "just held", 450, false, false } })
+    {
+        SCOPED_TRACE (p.what);
+        const int before = rig.plugin.getRandomSeed (1), menusBefore = menus;
+        dice->mouseDown (event (left, 0, false));
+        dice->mouseUp (event (released, p.heldMs, p.dragged));
+        EXPECT_EQ (rig.plugin.getRandomSeed (1) != before, p.rolls);
+        EXPECT_EQ (menus - menusBefore, p.rolls ? 0 : 1);
+        EXPECT_FALSE (dice->isHeld());
+    }
+
+    const int before = rig.plugin.getRandomSeed (1);
+    dice->mouseDown (event (right, 0, false));
+    EXPECT_EQ (menus, 3);
+    dice->mouseUp (event (right, 600, false));
+    EXPECT_EQ (menus, 3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), before);
+}
+
 TEST (LumaroSynthesis, TheSeedMenuRollsCopiesPastesAndResetsTheSeed)
 {
     SynthesisRig rig;
