@@ -286,6 +286,47 @@ TEST (ModulationEffects, EnsemblePhaseModeWithoutDepthIsOneTapOnBothSides)
     }
 }
 
+// Chorus and Phase modes read two taps half a cycle apart, d = base ± sweep
+// x sin; the matrix sends left (A - B) s + (C + A) / 2 and right
+// (B - A) s + (B + C) / 2 with C their mean and s = Spread / 2. Read through
+// a ramp, the sides' delays are base ± (sweep (2 s + 1/2)) x sin, opposite.
+// (A tap d samples behind the advanced write position holds the input of
+// d - 1 samples ago.)
+TEST (ModulationEffects, EnsembleMatrixSpreadsTheTwoTapsApart)
+{
+    constexpr double sr = 8000.0;
+    struct Case
+    {
+        float mode, spread;
+        double baseMs, swingMs;
+    };
+    const Case cases[] = { { 0, 0, 7.0, 1.6 }, { 0, 100, 7.0, 4.8 }, { 1, 0, 2.2, 0.9 }, { 1, 50, 2.2, 1.8 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " at spread " + juce::String (c.spread));
+        std::vector<double> sides[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            ModuleRig rig ("fx.ensemble", sr);
+            rig.set ("mode", c.mode).set ("speed", 10.0f).set ("depth", 100.0f).set ("spread", c.spread);
+            rig.set ("mix", 100.0f);
+            sides[side] = DelayTracker::run (rig, (int) (1.3 * sr), side == 1,
+                                             [] (float out, float in) { return out - 0.5f * in; });
+        }
+        // Past the first tenth of a second, 2.5 Hz: over three cycles.
+        const size_t from = (size_t) (0.1 * sr / DelayTracker::decimation);
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto first = sides[side].begin() + (long) from;
+            const auto [lo, hi] = std::minmax_element (first, sides[side].end());
+            EXPECT_NEAR ((*hi - *lo) / 2.0, c.swingMs * 0.001 * sr, 0.03 * c.swingMs * 0.001 * sr) << side;
+            EXPECT_NEAR ((*hi + *lo) / 2.0, c.baseMs * 0.001 * sr - 1.0, 0.3) << side;
+        }
+        for (size_t i = from; i < sides[0].size(); ++i)
+            ASSERT_NEAR (sides[0][i] + sides[1][i], 2.0 * (c.baseMs * 0.001 * sr - 1.0), 0.3) << i;
+    }
+}
+
 TEST (ModulationEffects, EnsembleAtFullMixKeepsHalfTheDry)
 {
     // Phase mode at Depth 0 reads one 2.2 ms tap on both sides.
