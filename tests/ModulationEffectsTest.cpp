@@ -327,6 +327,46 @@ TEST (ModulationEffects, EnsembleMatrixSpreadsTheTwoTapsApart)
     }
 }
 
+// Ensemble mode: three taps a third of a cycle apart, each swept by the slow
+// LFO (weight 0.75) and the shimmer at 9.3 times its rate (weight 0.25, a
+// quarter cycle ahead); left is A and C with A - B spread, right B and C with
+// B - A, A the first tap, C the second, B the third.
+TEST (ModulationEffects, EnsembleModeMixesItsThreeTapsIntoTheTwoSides)
+{
+    constexpr double sr = 8000.0, base = 7.0, sweep = 3.2;
+    const double r = 0.08 * std::pow (31.25, 0.35);
+    for (const float spread : { 0.0f, 100.0f })
+    {
+        SCOPED_TRACE (spread);
+        const double s = spread / 100.0 * 0.5;
+        for (int side = 0; side < 2; ++side)
+        {
+            ModuleRig rig ("fx.ensemble", sr);
+            rig.set ("mode", 2.0f).set ("speed", 3.5f).set ("depth", 100.0f).set ("spread", spread).set ("mix", 100.0f);
+            const auto track = DelayTracker::run (rig, (int) (4.0 * sr), side == 1,
+                                                  [] (float out, float in) { return out - 0.5f * in; });
+            for (size_t j = 0; j < track.size(); ++j)
+            {
+                const int n = (int) j * DelayTracker::decimation;
+                if (n % DelayTracker::period < DelayTracker::margin)
+                    continue; // bridged over the ramp's reset
+                double d[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double slow = (n + 1) * r / sr + k / 3.0, fast = 0.25 + (n + 1) * 9.3 * r / sr + k / 3.0;
+                    const double m = 0.75 * std::sin (twoPi * slow) + 0.25 * std::sin (twoPi * fast);
+                    d[k] = (m * sweep + base) * 0.001 * sr;
+                }
+                const double expected = side == 0 ? (d[0] - d[2]) * s + (d[1] + d[0]) / 2.0
+                                                  : (d[2] - d[0]) * s + (d[2] + d[1]) / 2.0;
+                // The tap d samples behind the advanced write position holds
+                // the input of d - 1 samples ago.
+                ASSERT_NEAR (track[j], expected - 1.0, 0.3) << side << " at " << n;
+            }
+        }
+    }
+}
+
 TEST (ModulationEffects, EnsembleAtFullMixKeepsHalfTheDry)
 {
     // Phase mode at Depth 0 reads one 2.2 ms tap on both sides.
