@@ -162,6 +162,42 @@ TEST (ModulationEffects, RotorSpeedsForSlowAndFast)
     }
 }
 
+// Stopped, the horn stands at its start angle of 1.6 rad, and its Doppler copy
+// is the treble delayed by (Horn Depth / 100)^2 x rate / 760 x (cos^3 1.6 + 1)
+// samples, read between two samples. With no throb and no width the output is
+// 0.95 x (input + that copy); at Horn Depth 0 the copy is the treble itself.
+TEST (ModulationEffects, TheHornsDopplerCopyLagsByItsDepthSquared)
+{
+    constexpr double sr = 48000.0;
+    const auto run = [] (float depth) {
+        ModuleRig rig ("fx.rotary", sr);
+        rig.set ("speed", 0.0f).set ("hornDepth", depth).set ("hornThrob", 0.0f).set ("drumThrob", 0.0f);
+        rig.set ("hornWidth", 0.0f).set ("drumWidth", 0.0f).set ("mix", 100.0f);
+        rig->reset();
+        return impulseResponse (rig, 400).left;
+    };
+    // The treble of the impulse, from the output at Horn Depth 0.
+    const auto flat = run (0.0f);
+    std::vector<double> treble (flat.size());
+    for (size_t n = 0; n < flat.size(); ++n)
+        treble[n] = flat[n] / 0.95 - (n == 0 ? 1.0 : 0.0);
+    const double hc = std::cos (1.6);
+    for (const float depth : { 50.0f, 100.0f })
+    {
+        SCOPED_TRACE (depth);
+        const double d = (depth / 100.0) * (depth / 100.0) * sr / 760.0 * (hc * hc * hc + 1.0);
+        const int whole = (int) d;
+        const double t = d - whole;
+        const auto y = run (depth);
+        for (size_t n = 0; n < y.size(); ++n)
+        {
+            const auto at = [&] (int k) { return k >= 0 ? treble[(size_t) k] : 0.0; };
+            const double copy = at ((int) n - whole) + t * (at ((int) n - whole - 1) - at ((int) n - whole));
+            ASSERT_NEAR (y[n], 0.95 * ((n == 0 ? 1.0 : 0.0) + copy), 1e-5) << n;
+        }
+    }
+}
+
 TEST (ModulationEffects, RotorsCoastToAStopWithInertia)
 {
     ModuleRig rig ("fx.rotary", 8000.0);
