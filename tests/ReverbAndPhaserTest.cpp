@@ -451,6 +451,34 @@ TEST (StereoPhaser, ResonanceFeedsBackWithItsSign)
     }
 }
 
+// High Damp low-passes what Resonance feeds back: with the sweep held at
+// Manual (Depth 0) the chain is four all-passes A at 1000 Hz, the loop takes
+// the last sample's output through the one-pole low-pass L at High Damp, and
+// a small tone leaves fully wet at (1 + A / (1 - 0.95 z^-1 L A)) / 2.
+TEST (StereoPhaser, HighDampDarkensOnlyWhatIsFedBack)
+{
+    using C = std::complex<double>;
+    const double t = std::tan (fxPi * 1000.0 / rate), c = (t - 1.0) / (t + 1.0);
+    for (const float damp : { 1000.0f, 4000.0f, 20000.0f })
+    {
+        SCOPED_TRACE (damp);
+        const double g = std::tan (fxPi * damp / rate);
+        for (const double f : { 300.0, 1500.0, 6000.0 })
+        {
+            ModuleRig rig ("fx.stereophaser");
+            rig.set ("depth", 0).set ("manual", 1000).set ("stages", 0).set ("resonance", 100).set ("dryWet", 100);
+            rig.set ("highDamp", damp);
+            const C zInv = std::polar (1.0, -2.0 * fxPi * f / rate);
+            const C stage = (c + zInv) / (1.0 + c * zInv);
+            const C chain = stage * stage * stage * stage;
+            const C lowPass = g * (1.0 + zInv) / ((1.0 + g) - (1.0 - g) * zInv);
+            const C wet = chain / (1.0 - 0.95 * zInv * lowPass * chain);
+            const double expected = 20.0 * std::log10 (std::abs ((1.0 + wet) / 2.0));
+            EXPECT_NEAR (rig.measureGainDb (f, 0.001), expected, 0.1) << f;
+        }
+    }
+}
+
 TEST (Phaser, FullDepthSweepsTwoOctavesEitherSideOfTheCentre)
 {
     // At the top of the sweep (a quarter cycle in) the two-stage notch sits at
