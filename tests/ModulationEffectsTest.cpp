@@ -198,6 +198,34 @@ TEST (ModulationEffects, TheHornsDopplerCopyLagsByItsDepthSquared)
     }
 }
 
+// Horn Width pans the horn by (Horn Width / 100)^2 x sin of its angle: with
+// the rotors stopped at the start angle (horn 1.6 rad, drum 0, so the drum's
+// sine and its width count nothing), no Doppler copy and no throb, left and
+// right are 0.95 x (input + treble) ± 0.95 x w^2 x 2 treble x sin 1.6.
+TEST (ModulationEffects, HornWidthPansTheHornBySquareOfTheWidth)
+{
+    const auto run = [] (float hornWidth) {
+        ModuleRig rig ("fx.rotary", 48000.0);
+        rig.set ("speed", 0.0f).set ("hornDepth", 0.0f).set ("hornThrob", 0.0f).set ("drumThrob", 0.0f);
+        rig.set ("hornWidth", hornWidth).set ("drumWidth", 100.0f).set ("mix", 100.0f);
+        rig->reset();
+        return impulseResponse (rig, 300);
+    };
+    const auto centred = run (0.0f);
+    for (const float width : { 50.0f, 100.0f })
+    {
+        SCOPED_TRACE (width);
+        const auto y = run (width);
+        const double pan = (width / 100.0) * (width / 100.0) * std::sin (1.6);
+        for (size_t n = 0; n < y.left.size(); ++n)
+        {
+            const double treble = centred.left[n] / 0.95 - (n == 0 ? 1.0 : 0.0);
+            ASSERT_NEAR (y.left[n], centred.left[n] + 0.95 * pan * 2.0 * treble, 1e-5) << n;
+            ASSERT_NEAR (y.right[n], centred.left[n] - 0.95 * pan * 2.0 * treble, 1e-5) << n;
+        }
+    }
+}
+
 TEST (ModulationEffects, RotorsCoastToAStopWithInertia)
 {
     ModuleRig rig ("fx.rotary", 8000.0);
