@@ -839,6 +839,42 @@ TEST (Vocoder, BrightLiftsTheTopBandByTwelveDecibels)
     EXPECT_NEAR (level (100.0f, 90.0) - level (0.0f, 90.0), 0.0, 0.3);
 }
 
+// Once Mod In stops, every band's envelope falls by 1 - e^(-1 / (Release x
+// rate)) a sample: over 100 ms a steady carrier comes out e^(-0.1 / Release)
+// as loud, whichever bands carry it.
+TEST (Vocoder, EnvelopesFallAtTheReleaseTime)
+{
+    for (const float releaseMs : { 50.0f, 200.0f })
+    {
+        SCOPED_TRACE (releaseMs);
+        ModuleRig rig ("fx.voxmire");
+        rig.set ("bright", 0.0f).set ("level", 0.05f).set ("attack", 1.0f).set ("release", releaseMs);
+        const auto tone = [] (int s, double f) { return 0.3f * (float) std::sin (2.0 * 3.141592653589793 * f * s / 48000.0); };
+        int s = 0;
+        for (; s < 24000; ++s)
+        {
+            rig.in[0] = { tone (s, 1000.0), tone (s, 1000.0) };
+            rig.in[1] = { tone (s, 700.0), tone (s, 700.0) };
+            rig.step();
+        }
+        // Mod In stops; its bands ring out within a few milliseconds.
+        std::vector<float> y;
+        for (int k = 0; k < 9600; ++k, ++s)
+        {
+            rig.in[0] = { tone (s, 1000.0), tone (s, 1000.0) };
+            rig.in[1] = {};
+            y.push_back (rig.step()[0].left);
+        }
+        const auto rmsAt = [&] (int from) {
+            double sum = 0.0;
+            for (int k = from; k < from + 480; ++k)
+                sum += (double) y[(size_t) k] * y[(size_t) k];
+            return std::sqrt (sum / 480.0);
+        };
+        EXPECT_NEAR (rmsAt (2400 + 4800) / rmsAt (2400), std::exp (-100.0 / releaseMs), 0.02 * std::exp (-100.0 / releaseMs));
+    }
+}
+
 TEST (Vocoder, CarrierAloneFadesToSilence)
 {
     ModuleRig rig ("fx.voxmire");

@@ -162,6 +162,70 @@ TEST (ModulationEffects, RotorSpeedsForSlowAndFast)
     }
 }
 
+// Stopped, the horn stands at its start angle of 1.6 rad, and its Doppler copy
+// is the treble delayed by (Horn Depth / 100)^2 x rate / 760 x (cos^3 1.6 + 1)
+// samples, read between two samples. With no throb and no width the output is
+// 0.95 x (input + that copy); at Horn Depth 0 the copy is the treble itself.
+TEST (ModulationEffects, TheHornsDopplerCopyLagsByItsDepthSquared)
+{
+    constexpr double sr = 48000.0;
+    const auto run = [] (float depth) {
+        ModuleRig rig ("fx.rotary", sr);
+        rig.set ("speed", 0.0f).set ("hornDepth", depth).set ("hornThrob", 0.0f).set ("drumThrob", 0.0f);
+        rig.set ("hornWidth", 0.0f).set ("drumWidth", 0.0f).set ("mix", 100.0f);
+        rig->reset();
+        return impulseResponse (rig, 400).left;
+    };
+    // The treble of the impulse, from the output at Horn Depth 0.
+    const auto flat = run (0.0f);
+    std::vector<double> treble (flat.size());
+    for (size_t n = 0; n < flat.size(); ++n)
+        treble[n] = flat[n] / 0.95 - (n == 0 ? 1.0 : 0.0);
+    const double hc = std::cos (1.6);
+    for (const float depth : { 50.0f, 100.0f })
+    {
+        SCOPED_TRACE (depth);
+        const double d = (depth / 100.0) * (depth / 100.0) * sr / 760.0 * (hc * hc * hc + 1.0);
+        const int whole = (int) d;
+        const double t = d - whole;
+        const auto y = run (depth);
+        for (size_t n = 0; n < y.size(); ++n)
+        {
+            const auto at = [&] (int k) { return k >= 0 ? treble[(size_t) k] : 0.0; };
+            const double copy = at ((int) n - whole) + t * (at ((int) n - whole - 1) - at ((int) n - whole));
+            ASSERT_NEAR (y[n], 0.95 * ((n == 0 ? 1.0 : 0.0) + copy), 1e-5) << n;
+        }
+    }
+}
+
+// Horn Width pans the horn by (Horn Width / 100)^2 x sin of its angle: with
+// the rotors stopped at the start angle (horn 1.6 rad, drum 0, so the drum's
+// sine and its width count nothing), no Doppler copy and no throb, left and
+// right are 0.95 x (input + treble) ± 0.95 x w^2 x 2 treble x sin 1.6.
+TEST (ModulationEffects, HornWidthPansTheHornBySquareOfTheWidth)
+{
+    const auto run = [] (float hornWidth) {
+        ModuleRig rig ("fx.rotary", 48000.0);
+        rig.set ("speed", 0.0f).set ("hornDepth", 0.0f).set ("hornThrob", 0.0f).set ("drumThrob", 0.0f);
+        rig.set ("hornWidth", hornWidth).set ("drumWidth", 100.0f).set ("mix", 100.0f);
+        rig->reset();
+        return impulseResponse (rig, 300);
+    };
+    const auto centred = run (0.0f);
+    for (const float width : { 50.0f, 100.0f })
+    {
+        SCOPED_TRACE (width);
+        const auto y = run (width);
+        const double pan = (width / 100.0) * (width / 100.0) * std::sin (1.6);
+        for (size_t n = 0; n < y.left.size(); ++n)
+        {
+            const double treble = centred.left[n] / 0.95 - (n == 0 ? 1.0 : 0.0);
+            ASSERT_NEAR (y.left[n], centred.left[n] + 0.95 * pan * 2.0 * treble, 1e-5) << n;
+            ASSERT_NEAR (y.right[n], centred.left[n] - 0.95 * pan * 2.0 * treble, 1e-5) << n;
+        }
+    }
+}
+
 TEST (ModulationEffects, RotorsCoastToAStopWithInertia)
 {
     ModuleRig rig ("fx.rotary", 8000.0);
@@ -283,6 +347,87 @@ TEST (ModulationEffects, EnsemblePhaseModeWithoutDepthIsOneTapOnBothSides)
             energy += (double) o.left * o.left;
         }
         EXPECT_GT (energy, 1.0);
+    }
+}
+
+// Chorus and Phase modes read two taps half a cycle apart, d = base ± sweep
+// x sin; the matrix sends left (A - B) s + (C + A) / 2 and right
+// (B - A) s + (B + C) / 2 with C their mean and s = Spread / 2. Read through
+// a ramp, the sides' delays are base ± (sweep (2 s + 1/2)) x sin, opposite.
+// (A tap d samples behind the advanced write position holds the input of
+// d - 1 samples ago.)
+TEST (ModulationEffects, EnsembleMatrixSpreadsTheTwoTapsApart)
+{
+    constexpr double sr = 8000.0;
+    struct Case
+    {
+        float mode, spread;
+        double baseMs, swingMs;
+    };
+    const Case cases[] = { { 0, 0, 7.0, 1.6 }, { 0, 100, 7.0, 4.8 }, { 1, 0, 2.2, 0.9 }, { 1, 50, 2.2, 1.8 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " at spread " + juce::String (c.spread));
+        std::vector<double> sides[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            ModuleRig rig ("fx.ensemble", sr);
+            rig.set ("mode", c.mode).set ("speed", 10.0f).set ("depth", 100.0f).set ("spread", c.spread);
+            rig.set ("mix", 100.0f);
+            sides[side] = DelayTracker::run (rig, (int) (1.3 * sr), side == 1,
+                                             [] (float out, float in) { return out - 0.5f * in; });
+        }
+        // Past the first tenth of a second, 2.5 Hz: over three cycles.
+        const size_t from = (size_t) (0.1 * sr / DelayTracker::decimation);
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto first = sides[side].begin() + (long) from;
+            const auto [lo, hi] = std::minmax_element (first, sides[side].end());
+            EXPECT_NEAR ((*hi - *lo) / 2.0, c.swingMs * 0.001 * sr, 0.03 * c.swingMs * 0.001 * sr) << side;
+            EXPECT_NEAR ((*hi + *lo) / 2.0, c.baseMs * 0.001 * sr - 1.0, 0.3) << side;
+        }
+        for (size_t i = from; i < sides[0].size(); ++i)
+            ASSERT_NEAR (sides[0][i] + sides[1][i], 2.0 * (c.baseMs * 0.001 * sr - 1.0), 0.3) << i;
+    }
+}
+
+// Ensemble mode: three taps a third of a cycle apart, each swept by the slow
+// LFO (weight 0.75) and the shimmer at 9.3 times its rate (weight 0.25, a
+// quarter cycle ahead); left is A and C with A - B spread, right B and C with
+// B - A, A the first tap, C the second, B the third.
+TEST (ModulationEffects, EnsembleModeMixesItsThreeTapsIntoTheTwoSides)
+{
+    constexpr double sr = 8000.0, base = 7.0, sweep = 3.2;
+    const double r = 0.08 * std::pow (31.25, 0.35);
+    for (const float spread : { 0.0f, 100.0f })
+    {
+        SCOPED_TRACE (spread);
+        const double s = spread / 100.0 * 0.5;
+        for (int side = 0; side < 2; ++side)
+        {
+            ModuleRig rig ("fx.ensemble", sr);
+            rig.set ("mode", 2.0f).set ("speed", 3.5f).set ("depth", 100.0f).set ("spread", spread).set ("mix", 100.0f);
+            const auto track = DelayTracker::run (rig, (int) (4.0 * sr), side == 1,
+                                                  [] (float out, float in) { return out - 0.5f * in; });
+            for (size_t j = 0; j < track.size(); ++j)
+            {
+                const int n = (int) j * DelayTracker::decimation;
+                if (n % DelayTracker::period < DelayTracker::margin)
+                    continue; // bridged over the ramp's reset
+                double d[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double slow = (n + 1) * r / sr + k / 3.0, fast = 0.25 + (n + 1) * 9.3 * r / sr + k / 3.0;
+                    const double m = 0.75 * std::sin (twoPi * slow) + 0.25 * std::sin (twoPi * fast);
+                    d[k] = (m * sweep + base) * 0.001 * sr;
+                }
+                const double expected = side == 0 ? (d[0] - d[2]) * s + (d[1] + d[0]) / 2.0
+                                                  : (d[2] - d[0]) * s + (d[2] + d[1]) / 2.0;
+                // The tap d samples behind the advanced write position holds
+                // the input of d - 1 samples ago.
+                ASSERT_NEAR (track[j], expected - 1.0, 0.3) << side << " at " << n;
+            }
+        }
     }
 }
 

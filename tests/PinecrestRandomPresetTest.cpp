@@ -4,8 +4,10 @@
 
 #include "PinecrestTestRig.h"
 #include "SignalTestSupport.h"
+#include "hosted/pinecrest/engine/PinecrestFactoryPrograms.h"
 #include "hosted/pinecrest/engine/PinecrestGenerator.h"
 #include "hosted/pinecrest/engine/PinecrestOriginalGenerator.h"
+#include "hosted/pinecrest/engine/PinecrestProgramFiles.h"
 #include "hosted/pinecrest/engine/PinecrestRandomPreset.h"
 #include "hosted/pinecrest/engine/PinecrestTransfer.h"
 
@@ -352,4 +354,98 @@ TEST (PinecrestOriginalGenerator, VolumeAndMatrixComeUnjitteredFromOneRowAndHigh
         EXPECT_EQ (sideOf (a, EngineSide::original), sideOf (b, EngineSide::original)) << high;
         EXPECT_EQ (ra, rb) << high;
     }
+}
+
+// A blend of two factory programs: the partner is another program of the
+// first one's category (never the init program), each of the six sound
+// blocks is one program's or the other's as a whole, and the matrix, volume,
+// glide and voice count are always the first program's.
+TEST (PinecrestOriginalGenerator, AFactoryBlendPairsTwoProgramsOfOneCategoryBlockByBlock)
+{
+    const auto& programs = getFactoryPrograms();
+    ASSERT_EQ (programs.size(), 56u);
+    const auto indexNamed = [&] (const juce::String& name) {
+        for (size_t i = 0; i < programs.size(); ++i)
+            if (name == programs[i].name)
+                return (int) i;
+        return -1;
+    };
+    const auto patchOf = [&] (int i) {
+        return readOriginalFxp (programs[(size_t) i].image.data(), programs[(size_t) i].image.size()).patch;
+    };
+    const auto near = [] (double a, double b) { return std::abs (a - b) <= 1.0e-3 * (1.0 + std::abs (b)); };
+
+    std::set<int> firsts;
+    for (std::uint64_t k = 1; k <= 60; ++k)
+    {
+        PinecrestAudioProcessor p;
+        // Seeds spread over the 48 bits: small ones all start with the same
+        // first draw.
+        std::uint64_t random = (k * 0x9E3779B97F4A7C15ull) >> 16;
+        const auto name = generateOriginalPatch (p.state, random, 8);
+        SCOPED_TRACE (name);
+        const int a = indexNamed (name.upToFirstOccurrenceOf (" x ", false, false));
+        const int b = indexNamed (name.fromFirstOccurrenceOf (" x ", false, false));
+        ASSERT_GE (a, 1);
+        ASSERT_GE (b, 1);
+        firsts.insert (a);
+        int sameCategory = 0;
+        for (const auto& program : programs)
+            sameCategory += juce::String (program.category) == programs[(size_t) a].category ? 1 : 0;
+        if (sameCategory > 1)
+        {
+            EXPECT_NE (a, b);
+            EXPECT_EQ (juce::String (programs[(size_t) b].category), juce::String (programs[(size_t) a].category));
+        }
+
+        OriginalParamRefs refs;
+        refs.bind (p.state);
+        const auto got = refs.toPatch (120.0);
+        const auto A = patchOf (a), B = patchOf (b);
+        for (size_t k = 0; k < A.matrix.size(); ++k)
+        {
+            EXPECT_EQ (got.matrix[k].source, A.matrix[k].source) << k;
+            EXPECT_EQ (got.matrix[k].destination, A.matrix[k].destination) << k;
+            EXPECT_TRUE (near (got.matrix[k].amount, A.matrix[k].amount)) << k;
+        }
+        EXPECT_TRUE (near (got.volume, A.volume));
+        EXPECT_EQ (got.glideMode, A.glideMode);
+        EXPECT_TRUE (near (got.glideTime, A.glideTime));
+        EXPECT_EQ (got.glideBend, A.glideBend);
+        EXPECT_EQ (got.voices, A.voices);
+
+        // Each block as a whole from one of the two.
+        const auto blockFrom = [&] (auto same) { return same (A) || same (B); };
+        EXPECT_TRUE (blockFrom ([&] (const OriginalPatch& q) {
+            bool same = near (got.osc1Mix, q.osc1Mix) && near (got.osc2Mix, q.osc2Mix) && near (got.spread, q.spread)
+                        && near (got.detune, q.detune) && near (got.balance, q.balance);
+            for (int osc = 0; osc < 2; ++osc)
+                for (bool waveB : { false, true })
+                    same = same && got.wave (osc, waveB) == q.wave (osc, waveB)
+                           && got.range (osc, waveB) == q.range (osc, waveB);
+            return same;
+        })) << "oscillators";
+        EXPECT_TRUE (blockFrom ([&] (const OriginalPatch& q) {
+            return got.filterType == q.filterType && near (got.cutoff, q.cutoff) && near (got.resonance, q.resonance)
+                   && near (got.envDepth, q.envDepth) && near (got.drive, q.drive);
+        })) << "filter";
+        const auto sameEnvelope = [&] (const PinecrestEnvelopeParams& x, const PinecrestEnvelopeParams& y) {
+            return near (x.attack, y.attack) && near (x.decay, y.decay) && near (x.sustain, y.sustain)
+                   && near (x.fade, y.fade) && near (x.release, y.release);
+        };
+        EXPECT_TRUE (blockFrom ([&] (const OriginalPatch& q) {
+            return sameEnvelope (got.ampEnvelope, q.ampEnvelope) && near (got.velocity, q.velocity);
+        })) << "amplifier envelope";
+        EXPECT_TRUE (blockFrom ([&] (const OriginalPatch& q) { return sameEnvelope (got.filterEnvelope, q.filterEnvelope); }))
+            << "filter envelope";
+        EXPECT_TRUE (blockFrom ([&] (const OriginalPatch& q) {
+            return near (got.chorusWet, q.chorusWet) && near (got.chorusTime, q.chorusTime)
+                   && near (got.chorusRate, q.chorusRate);
+        })) << "chorus";
+        EXPECT_TRUE (blockFrom ([&] (const OriginalPatch& q) {
+            return got.lfoWave == q.lfoWave && near (got.lfoRate, q.lfoRate) && got.lfoSync == q.lfoSync
+                   && near (got.lfoAttack, q.lfoAttack);
+        })) << "LFO";
+    }
+    EXPECT_GT (firsts.size(), 10u) << "the first program is drawn from the whole list";
 }

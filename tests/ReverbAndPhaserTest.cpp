@@ -228,6 +228,31 @@ TEST (SpringReverb, TankPassesArriveAsRisingChirps)
     EXPECT_NEAR (low, 0.018 * rate + groupDelay (500.0), 60);
 }
 
+// Drip at 0 freezes the drip chains rather than running them: after the
+// springs have rung out in silence, raising Drip again plays what the drip
+// lines held when it went to 0. (Run on through the pause, they would have
+// decayed with the drip loop's gain, far below hearing.)
+TEST (SpringReverb, DripAtZeroFreezesItsChainsUntilItIsRaisedAgain)
+{
+    ModuleRig rig ("fx.coilhall");
+    rig.set ("resonance", 0).set ("chaos", 0).set ("drip", 100).set ("dryWet", 100);
+    TestNoise noise;
+    for (int s = 0; s < (int) (0.5 * rate); ++s)
+        rig.step (0.3f * noise.next(), 0.3f * noise.next());
+    rig.set ("drip", 0);
+    std::vector<float> quiet;
+    for (int s = 0; s < (int) (3.0 * rate); ++s)
+        quiet.push_back (rig.step (0.0f, 0.0f).left);
+    // The springs (T60 0.4 s) have rung out and the frozen drip adds nothing.
+    EXPECT_LT (rms (quiet, (int) quiet.size() - 2400, (int) quiet.size()), 1.0e-7);
+
+    rig.set ("drip", 100);
+    std::vector<float> resumed;
+    for (int s = 0; s < 960; ++s)
+        resumed.push_back (rig.step (0.0f, 0.0f).left);
+    EXPECT_GT (rms (resumed, 0, 960), 1.0e-3) << "the drip lines play on from where they stopped";
+}
+
 TEST (SpringReverb, OneSpringOrCoilFeedsBothSidesAlike)
 {
     for (float model : { 0.0f, 1.0f })
@@ -423,6 +448,34 @@ TEST (StereoPhaser, ResonanceFeedsBackWithItsSign)
         const double expected = 0.5 * (x + x / (1.0 - g));
         EXPECT_NEAR (o.left, expected, 2.0e-3 * expected) << resonance;
         EXPECT_NEAR (o.right, expected, 2.0e-3 * expected) << resonance;
+    }
+}
+
+// High Damp low-passes what Resonance feeds back: with the sweep held at
+// Manual (Depth 0) the chain is four all-passes A at 1000 Hz, the loop takes
+// the last sample's output through the one-pole low-pass L at High Damp, and
+// a small tone leaves fully wet at (1 + A / (1 - 0.95 z^-1 L A)) / 2.
+TEST (StereoPhaser, HighDampDarkensOnlyWhatIsFedBack)
+{
+    using C = std::complex<double>;
+    const double t = std::tan (fxPi * 1000.0 / rate), c = (t - 1.0) / (t + 1.0);
+    for (const float damp : { 1000.0f, 4000.0f, 20000.0f })
+    {
+        SCOPED_TRACE (damp);
+        const double g = std::tan (fxPi * damp / rate);
+        for (const double f : { 300.0, 1500.0, 6000.0 })
+        {
+            ModuleRig rig ("fx.stereophaser");
+            rig.set ("depth", 0).set ("manual", 1000).set ("stages", 0).set ("resonance", 100).set ("dryWet", 100);
+            rig.set ("highDamp", damp);
+            const C zInv = std::polar (1.0, -2.0 * fxPi * f / rate);
+            const C stage = (c + zInv) / (1.0 + c * zInv);
+            const C chain = stage * stage * stage * stage;
+            const C lowPass = g * (1.0 + zInv) / ((1.0 + g) - (1.0 - g) * zInv);
+            const C wet = chain / (1.0 - 0.95 * zInv * lowPass * chain);
+            const double expected = 20.0 * std::log10 (std::abs ((1.0 + wet) / 2.0));
+            EXPECT_NEAR (rig.measureGainDb (f, 0.001), expected, 0.1) << f;
+        }
     }
 }
 

@@ -948,6 +948,75 @@ TEST (LumaroDrawing, SectionValuesScaleWithTheRatioOfTheSectionThatHoldsThem)
 
 // A text component's box is a rounded rectangle; asked to reach its label,
 // its lower half is squared off and runs on down by the label offset less
+// The places a section hands its heading, power button, preset selector and
+// grouped controls, worked out from the skin's title width (30), margin (4),
+// text height (16) and offset (2), label box (10 high, 3 or 5 below) and
+// rotary option (8 square, 6 right and 5 up of the knob's centre).
+TEST (LumaroDrawing, SectionLayoutPlacesTitleSelectorAndGroupedControls)
+{
+    SynthSection section ("layout");
+    section.setSkinValueMap ({ { Skin::kTitleWidth, 30.0f },
+                               { Skin::kWidgetMargin, 4.0f },
+                               { Skin::kTextComponentHeight, 16.0f },
+                               { Skin::kTextComponentOffset, 2.0f },
+                               { Skin::kLabelBackgroundHeight, 10.0f },
+                               { Skin::kLabelOffset, 3.0f },
+                               { Skin::kTextComponentLabelOffset, 5.0f },
+                               { Skin::kRotaryOptionWidth, 8.0f },
+                               { Skin::kRotaryOptionXOffset, 6.0f },
+                               { Skin::kRotaryOptionYOffset, -5.0f } });
+    section.setBounds (0, 0, 200, 120);
+    using R = juce::Rectangle<int>;
+
+    // The heading spans the width until a power button takes 0.29 of the
+    // title from its left and a preset selector 0.6 (or 0.8) of its right.
+    EXPECT_EQ (section.getTitleBounds(), R (0, 0, 200, 30));
+    EXPECT_EQ (section.getPowerButtonBounds(), R (0, 0, 30, 30));
+    auto power = SynthButton::create ("reverb_on");
+    section.addButton (power.get());
+    section.setActivator (power.get());
+    EXPECT_EQ (section.getTitleBounds(), R (21, 0, 179, 30));
+    juce::Component selector;
+    section.setPresetSelector (&selector);
+    EXPECT_EQ (section.getTitleBounds(), R (21, 0, 59, 30));
+    EXPECT_EQ (section.getPresetBrowserBounds(), R (80, 4, 116, 22));
+    section.setPresetSelector (&selector, true);
+    EXPECT_EQ (section.getTitleBounds(), R (21, 0, 19, 30));
+    EXPECT_EQ (section.getPresetBrowserBounds(), R (144, 4, 52, 22));
+
+    // Three parts of 100 pixels with a buffer of 5: 31.67 each, rounded at
+    // their ends; the buffered form widens each by the buffer on both sides.
+    const R area (10, 20, 100, 40);
+    const R unbuffered[3] = { { 15, 20, 27, 40 }, { 47, 20, 26, 40 }, { 78, 20, 27, 40 } };
+    const R buffered[3] = { { 10, 20, 37, 40 }, { 42, 20, 36, 40 }, { 73, 20, 37, 40 } };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (section.getDividedAreaUnbuffered (area, 3, i, 5), unbuffered[i]) << i;
+        EXPECT_EQ (section.getDividedAreaBuffered (area, 3, i, 5), buffered[i]) << i;
+    }
+
+    juce::Component option, left, right, middle, sync;
+    section.placeRotaryOption (&option, { 50, 60, 40, 40 });
+    EXPECT_EQ (option.getBounds(), R (72, 71, 8, 8));
+
+    // The sync button is a text-height square at the right, moved down by
+    // the text offset; the rate keeps the rest and its modulation strip
+    // lines up with the button.
+    auto rate = SynthSlider::create ("lfo_1_tempo");
+    section.placeTempoControls (10, 20, 100, 30, rate.get(), &sync);
+    EXPECT_EQ (sync.getBounds(), R (94, 29, 16, 16));
+    EXPECT_EQ (rate->getBounds(), R (10, 20, 84, 30));
+    EXPECT_EQ (rate->getModulationArea(), R (0, 9, 84, 16));
+
+    section.placeJointControls (10, 20, 100, 40, &left, &right, &middle);
+    EXPECT_EQ (left.getBounds(), R (10, 20, 40, 40));
+    EXPECT_EQ (right.getBounds(), R (70, 20, 40, 40));
+    EXPECT_EQ (middle.getBounds(), R (50, 30, 20, 30));
+
+    EXPECT_EQ (section.getLabelBackgroundBounds ({ 10, 20, 40, 50 }), R (10, 63, 40, 10));
+    EXPECT_EQ (section.getLabelBackgroundBounds ({ 10, 20, 40, 50 }, true), R (10, 65, 40, 10));
+}
+
 // the rounding.
 TEST (LumaroDrawing, TextComponentBoxesReachTheirLabelOnlyWhenAsked)
 {

@@ -233,6 +233,45 @@ TEST (LumaroSynthesis, ArrowsWrapAndTypesShowTheirTextsKnobsAndButtons)
     EXPECT_EQ (rig.control ("osc_1_view_2d"), (float) ((before + 2) % 3));
 }
 
+// Each type's amount knob is bipolar (and double-clicks to its middle) or
+// runs from 0 (and double-clicks there), by the type tables.
+TEST (LumaroSynthesis, AmountKnobsAreBipolarWhereTheirTypeIs)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (1);
+    SynthSlider* distortion = osc.getSlider ("_distortion_amount");
+    SynthSlider* morph = osc.getSlider ("_spectral_morph_amount");
+    ASSERT_NE (distortion, nullptr);
+    ASSERT_NE (morph, nullptr);
+    const bool distortionBipolar[OscillatorSection::kNumDistortionTypes] = { true,  true,  true,  false, true,
+                                                                             true,  false, false, false, false,
+                                                                             false, false, false };
+    const bool morphBipolar[OscillatorSection::kNumSpectralMorphTypes] = { true,  true,  true,  true,  true,  false,
+                                                                           false, false, false, true,  false, false,
+                                                                           false, false, false, false, true };
+    auto check = [] (SynthSlider& knob, bool bipolar, int type) {
+        EXPECT_EQ (knob.isBipolar(), bipolar) << type;
+        EXPECT_TRUE (knob.isDoubleClickReturnEnabled()) << type;
+        EXPECT_DOUBLE_EQ (knob.getDoubleClickReturnValue(), bipolar ? 0.5 : 0.0) << type;
+    };
+    // Up the list and back down, so every change of polarity is made both ways.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int k = 0; k < OscillatorSection::kNumDistortionTypes; ++k)
+        {
+            const int type = pass == 0 ? k : OscillatorSection::kNumDistortionTypes - 1 - k;
+            osc.setDistortionType (type);
+            check (*distortion, distortionBipolar[type], type);
+        }
+        for (int k = 0; k < OscillatorSection::kNumSpectralMorphTypes; ++k)
+        {
+            const int type = pass == 0 ? k : OscillatorSection::kNumSpectralMorphTypes - 1 - k;
+            osc.setSpectralMorphType (type);
+            check (*morph, morphBipolar[type], type);
+        }
+    }
+}
+
 TEST (LumaroSynthesis, TheUnisonViewerAloneShowsTheDetunePower)
 {
     SynthesisRig rig;
@@ -2252,6 +2291,57 @@ TEST (LumaroWavetableWav, ATableExportedAndImportedKeepsItsFramesAndName)
     EXPECT_EQ (wavetableWav::readClmText (odd.getData(), odd.getSize()), "<!>12");
     static_cast<char*> (odd.getData())[16] = (char) 0xff;
     EXPECT_EQ (wavetableWav::readClmText (odd.getData(), odd.getSize()), "");
+}
+
+// The dice: a short click rolls a new seed; a press held 450 ms or more
+// without moving opens the seed menu instead; a right click opens the menu
+// at once and its release does nothing.
+TEST (LumaroSynthesis, TheDiceRollsOnAClickAndOpensTheSeedMenuWhenHeld)
+{
+    SynthesisRig rig;
+    OscillatorSection& osc = rig.osc (1);
+    osc.setSpectralMorphType (6);
+    auto* dice = dynamic_cast<RandomizeSeedButton*> (osc.getButton ("random_seed"));
+    ASSERT_NE (dice, nullptr);
+    ASSERT_TRUE (dice->isVisible());
+    int menus = 0;
+    dice->setMenuCallback ([&menus] { ++menus; });
+
+    const juce::Point<float> at (5.0f, 5.0f);
+    const auto event = [&] (juce::ModifierKeys mods, int heldMs, bool dragged) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, dice, dice, now, at,
+                                 now - juce::RelativeTime::milliseconds (heldMs), 1, dragged);
+    };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier),
+        right (juce::ModifierKeys::rightButtonModifier), released;
+    struct Press
+    {
+        const char* what;
+        int heldMs;
+        bool dragged, rolls;
+    };
+    for (const Press& p : { Press { "short click", 100, false, true }, Press { "held", 600, false, false },
+                            Press { "held but moved", 600, true, true }, Press { "just held", 450, false, false } })
+    {
+        SCOPED_TRACE (p.what);
+        const int before = rig.plugin.getRandomSeed (1), menusBefore = menus;
+        dice->mouseDown (event (left, 0, false));
+        dice->mouseUp (event (released, p.heldMs, p.dragged));
+        EXPECT_EQ (rig.plugin.getRandomSeed (1) != before, p.rolls);
+        EXPECT_EQ (menus - menusBefore, p.rolls ? 0 : 1);
+        EXPECT_FALSE (dice->isHeld());
+    }
+
+    const int before = rig.plugin.getRandomSeed (1);
+    dice->mouseDown (event (right, 0, false));
+    EXPECT_EQ (menus, 3);
+    dice->mouseUp (event (right, 600, false));
+    EXPECT_EQ (menus, 3);
+    EXPECT_EQ (rig.plugin.getRandomSeed (1), before);
 }
 
 TEST (LumaroSynthesis, TheSeedMenuRollsCopiesPastesAndResetsTheSeed)
