@@ -54,6 +54,9 @@ const Exception exceptions[] = {
     { "util.waveform", "time", "the oscilloscope's view reads it; only Channel is read by the processing, the audio passes through" },
     { "util.waveform", "zoom", "the oscilloscope's view reads it; only Channel is read by the processing, the audio passes through" },
     { "util.waveform", "level", "the oscilloscope's view reads it; only Channel is read by the processing, the audio passes through" },
+    { "plugin.starwell.osc", "drift",
+      "it steps about every 1.7 s from a phase drawn at each note by draws every prepare seeds afresh: the walk's "
+      "short notes meet a step only at times (StarwellStages.DriftMovesThePitchAtItsNextStep hears it)" },
     { "util.tuner", "a4", "the reference of the tuner's display; the audio passes through unchanged" },
     { "util.inspector", "latency", "the Analyzer's panel takes it out of the phase it draws; nothing is played with it" },
     { "util.inspector", "average", "the Analyzer's panel averages that many passes; nothing is played with it" },

@@ -679,29 +679,39 @@ TEST (OscillatorModules, PwmPulseWidthsAndTheirSweep)
     }
 }
 
+namespace
+{
+// The voices' 32-bit xorshift step.
+std::uint32_t seedXorshift (std::uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// The first sample of a band-limited saw at phase p with phase step d.
+double firstBlepSawSample (double p, double d)
+{
+    double blep = 0.0;
+    if (p < d)
+        blep = 2.0 * (p / d) - (p / d) * (p / d) - 1.0;
+    else if (p > 1.0 - d)
+        blep = ((p - 1.0) / d) * ((p - 1.0) / d) + 2.0 * (p - 1.0) / d + 1.0;
+    return 2.0 * p - 1.0 - blep;
+}
+} // namespace
+
 // Every fresh note seeds the voice's phases from v - (k + 1) x 2048144777
 // (k notes before it), a voice reset from v + 1: the first saw sample is
 // 2p - 1 of the main phase p that seed gives (32-bit arithmetic throughout).
 // A re-struck note keeps its phases.
 TEST (OscillatorModules, PwmSeedsEachFreshNoteAndEachReset)
 {
-    const auto xorshift = [] (std::uint32_t x) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
     const auto firstSample = [&] (std::uint32_t s) {
         std::uint32_t x = 17u - s * 1640531535u;
-        x = xorshift (x == 0 ? 2654435769u : x);
-        const double p = (double) (x >> 8) / 16777216.0;
-        const double d = noteHz (57) / rate;
-        double blep = 0.0;
-        if (p < d)
-            blep = 2.0 * (p / d) - (p / d) * (p / d) - 1.0;
-        else if (p > 1.0 - d)
-            blep = ((p - 1.0) / d) * ((p - 1.0) / d) + 2.0 * (p - 1.0) / d + 1.0;
-        return 2.0 * p - 1.0 - blep;
+        x = seedXorshift (x == 0 ? 2654435769u : x);
+        return firstBlepSawSample ((double) (x >> 8) / 16777216.0, noteHz (57) / rate);
     };
     auto m = make ("osc.pwmosc", { { { "analog", 0.0f }, { "wave", 0.0f } } });
     struct Step
@@ -744,23 +754,10 @@ TEST (OscillatorModules, PwmSeedsEachFreshNoteAndEachReset)
 // band-limited saw (32-bit arithmetic throughout).
 TEST (OscillatorModules, DualVcoVoicesSeedEachFreshNoteAndEachReset)
 {
-    const auto xorshift = [] (std::uint32_t x) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
     const auto firstSaw = [&] (std::uint32_t a) {
         std::uint32_t b = a * 7919u + 1u;
-        b = xorshift (b == 0 ? 2654435769u : b);
-        const double p = (double) (b >> 8) / 16777216.0;
-        const double d = noteHz (57) / rate;
-        double blep = 0.0;
-        if (p < d)
-            blep = 2.0 * (p / d) - (p / d) * (p / d) - 1.0;
-        else if (p > 1.0 - d)
-            blep = ((p - 1.0) / d) * ((p - 1.0) / d) + 2.0 * (p - 1.0) / d + 1.0;
-        return 2.0 * p - 1.0 - blep;
+        b = seedXorshift (b == 0 ? 2654435769u : b);
+        return firstBlepSawSample ((double) (b >> 8) / 16777216.0, noteHz (57) / rate);
     };
     const struct
     {

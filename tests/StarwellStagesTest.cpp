@@ -324,6 +324,33 @@ TEST (StarwellStages, OscillatorPlaysTheNotePitchInEveryUnisonSetting)
     }
 }
 
+// Drift holds a copy's pitch until its next step, about every 1.7 s from a
+// phase drawn at the note: a note of two seconds always meets a step, and
+// from there it plays off the pitch it has without drift.
+TEST (StarwellStages, DriftMovesThePitchAtItsNextStep)
+{
+    std::vector<float> renders[2];
+    for (int withDrift = 0; withDrift < 2; ++withDrift)
+    {
+        auto osc = makeStage<StarwellOscModule> ("plugin.starwell.osc");
+        ASSERT_NE (osc, nullptr);
+        osc->setParameter ("type", 1.0f); // saw
+        osc->setParameter ("level", 127.0f);
+        osc->setParameter ("unison", 0.0f);
+        osc->setParameter ("uniDetune", 0.0f);
+        const auto* drift = osc->info->findParam ("drift");
+        ASSERT_NE (drift, nullptr);
+        osc->setParameter ("drift", withDrift == 1 ? drift->max : 0.0f);
+        osc->prepare (rate);
+        osc->noteOn (0, 69, false);
+        renders[withDrift] = runVoice (*osc, 0, (int) (2.0 * rate));
+    }
+    float largest = 0.0f;
+    for (size_t i = 0; i < renders[0].size(); ++i)
+        largest = std::max (largest, std::abs (renders[0][i] - renders[1][i]));
+    EXPECT_GT (largest, 0.01f);
+}
+
 TEST (StarwellStages, VoicesSettingLimitsTheSoundingVoices)
 {
     // "mono" and "2" both leave one voice; "24" leaves 23.

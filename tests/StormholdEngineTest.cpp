@@ -396,6 +396,24 @@ TEST (StormholdEngine, TheAnalogSlotsBlendTheirSawWithAPulseAndSyncAtTheirRatio)
     }
 }
 
+namespace
+{
+// One note A4 at velocity 100 on an engine prepared for blocks of `samples`,
+// oscillator 1 reading `table`: the left output of its first block.
+std::vector<float> firstBlockOfA69 (const SoundParams& s, WavetablePtr table, int samples)
+{
+    StormholdEngine engine;
+    engine.prepare (rate, samples);
+    engine.oscTables[0] = std::move (table);
+    engine.setSound (s);
+    engine.noteOn (69, 100);
+    std::vector<float> left ((size_t) samples), right ((size_t) samples), bypassLeft ((size_t) samples),
+        bypassRight ((size_t) samples);
+    engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), samples, 120.0);
+    return left;
+}
+} // namespace
+
 TEST (StormholdEngine, ANoteStartsItsOscillatorAtTheStartPhaseOnlyWhenAskedTo)
 {
     // Slot 0 as a plain saw (2z - 1), the amplifier following the gate: its
@@ -424,13 +442,7 @@ TEST (StormholdEngine, ANoteStartsItsOscillatorAtTheStartPhaseOnlyWhenAskedTo)
         s.ampOn = false;
         s.restartPhase = c.restart;
         s.startPhase[0] = c.startPhase;
-        StormholdEngine engine;
-        engine.prepare (rate, 64);
-        engine.oscTables[0] = getSharedBuiltinWavetable (0);
-        engine.setSound (s);
-        engine.noteOn (69, 100);
-        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
-        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        const auto left = firstBlockOfA69 (s, getSharedBuiltinWavetable (0), 64);
         for (int k = 0; k < 16; ++k)
         {
             const double z = c.firstPhase + (k + 1) * dt;
@@ -480,13 +492,7 @@ TEST (StormholdEngine, AnInsertActsWhereItsPositionPlacesIt)
         s.knobs[(size_t) knob::insert1Knob1] = 1.0f;
         s.knobs[(size_t) knob::insert1Knob1 + 1] = 1.0f;
         s.knobs[(size_t) knob::serPar] = c.serial;
-        StormholdEngine engine;
-        engine.prepare (rate, 64);
-        engine.oscTables[0] = getSharedBuiltinWavetable (0);
-        engine.setSound (s);
-        engine.noteOn (69, 100);
-        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
-        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        const auto left = firstBlockOfA69 (s, getSharedBuiltinWavetable (0), 64);
         for (int k = 16; k < 64; ++k) // past the amplifier's first ramp
         {
             const double o = 2.0 * (k + 1) * dt - 1.0;
@@ -524,13 +530,7 @@ TEST (StormholdEngine, PhaseModulationBendsOnlyItsTargetsReadPhase)
         s.phaseModTarget = c.target;
         s.modOscOn = c.modOscOn;
         s.knobs[(size_t) knob::modOscPhase] = 0.1f;
-        StormholdEngine engine;
-        engine.prepare (rate, 64);
-        engine.oscTables[0] = getSharedBuiltinWavetable (0);
-        engine.setSound (s);
-        engine.noteOn (69, 100);
-        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
-        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        const auto left = firstBlockOfA69 (s, getSharedBuiltinWavetable (0), 64);
         for (int k = 16; k < 64; ++k)
         {
             const double z = (k + 1) * dt;
@@ -582,13 +582,7 @@ TEST (StormholdEngine, TheBendAndFormantModesReshapeTheReadPhase)
         s.oscMode[0] = c.mode;
         s.knobs[(size_t) (knob::oscBase + knob::oscIntensity)] = c.intensity;
         s.ampOn = false;
-        StormholdEngine engine;
-        engine.prepare (rate, 128);
-        engine.oscTables[0] = sineTable;
-        engine.setSound (s);
-        engine.noteOn (69, 100);
-        std::vector<float> left (128), right (128), bypassLeft (128), bypassRight (128);
-        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 128, 120.0);
+        const auto left = firstBlockOfA69 (s, sineTable, 128);
         for (int k = 16; k < 128; ++k) // the phase wraps after 109 samples
         {
             const double z = (k + 1) * dt - std::floor ((k + 1) * dt);
@@ -633,13 +627,7 @@ TEST (StormholdEngine, PositionModulationMovesOnlyItsTargetThroughTheTable)
         s.modOscOn = c.modOscOn;
         s.oscMode[0] = 0;
         s.ampOn = false;
-        StormholdEngine engine;
-        engine.prepare (rate, 96);
-        engine.oscTables[0] = table;
-        engine.setSound (s);
-        engine.noteOn (69, 100);
-        std::vector<float> left (96), right (96), bypassLeft (96), bypassRight (96);
-        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 96, 120.0);
+        const auto left = firstBlockOfA69 (s, table, 96);
         for (int k = 16; k < 96; ++k)
         {
             const double z = (k + 1) * dt;
@@ -676,13 +664,7 @@ TEST (StormholdEngine, TheFeedbackTapTakesItsSignalWhereItsNameSays)
         s.knobs[(size_t) knob::feedbackRouting] = 1.0f;
         s.feedbackTap = tap;
         s.ampOn = false;
-        StormholdEngine engine;
-        engine.prepare (rate, 64);
-        engine.oscTables[0] = getSharedBuiltinWavetable (0);
-        engine.setSound (s);
-        engine.noteOn (69, 100);
-        std::vector<float> left (64), right (64), bypassLeft (64), bypassRight (64);
-        engine.renderVoices (left.data(), right.data(), bypassLeft.data(), bypassRight.data(), 64, 120.0);
+        const auto left = firstBlockOfA69 (s, getSharedBuiltinWavetable (0), 64);
         double fb = 0.0;
         for (int k = 0; k < 64; ++k)
         {
