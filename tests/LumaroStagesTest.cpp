@@ -1399,6 +1399,42 @@ TEST (LumaroStageLanes, ModulationGoesThroughTheControlsModulationInputOnceItMov
     EXPECT_EQ (link.modulationFeed->buffer[0][0], 0.0f);
 }
 
+namespace
+{
+// Records what each render of a filter lane reads from its note feed and its
+// key-tracking feed.
+struct FeedProbe : brvl_lumaro::stages::FilterStage
+{
+    std::vector<std::pair<float, float>> seen;
+
+    void renderLane (Lane& lane) override
+    {
+        seen.push_back ({ lane.noteFeed.buffer[0][0], lane.noteFromCenter.buffer[0][0] });
+        FilterStage::renderLane (lane);
+    }
+};
+} // namespace
+
+// A fresh note first renders one settling block with the new note on the note
+// feed alone (the key-tracking feed still holds the last note's offset), then
+// the block whose triggers fire, with the new note on both.
+TEST (LumaroStageLanes, AFreshNoteSettlesOnItsNoteBeforeItsKeyTrackingMoves)
+{
+    FeedProbe probe;
+    probe.prepare (48000.0);
+    std::vector<StereoFrame> in (2), out (1);
+    probe.noteOn (0, 72, false);
+    for (int n = 0; n < 32; ++n)
+        probe.processVoice (0, in.data(), out.data());
+    probe.resetVoice (0);
+    probe.seen.clear();
+    probe.noteOn (0, 96, false); // lane 0 again, starting fresh
+    probe.processVoice (0, in.data(), out.data());
+    ASSERT_EQ (probe.seen.size(), 2u);
+    EXPECT_EQ (probe.seen[0], std::make_pair (96.0f, 12.0f)) << "the settling block";
+    EXPECT_EQ (probe.seen[1], std::make_pair (96.0f, 36.0f)) << "the block of the triggers";
+}
+
 TEST (LumaroStageLanes, TheMonoLaneFollowsTheNewestHeldNote)
 {
     auto module = makeStage ("plugin.lumaro.monoenv");
@@ -1837,3 +1873,4 @@ TEST (LumaroSplit, ModulationsOfModulationsAndMacrosAndTheNumbersInTheirNames)
 }
 
 } // namespace
+
