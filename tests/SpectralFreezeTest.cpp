@@ -157,3 +157,26 @@ TEST (SpectralFreeze, HoldModesKeepDriftOrFollowTheMagnitudes)
             ASSERT_TRUE (std::isfinite (v));
     }
 }
+
+// Stretch takes a snapshot when freeze engages and another every Stretch Time
+// (0.25 s: 47 hops of 256 at 48 kHz), blending from one to the next: the
+// captured 440 Hz plays on until the next snapshot, which catches the 2 kHz
+// that followed, and is gone once the blend has reached it.
+TEST (SpectralFreeze, StretchBlendsFromSnapshotToSnapshot)
+{
+    auto m = makeFreeze();
+    m->setParameter ("character", 100.0f);
+    m->setParameter ("dryWet", 100.0f);
+    m->setParameter ("freezeMode", 6.0f);
+    m->setParameter ("stretchTime", 0.25f);
+    const auto input = [] (int i) { return i < 24000 ? sine (440.0, i) : 0.1f * sine (2000.0, i); };
+    const auto y = run (*m, 72000, input, [&] (int i) {
+        if (i == 20000)
+            m->setParameter ("freeze", 1.0f);
+    });
+    const std::vector<float> captured (y.begin() + 24000, y.begin() + 30000), later (y.begin() + 48000, y.end());
+    EXPECT_GT (toneAmplitude (captured, 440.0, rate), 0.3) << "the first snapshot plays";
+    EXPECT_LT (toneAmplitude (later, 440.0, rate), 0.02) << "the later snapshots hold the new input";
+    for (float v : y)
+        ASSERT_TRUE (std::isfinite (v));
+}
