@@ -451,6 +451,34 @@ TEST (SpectralPartialEdits, SmearHoldsNoiseWithTheSquaredDecay)
     EXPECT_EQ (n[(size_t) (1 * numNoiseBands + k + 1)], 0.0f) << "another band holds nothing";
 }
 
+// Rotated noise: each cell inside the region takes the value of the cell that
+// the opposite turn brings it to. Over 10 frames and the 24 bands (the region
+// spans them exactly, so u runs over the frames and v over the bands), a
+// quarter turn sends cell (frame 4, band 7) back to time v = -0.375 (frame
+// 2.81, so 3) and to u = -0.111 in log frequency (band 13.3, so 13); a half
+// turn mirrors both (frame 9 - f, band 23 - k).
+TEST (SpectralPartialEdits, RotateTakesEachNoiseCellFromItsTurnedBackSource)
+{
+    const auto edges = noiseBandEdges();
+    const int frames = 10;
+    const double hop = 0.01;
+    const Region region { 0.0f, 0.09f, edges[0], edges[numNoiseBands], {} };
+    struct Case
+    {
+        float degrees;
+        int sourceFrame, sourceBand, frame, band;
+    };
+    for (const auto& c : { Case { 90.0f, 3, 13, 4, 7 }, Case { 180.0f, 2, 3, 7, 20 } })
+    {
+        SCOPED_TRACE (c.degrees);
+        std::vector<float> n ((size_t) frames * numNoiseBands, 0.0f);
+        n[(size_t) (c.sourceFrame * numNoiseBands + c.sourceBand)] = 1.0f;
+        std::vector<PeakPoint> p;
+        applyPartialEdit (regionStep (EditKind::rotate, region, c.degrees), p, n, frames, hop, edges);
+        EXPECT_EQ (n[(size_t) (c.frame * numNoiseBands + c.band)], 1.0f);
+    }
+}
+
 namespace
 {
 Region shaped (std::vector<juce::Point<float>> outline)
