@@ -1399,6 +1399,70 @@ TEST (LumaroStageLanes, ModulationGoesThroughTheControlsModulationInputOnceItMov
     EXPECT_EQ (link.modulationFeed->buffer[0][0], 0.0f);
 }
 
+// A knob that stands at 0 from the start reaches its engine control in the
+// first block, also on lanes built later: the control's own default (here a
+// sustain of 1) never plays in its place.
+TEST (LumaroStageLanes, AKnobAtZeroIsSentInTheFirstBlockOfEveryLane)
+{
+    auto module = makeStage ("plugin.lumaro.env");
+    auto* env = dynamic_cast<StageModuleBase*> (module.get());
+    ASSERT_NE (env, nullptr);
+    for (const char* id : { "delay", "attack", "hold", "decay", "sustain" })
+        env->setParameter (id, 0.0f);
+    env->setParameter ("lanes", 12.0f); // four lanes more than were built
+    ASSERT_EQ (env->getLaneCount(), 12);
+
+    std::vector<StereoFrame> in (1), out (1);
+    for (int v = 0; v < 12; ++v) // voice 11 takes lane 11, one of the later ones
+        env->noteOn (v, 60, false);
+    float first = 1.0f, last = 1.0f;
+    for (int n = 0; n < 32 * 200; ++n)
+    {
+        env->processVoice (0, in.data(), out.data());
+        first = out[0].left;
+        env->processVoice (11, in.data(), out.data());
+        last = out[0].left;
+    }
+    EXPECT_LT (std::abs (first), 1.0e-3f) << "sustain 0 holds nothing";
+    EXPECT_LT (std::abs (last), 1.0e-3f) << "a lane built later too";
+}
+
+namespace
+{
+// Records what each render of a filter lane reads from its note feed and its
+// key-tracking feed.
+struct FeedProbe : brvl_lumaro::stages::FilterStage
+{
+    std::vector<std::pair<float, float>> seen;
+
+    void renderLane (Lane& lane) override
+    {
+        seen.push_back ({ lane.noteFeed.buffer[0][0], lane.noteFromCenter.buffer[0][0] });
+        FilterStage::renderLane (lane);
+    }
+};
+} // namespace
+
+// A fresh note first renders one settling block with the new note on the note
+// feed alone (the key-tracking feed still holds the last note's offset), then
+// the block whose triggers fire, with the new note on both.
+TEST (LumaroStageLanes, AFreshNoteSettlesOnItsNoteBeforeItsKeyTrackingMoves)
+{
+    FeedProbe probe;
+    probe.prepare (48000.0);
+    std::vector<StereoFrame> in (2), out (1);
+    probe.noteOn (0, 72, false);
+    for (int n = 0; n < 32; ++n)
+        probe.processVoice (0, in.data(), out.data());
+    probe.resetVoice (0);
+    probe.seen.clear();
+    probe.noteOn (0, 96, false); // lane 0 again, starting fresh
+    probe.processVoice (0, in.data(), out.data());
+    ASSERT_EQ (probe.seen.size(), 2u);
+    EXPECT_EQ (probe.seen[0], std::make_pair (96.0f, 12.0f)) << "the settling block";
+    EXPECT_EQ (probe.seen[1], std::make_pair (96.0f, 36.0f)) << "the block of the triggers";
+}
+
 TEST (LumaroStageLanes, TheMonoLaneFollowsTheNewestHeldNote)
 {
     auto module = makeStage ("plugin.lumaro.monoenv");
@@ -1837,3 +1901,4 @@ TEST (LumaroSplit, ModulationsOfModulationsAndMacrosAndTheNumbersInTheirNames)
 }
 
 } // namespace
+

@@ -83,6 +83,44 @@ TEST (PianoModel, DampersStopAReleasedNoteAndDamperZeroLetsItRing)
     EXPECT_EQ (hard->getReleaseSeconds(), 4.0);
 }
 
+// Env In multiplies the output only while it is patched (unpatched, the
+// piano rings by itself); "voices" at 1 fades the older voice out over 4 ms
+// when a new note starts on another voice.
+TEST (PianoModel, EnvInScalesOnlyWhenPatchedAndOneVoiceFadesTheOlder)
+{
+    auto strike = [] (bool patched, float env) {
+        ModuleDriver d ("osc.midpiano", rate);
+        d.connect (1, patched);
+        d->noteOn (0, 60, false);
+        return d.runVoice (0, 4800, [&] (int) { d.inputs[1].left = env; });
+    };
+    const auto free = strike (false, 0.25f), scaled = strike (true, 0.25f), shut = strike (true, 0.0f);
+    ASSERT_GT (rmsOf (free, 0, 4800), 0.01);
+    for (size_t i = 0; i < free.size(); ++i)
+    {
+        ASSERT_FLOAT_EQ (scaled[i], 0.25f * free[i]) << i;
+        ASSERT_EQ (shut[i], 0.0f) << i;
+    }
+
+    for (float voices : { 1.0f, 24.0f })
+    {
+        SCOPED_TRACE (voices);
+        ModuleDriver d ("osc.midpiano", rate);
+        d.set ("voices", voices);
+        d->noteOn (0, 60, false);
+        d.runVoice (0, 2400);
+        d->noteOn (1, 67, false);
+        d.runVoice (1, 1);
+        const auto older = d.runVoice (0, 480); // 10 ms, the fade takes 4
+        const auto newer = d.runVoice (1, 480);
+        EXPECT_GT (rmsOf (newer, 0, 480), 0.01);
+        if (voices == 1.0f)
+            EXPECT_EQ (rmsOf (older, 240, 480), 0.0);
+        else
+            EXPECT_GT (rmsOf (older, 240, 480), 0.01);
+    }
+}
+
 TEST (PianoModel, NoteOffBeforeTheStrikeLeavesTheDampersUp)
 {
     ModuleDriver d ("osc.midpiano", rate);

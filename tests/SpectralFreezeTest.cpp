@@ -113,3 +113,70 @@ TEST (SpectralFreeze, SilenceStaysSilentInEveryMode)
         EXPECT_LT (peakOf (y), 1e-5f) << "mode " << mode;
     }
 }
+
+// While frozen, Static Hold keeps the captured spectrum; Evolving Hold drifts
+// the held magnitudes toward the live ones by Evolve Rate each hop (none at
+// 0 %, all the way at 100 %); Continuous Hold plays the live magnitudes on the
+// held phase advance. 440 Hz is captured, then the input turns to 2 kHz at a
+// tenth of the level: what is left of 440 Hz shows which magnitudes play.
+TEST (SpectralFreeze, HoldModesKeepDriftOrFollowTheMagnitudes)
+{
+    struct Case
+    {
+        const char* name;
+        float mode, evolve;
+        bool holds440;
+    };
+    const Case cases[] = {
+        { "static", 0.0f, 5.0f, true },
+        { "evolving at 0 %", 1.0f, 0.0f, true },
+        { "evolving at 100 %", 1.0f, 100.0f, false },
+        { "continuous", 2.0f, 5.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto m = makeFreeze();
+        m->setParameter ("character", 100.0f);
+        m->setParameter ("dryWet", 100.0f);
+        m->setParameter ("diffusion", 0.0f);
+        m->setParameter ("freezeMode", c.mode);
+        m->setParameter ("evolveRate", c.evolve);
+        const auto input = [] (int i) { return i < 24000 ? sine (440.0, i) : 0.1f * sine (2000.0, i); };
+        const auto y = run (*m, 72000, input, [&] (int i) {
+            if (i == 20000)
+                m->setParameter ("freeze", 1.0f);
+        });
+        const std::vector<float> tail (y.begin() + 48000, y.end());
+        const double held = toneAmplitude (tail, 440.0, rate);
+        if (c.holds440)
+            EXPECT_GT (held, 0.3);
+        else
+            EXPECT_LT (held, 0.02);
+        for (float v : y)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
+// Stretch takes a snapshot when freeze engages and another every Stretch Time
+// (0.25 s: 47 hops of 256 at 48 kHz), blending from one to the next: the
+// captured 440 Hz plays on until the next snapshot, which catches the 2 kHz
+// that followed, and is gone once the blend has reached it.
+TEST (SpectralFreeze, StretchBlendsFromSnapshotToSnapshot)
+{
+    auto m = makeFreeze();
+    m->setParameter ("character", 100.0f);
+    m->setParameter ("dryWet", 100.0f);
+    m->setParameter ("freezeMode", 6.0f);
+    m->setParameter ("stretchTime", 0.25f);
+    const auto input = [] (int i) { return i < 24000 ? sine (440.0, i) : 0.1f * sine (2000.0, i); };
+    const auto y = run (*m, 72000, input, [&] (int i) {
+        if (i == 20000)
+            m->setParameter ("freeze", 1.0f);
+    });
+    const std::vector<float> captured (y.begin() + 24000, y.begin() + 30000), later (y.begin() + 48000, y.end());
+    EXPECT_GT (toneAmplitude (captured, 440.0, rate), 0.3) << "the first snapshot plays";
+    EXPECT_LT (toneAmplitude (later, 440.0, rate), 0.02) << "the later snapshots hold the new input";
+    for (float v : y)
+        ASSERT_TRUE (std::isfinite (v));
+}

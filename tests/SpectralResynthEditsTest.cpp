@@ -371,6 +371,114 @@ TEST (SpectralPartialEdits, RegionKindsMoveOnlyWhatLiesInside)
     }
 }
 
+// The note kinds against a steady 200 Hz note drawn from 0 to 100 ms (hop
+// 10 ms): a point is a harmonic only within 35 cents of h * 200 Hz and within
+// three quarters of a hop of the note's ends; anything else passes untouched,
+// and the noise never changes.
+TEST (SpectralPartialEdits, NoteKindsChangeOnlyTheHarmonicsInReach)
+{
+    const auto edges = noiseBandEdges();
+    const int frames = 12;
+    const double hop = 0.01;
+    const float cent = std::pow (2.0f, 1.0f / 1200.0f);
+    const PeakPoint h1 { 0.02f, 200.0f, 0.5f }, h2 { 0.02f, 400.0f, 0.25f }, h3 { 0.05f, 600.0f, 0.2f },
+        h4 { 0.05f, 800.0f * std::pow (cent, 34.0f), 0.1f }, // 34 cents off: still the 4th harmonic
+        offTune { 0.05f, 200.0f * std::pow (cent, 36.0f), 0.3f }, // 36 cents off: no harmonic
+        early { 0.0f - 0.0085f, 400.0f, 0.15f }, late { 0.1085f, 400.0f, 0.15f }, // beyond 0.75 hop
+        edge { 0.107f, 600.0f, 0.12f }; // within 0.75 hop of the last note point
+    const std::vector<PeakPoint> points { h1, h2, h3, h4, offTune, early, late, edge };
+    const float g = std::pow (10.0f, -6.0f / 20.0f);
+    auto scaled = [] (PeakPoint p, float a, float f) { return PeakPoint { p.time, p.frequency * f, p.amplitude * a }; };
+    struct Case
+    {
+        const char* name;
+        EditKind kind;
+        float amount;
+        std::vector<PeakPoint> expected;
+    };
+    const Case cases[] = {
+        { "remove", EditKind::noteRemove, 0.0f, { offTune, early, late } },
+        { "gain", EditKind::noteGain, -6.0f,
+          { scaled (h1, g, 1), scaled (h2, g, 1), scaled (h3, g, 1), scaled (h4, g, 1), offTune, early, late, scaled (edge, g, 1) } },
+        { "transpose", EditKind::noteTranspose, 12.0f,
+          { scaled (h1, 1, 2), scaled (h2, 1, 2), scaled (h3, 1, 2), scaled (h4, 1, 2), offTune, early, late, scaled (edge, 1, 2) } },
+        { "fundamental only", EditKind::fundamentalOnly, 0.0f, { h1, offTune, early, late } },
+        { "no fundamental", EditKind::noFundamental, 0.0f, { h2, h3, h4, offTune, early, late, edge } },
+        { "odd harmonics only", EditKind::oddHarmonicsOnly, 0.0f, { h1, h3, offTune, early, late, edge } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditStep step;
+        step.kind = c.kind;
+        step.amount = c.amount;
+        step.notes = { { 0.0f, 200.0f }, { 0.1f, 200.0f } };
+        auto p = points;
+        std::vector<float> n ((size_t) frames * numNoiseBands, 0.5f);
+        const auto noise = n;
+        applyPartialEdit (step, p, n, frames, hop, edges);
+        ASSERT_EQ (p.size(), c.expected.size());
+        for (size_t i = 0; i < p.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ (p[i].time, c.expected[i].time) << i;
+            EXPECT_NEAR (p[i].frequency, c.expected[i].frequency, 1.0e-3f) << i;
+            EXPECT_NEAR (p[i].amplitude, c.expected[i].amplitude, 1.0e-6f) << i;
+        }
+        EXPECT_EQ (n, noise);
+    }
+}
+
+// Smeared noise holds each band's energy and lets it fall by d squared per
+// frame (d = exp (-hop / tau), tau = 30 ms here) while the region covers the
+// cell; a louder cell takes over, and outside the region nothing is held.
+TEST (SpectralPartialEdits, SmearHoldsNoiseWithTheSquaredDecay)
+{
+    const auto edges = noiseBandEdges();
+    const int frames = 10;
+    const double hop = 0.01;
+    const float d2 = (float) std::exp (-2.0 * hop / 0.03);
+    std::vector<float> n ((size_t) frames * numNoiseBands, 0.0f);
+    const int k = 6;
+    n[(size_t) k] = 1.0f;                         // frame 0
+    n[(size_t) (5 * numNoiseBands + k)] = 0.9f;   // frame 5: louder than what is held there
+    n[(size_t) (8 * numNoiseBands + k)] = 0.05f;  // frame 8: outside the region, left as it is
+    std::vector<PeakPoint> p;
+    applyPartialEdit (regionStep (EditKind::smear, { 0.0f, 0.075f, 0.0f, 30000.0f, {} }, 30.0f), p, n, frames, hop, edges);
+    const float expected[frames] = { 1.0f, d2, d2 * d2, d2 * d2 * d2, d2 * d2 * d2 * d2, 0.9f, 0.9f * d2, 0.9f * d2 * d2,
+                                     0.05f, 0.0f };
+    for (int f = 0; f < frames; ++f)
+        EXPECT_NEAR (n[(size_t) (f * numNoiseBands + k)], expected[f], 1.0e-5f) << "frame " << f;
+    EXPECT_EQ (n[(size_t) (1 * numNoiseBands + k + 1)], 0.0f) << "another band holds nothing";
+}
+
+// Rotated noise: each cell inside the region takes the value of the cell that
+// the opposite turn brings it to. Over 10 frames and the 24 bands (the region
+// spans them exactly, so u runs over the frames and v over the bands), a
+// quarter turn sends cell (frame 4, band 7) back to time v = -0.375 (frame
+// 2.81, so 3) and to u = -0.111 in log frequency (band 13.3, so 13); a half
+// turn mirrors both (frame 9 - f, band 23 - k).
+TEST (SpectralPartialEdits, RotateTakesEachNoiseCellFromItsTurnedBackSource)
+{
+    const auto edges = noiseBandEdges();
+    const int frames = 10;
+    const double hop = 0.01;
+    const Region region { 0.0f, 0.09f, edges[0], edges[numNoiseBands], {} };
+    struct Case
+    {
+        float degrees;
+        int sourceFrame, sourceBand, frame, band;
+    };
+    for (const auto& c : { Case { 90.0f, 3, 13, 4, 7 }, Case { 180.0f, 2, 3, 7, 20 } })
+    {
+        SCOPED_TRACE (c.degrees);
+        std::vector<float> n ((size_t) frames * numNoiseBands, 0.0f);
+        n[(size_t) (c.sourceFrame * numNoiseBands + c.sourceBand)] = 1.0f;
+        std::vector<PeakPoint> p;
+        applyPartialEdit (regionStep (EditKind::rotate, region, c.degrees), p, n, frames, hop, edges);
+        EXPECT_EQ (n[(size_t) (c.frame * numNoiseBands + c.band)], 1.0f);
+    }
+}
+
 namespace
 {
 Region shaped (std::vector<juce::Point<float>> outline)

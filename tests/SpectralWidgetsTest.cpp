@@ -91,3 +91,37 @@ TEST (SpectralAmountSlider, RangeStepSuffixAndQuietStart)
     slider.setValue (100.0);
     EXPECT_DOUBLE_EQ (slider.getValue(), 24.0);
 }
+
+// A double click restores the whole range and reports it; the range is drawn
+// lighter while it is pressed, over the bar's dark ground.
+TEST (SpectralRangeBar, DoubleClickRestoresTheRangeAndThePressLightensIt)
+{
+    RangeBar bar;
+    bar.setSize (200, 20);
+    bar.setRange (0.25f, 0.75f);
+    std::pair<float, float> reported { -1.0f, -1.0f };
+    bar.onRangeChanged = [&] (float lo, float hi) { reported = { lo, hi }; };
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 100.0f, 10.0f }, {}, 1.0f, 0, 0,
+                                  0, 0, &bar, &bar, juce::Time::getCurrentTime(), { 100.0f, 10.0f },
+                                  juce::Time::getCurrentTime(), 2, false);
+    bar.mouseDoubleClick (click);
+    EXPECT_EQ (bar.getLo(), 0.0f);
+    EXPECT_EQ (bar.getHi(), 1.0f);
+    EXPECT_EQ (reported, std::make_pair (0.0f, 1.0f));
+
+    bar.setRange (0.25f, 0.75f); // pixels 50..150
+    const auto shot = [&bar] {
+        juce::Image image (juce::Image::ARGB, 200, 20, true);
+        juce::Graphics g (image);
+        bar.paint (g);
+        return image;
+    };
+    const auto idle = shot();
+    bar.pressAt (100.0f);
+    const auto pressed = shot();
+    bar.release();
+    EXPECT_GT (idle.getPixelAt (100, 10).getBrightness(), idle.getPixelAt (20, 10).getBrightness() + 0.2f)
+        << "the range is lighter than the bar around it";
+    EXPECT_GT (pressed.getPixelAt (100, 10).getBrightness(), idle.getPixelAt (100, 10).getBrightness() + 0.05f)
+        << "and lighter still while pressed";
+}

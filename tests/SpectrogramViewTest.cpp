@@ -175,3 +175,70 @@ TEST (SpectrogramView, GridIsDrawnBeforeThePictureIsBuilt)
     EXPECT_EQ (beside, juce::Colour (0xff0b0d10));
     EXPECT_GT (line.getGreen(), beside.getGreen() + 10);
 }
+
+namespace
+{
+// Queues a frame with no points and the given dB spectra (bin width 20 Hz,
+// 1024 bins) on the Cyan and Pink layers; an empty list leaves a layer out.
+void queueSpectra (SpectrogramViewRig& rig, const std::vector<float>& cyan, const std::vector<float>& pink, int generation)
+{
+    const juce::ScopedLock sl (rig.m.resultLock);
+    auto& f = rig.m.frames[(size_t) ((rig.m.frameHead + rig.m.frameCount) % ReassignedSpectrogramModule::queueSize)];
+    f.pointCount = { 0, 0, 0 };
+    f.binCount = { (int) cyan.size(), (int) pink.size(), 0 };
+    f.spectrumDb[0] = cyan;
+    f.spectrumDb[1] = pink;
+    f.binHz = 20.0;
+    f.generation = generation;
+    ++rig.m.frameCount;
+}
+} // namespace
+
+// With Reassign off the plain spectrum is drawn: a 0 dB bin at 1 kHz lights
+// the few rows round 1 kHz in Cyan and nothing else. With Delta on, where
+// Cyan and Pink differ by 24 dB or more the row is drawn full red and green
+// (the Delta layer's yellow, no blue); where they agree it stays dark.
+TEST (SpectrogramView, PlainSpectrumAndDeltaRows)
+{
+    SpectrogramViewRig rig;
+    SpectrogramView view (rig.m);
+    view.setSize (404, 118); // 100 rows
+    rig.driver.set ("speed", 1.0f);
+    const int generation = rig.m.generation.load();
+    std::vector<float> tone (1024, -200.0f), silent (1024, -200.0f);
+    tone[50] = 0.0f; // 1 kHz
+    queueSpectra (rig, {}, {}, generation);
+    view.takeFrames(); // builds the basis
+    const int row = (int) std::lround (view.hzToRow (1000.0f));
+
+    rig.driver.set ("reassign", 0.0f);
+    queueSpectra (rig, tone, {}, generation);
+    ASSERT_EQ (view.takeFrames(), 1);
+    auto lit = litRows (view);
+    ASSERT_FALSE (lit.empty());
+    EXPECT_TRUE (std::find (lit.begin(), lit.end(), row) != lit.end()) << row;
+    EXPECT_LE (lit.back() - lit.front(), 4);
+    EXPECT_EQ (lit.back() - lit.front() + 1, (int) lit.size()) << "one run of rows";
+    const int x = (view.getWriteColumn() + view.getImage().getWidth() - 1) % view.getImage().getWidth();
+    const auto cyan = view.getImage().getPixelAt (x, row);
+    EXPECT_LT (cyan.getRed(), 30);
+    EXPECT_GT (cyan.getBlue(), 200);
+
+    rig.driver.set ("reassign", 1.0f);
+    rig.driver.set ("delta", 1.0f);
+    queueSpectra (rig, tone, silent, generation);
+    ASSERT_EQ (view.takeFrames(), 1);
+    lit = litRows (view);
+    ASSERT_FALSE (lit.empty());
+    EXPECT_TRUE (std::find (lit.begin(), lit.end(), row) != lit.end()) << row;
+    EXPECT_LE (lit.back() - lit.front(), 4);
+    const auto yellow = view.getImage().getPixelAt (x + 1, row);
+    EXPECT_GT (yellow.getRed(), 240);
+    EXPECT_GT (yellow.getGreen(), 240);
+    EXPECT_LT (yellow.getBlue(), 30);
+
+    // Only one spectrum: the Delta layer stays dark.
+    queueSpectra (rig, tone, {}, generation);
+    ASSERT_EQ (view.takeFrames(), 1);
+    EXPECT_TRUE (litRows (view).empty());
+}

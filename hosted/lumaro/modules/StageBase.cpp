@@ -489,8 +489,9 @@ void StageModuleBase::renderLaneBlock (Lane& lane, const StereoFrame* in)
         pitch = juce::jlimit (-128.0f, 128.0f, in[pitchInput].left);
     if (lane.noteOnPending && lane.freshStart)
     {
+        // The settling block: the new note on the note feed only; the
+        // key-tracking feed moves with the block of the triggers.
         lane.noteFeed.buffer[0] = rz::poly_float (note);
-        lane.noteFromCenter.buffer[0] = rz::poly_float (note - 60.0f);
         renderLane (lane);
     }
     const rz::poly_lane_mask mask = mode == Poly ? rz::poly_lane_mask (true, true, false, false) : rz::poly_lane_mask::all();
