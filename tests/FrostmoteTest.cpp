@@ -588,6 +588,81 @@ TEST (FrostmoteState, FilesThatAreNoSoundChangeNothing)
 }
 
 //==============================================================================
+// Each knob's range, default, unit, place and taper: the kit maps them onto
+// the processor's parameters by id, so a slip here is a knob that lies.
+TEST (FrostmotePlayer, DescriptorGivesEachControlItsRangeDefaultUnitAndPlace)
+{
+    const auto* player = findModuleType (getModuleRegistry(), "plugin.frostmote.player");
+    ASSERT_NE (player, nullptr);
+    const auto& info = player->info;
+    EXPECT_EQ (info.description,
+               "Frostmote whole: Load a sound and it plays through the phase vocoder - Stretch slows it down without "
+               "changing the pitch, Freeze holds it on Position (gliding there over Glide). A held key plays it, "
+               "pitched from C4; Play / Stop runs it without keys. Click or drag the waveform to move the playhead. ");
+    EXPECT_EQ (info.category, 1);
+    EXPECT_EQ (info.sortOrder, 400);
+    ASSERT_EQ (info.ports.size(), 2u);
+    EXPECT_EQ (info.ports[0].id + "/" + info.ports[0].name, "midiIn/Midi In");
+    EXPECT_EQ (info.ports[0].kind, (int) PortInfo::midi);
+    EXPECT_EQ (info.ports[0].direction, (int) PortInfo::input);
+    EXPECT_EQ (info.ports[1].id + "/" + info.ports[1].name, "audioOut/Audio Out");
+    EXPECT_EQ (info.ports[1].kind, (int) PortInfo::audio);
+    EXPECT_EQ (info.ports[1].direction, (int) PortInfo::output);
+
+    struct Row
+    {
+        const char* name;
+        int type;
+        float min, max, def;
+        const char* unit;
+        int row, width;
+        bool logarithmic;
+        float step;
+        const char* options;
+    };
+    const auto knob = ParamInfo::continuous, pick = ParamInfo::choice, press = ParamInfo::button;
+    const Row rows[] = {
+        { "Load Sound", press, 0, 0, 0, "", 0, 2, false, 0, "" },
+        { "Play / Stop", press, 0, 0, 0, "", 0, 2, false, 0, "" },
+        { "Position", knob, 0, 1, 0, "", 0, 1, false, 0, "" },
+        { "Stretch", knob, 0.1f, 4, 1, "x", 1, 1, true, 0, "" },
+        { "Freeze", pick, 0, 0, 0, "", 1, 2, false, 0, "Off|On" },
+        { "Glide", knob, 0, 1000, 100, "ms", 1, 1, false, 0, "" },
+        { "Freeze Type", pick, 0, 0, 1, "", 1, 2, false, 0, "Spectral|Cepstral" },
+        { "Character", knob, 0, 100, 50, "%", 1, 1, false, 0, "" },
+        { "HF Boost", knob, 0, 100, 10, "%", 1, 1, false, 0, "" },
+        { "Movement", knob, 0, 100, 20, "%", 1, 1, false, 0, "" },
+        { "FFT Size", pick, 0, 0, 3, "", 2, 2, false, 0, "512|1024|2048|4096|8192|16384|32768|65536" },
+        { "Overlap", knob, 2, 16, 4, "", 2, 1, false, 0.5f, "" },
+        { "Window", pick, 0, 0, 1, "", 2, 2, false, 0, "Hann|Blackman-Harris" },
+        { "Crossfade", knob, 1, 8, 2, "hops", 2, 1, false, 0.5f, "" },
+        { "Stereo", pick, 0, 0, 1, "", 2, 2, false, 0, "Off|On" },
+        { "Phase Lock", pick, 0, 0, 1, "", 2, 2, false, 0, "Off|On" },
+    };
+    ASSERT_EQ (info.params.size(), std::size (rows));
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        const auto& p = info.params[i];
+        const auto& r = rows[i];
+        SCOPED_TRACE (p.id);
+        EXPECT_EQ (p.name, r.name);
+        EXPECT_EQ (p.type, r.type);
+        EXPECT_EQ (p.defaultValue, r.def);
+        EXPECT_EQ (p.column, r.row);
+        EXPECT_EQ (p.rowSpan, r.width);
+        if (r.type == knob)
+        {
+            EXPECT_EQ (p.min, r.min);
+            EXPECT_EQ (p.max, r.max);
+            EXPECT_EQ (p.unit, r.unit);
+            EXPECT_EQ (p.logarithmic, r.logarithmic);
+            EXPECT_EQ (p.interval, r.step);
+        }
+        if (r.type == pick)
+            EXPECT_EQ (p.options.joinIntoString ("|"), r.options);
+    }
+}
+
 TEST (FrostmotePlayer, ConvertsAHostedCardWithItsSoundAndKeepsItsPositionOutOfUndo)
 {
     BrimvaleZuzaderAudioProcessor patch;

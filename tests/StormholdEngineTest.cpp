@@ -1286,6 +1286,79 @@ TEST (StormholdFilters, Inserts)
         ASSERT_LE (limitFeedback (x), 10.05f) << x;
 }
 
+// The shapers at their break points and between them, the hold's rate from
+// the key, the two corners of HP/LP, and the shifter's one sideband.
+TEST (StormholdFilters, ShapersHoldCornersAndShiftFollowTheirLaws)
+{
+    const auto once = [] (int type, float knob1, float knob2, float x) {
+        InsertState s;
+        s.sampleRate = 48000.0f;
+        prepareInsert (s, type, knob1, knob2, 440.0f);
+        return processInsert (s, type, x, knob2);
+    };
+    struct Case
+    {
+        int type;
+        float knob1, knob2, x;
+        double expected;
+    } cases[] = {
+        { 6, 0.5f, 1.0f, 0.2f, 1.001 * std::sin (0.2 * 3.181) },
+        { 6, 0.125f, 1.0f, 0.2f, 1.042 * std::sin (0.2 * 0.585) },      // halfway between the first two points
+        { 6, 1.0f, 0.5f, 0.1f, 0.05 + 0.5 * 1.093 * std::sin (0.1 * 9.174) }, // half mixed
+        { 7, 0.0f, 1.0f, 0.5f, (1.0 - std::pow (1.0 - 0.5 * 0.063, 2.0)) * 8.259 },
+        { 7, 0.0f, 1.0f, -0.5f, -(1.0 - std::pow (1.0 - 0.5 * 0.063, 2.0)) * 8.259 },
+        { 7, 1.0f, 1.0f, 0.5f, 1.005 },                                // past the top of the parabola
+        { 7, 0.375f, 1.0f, 0.1f, (1.0 - std::pow (1.0 - 0.1 * 1.623, 2.0)) * 1.0585 },
+        { 8, 0.5f, 1.0f, 0.1f, 0.5322 * 1.005 },
+        { 8, 0.125f, 1.0f, 0.5f, 0.5 * 0.9045 },                      // drive 1 between 1 and 1
+        { 8, 0.625f, 1.0f, 0.1f, 0.1 * std::sqrt (5.322 * 17.215) * 1.005 }, // drive halfway in the logarithm
+        { 8, 1.0f, 1.0f, 0.5f, 1.005 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (once (c.type, c.knob1, c.knob2, c.x), c.expected, 2.0e-5) << c.type << " at " << c.knob1;
+
+    // Sample & Hold: knob 1 at the middle steps the phase by the key
+    // frequency, so 6 kHz at 48 kHz holds every eighth sample.
+    InsertState hold;
+    hold.sampleRate = 48000.0f;
+    prepareInsert (hold, 2, 0.5f, 1.0f, 6000.0f);
+    std::vector<float> held;
+    for (int i = 0; i < 24; ++i)
+        held.push_back (processInsert (hold, 2, (float) i, 1.0f));
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ (held[(size_t) i], i < 7 ? 0.0f : (float) (((i + 1) / 8) * 8 - 1)) << i;
+
+    // HP/LP: the high-pass follows knob 2's corner, the low-pass knob 1's.
+    const auto coefficient = [] (double hz) { return 1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * hz / 48000.0); };
+    const double low = coefficient (20.0 * std::exp2 (5.0)), high = coefficient (20.0 * std::exp2 (2.5));
+    EXPECT_NEAR (once (5, 0.5f, 0.25f, 1.0f), (1.0 - high) * low, 1.0e-6);
+    EXPECT_NEAR (once (5, 0.5f, 0.25f, 1.0f / 3.0f), (1.0 - high) * low / 3.0, 1.0e-6) << "no mix: knob 2 is a corner";
+
+    // The shifter: two all-pass chains, one of them a sample late, turned by
+    // a phasor of (2^((knob 1 - 0.5) x 10.67) - 1) x the key frequency. In the
+    // middle the phasor stands, and the tone leaves through chain A at its
+    // own level; with the shift at the key frequency the carrier is gone and
+    // its whole power sits in the sidebands a key frequency either side.
+    for (const float knob1 : { 0.5f, 0.5f + 1.0f / 10.67f })
+    {
+        InsertState shifter;
+        shifter.sampleRate = 48000.0f;
+        prepareInsert (shifter, 4, knob1, 1.0f, 440.0f);
+        std::vector<float> y;
+        for (int i = 0; i < 48000; ++i)
+            y.push_back (processInsert (shifter, 4, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0), 1.0f));
+        SCOPED_TRACE (knob1);
+        if (knob1 == 0.5f)
+        {
+            EXPECT_NEAR (toneAmplitude (y, 1000.0, 48000.0, 4800), 0.5, 0.005);
+            continue;
+        }
+        EXPECT_LT (toneAmplitude (y, 1000.0, 48000.0, 4800), 0.01);
+        const double upper = toneAmplitude (y, 1440.0, 48000.0, 4800), lower = toneAmplitude (y, 560.0, 48000.0, 4800);
+        EXPECT_NEAR (upper * upper + lower * lower, 0.25, 0.01);
+    }
+}
+
 TEST (StormholdEngine, RunawayFeedbackStaysBounded)
 {
     SoundParams s = withKnob (SoundParams(), knob::feedbackAmp, 1.0f);
