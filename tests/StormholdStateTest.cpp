@@ -1026,7 +1026,12 @@ TEST (StormholdTables, ReadingElementsAndLegacyRecords)
     missingSample.setProperty ("file", "samples/none.wav", nullptr);
     auto unreadable = tableElement (24, "loaded");
     unreadable.setProperty ("file", "samples/words.wav", nullptr);
-    std::vector<juce::ValueTree> elements { chord, halved, hostile, outside, missingSample, unreadable };
+    // Slot 25 listed twice: each child is applied in turn, so the last stands.
+    auto firstOf25 = tableElement (25, "generated");
+    firstOf25.setProperty ("recipe", 11, nullptr);
+    auto lastOf25 = tableElement (25, "generated");
+    lastOf25.setProperty ("recipe", 1, nullptr);
+    std::vector<juce::ValueTree> elements { chord, halved, hostile, outside, missingSample, unreadable, firstOf25, lastOf25 };
     for (int i = 0; i < 5000; ++i) // repeats of one slot cost nothing more
     {
         elements.push_back (hostile.createCopy());
@@ -1034,7 +1039,8 @@ TEST (StormholdTables, ReadingElementsAndLegacyRecords)
     }
 
     auto slots = withTables (elements, {}, { { "samples/words.wav", utf8 ("these words are not a sound") } });
-    EXPECT_EQ (tablesBuilt, 4) << "slots 20, 21, 22 and 24 once each; slot 87 and the missing sample never";
+    EXPECT_EQ (tablesBuilt, 5) << "slots 20, 21, 22, 24 and 25 once each; slot 87 and the missing sample never";
+    EXPECT_EQ ((*slots)[25].recipe.kind, 1) << "the last of slot 25's two tables";
     EXPECT_EQ ((*slots)[20].divisor, 16.0f);
     EXPECT_EQ ((*slots)[21].divisor, 2.0f);
     EXPECT_EQ ((*slots)[22].recipe, (WavetableRecipe { 3, 0.0f, 0.0f, 1.0f, 0, 64 }));

@@ -376,20 +376,28 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
     if (! tables.isValid())
         return;
 
-    // The writer stores a slot once; a document listing one again (or
-    // thousands of times) cannot make the reader generate more than 87 tables.
-    std::array<bool, numWavetableSlots> done {};
-    tablesBuiltByLastRead = 0;
-    for (const auto& child : tables)
+    // The writer stores a slot once. A document listing one again is read as
+    // every child applied in turn, the last one standing; only that one is
+    // built, so thousands of repeats cannot make the reader generate more
+    // than 87 tables.
+    std::array<int, numWavetableSlots> last;
+    last.fill (-1);
+    for (int i = 0; i < tables.getNumChildren(); ++i)
     {
+        const auto child = tables.getChild (i);
+        const int slot = child.hasType ("Table") ? intAttribute (child, "slot", -1) : -1;
+        if (slot >= 0 && slot < numWavetableSlots)
+            last[(size_t) slot] = i;
+    }
+    tablesBuiltByLastRead = 0;
+    for (int i = 0; i < tables.getNumChildren(); ++i)
+    {
+        const auto child = tables.getChild (i);
         if (! child.hasType ("Table"))
             continue;
         const int slot = intAttribute (child, "slot", -1);
-        if (slot < 0 || slot >= numWavetableSlots || done[(size_t) slot])
+        if (slot < 0 || slot >= numWavetableSlots || last[(size_t) slot] != i)
             continue;
-        // Tried once, read or not: repeats of a slot whose table fails to
-        // build must not build it again each time.
-        done[(size_t) slot] = true;
         const auto word = child.getProperty ("kind").toString();
         const int kind = word == "original" ? 1 : word == "generated" ? 2 : 3;
 
