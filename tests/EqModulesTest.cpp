@@ -411,6 +411,44 @@ TEST (Wah, SyncedLfoFollowsTheTempo)
     EXPECT_EQ (crossings, 8); // two cycles a second for two seconds
 }
 
+// Every tempo division of the synced LFO, by the name its Sync choice shows,
+// runs one sweep in that many beats: at 120 BPM and 48 kHz a beat is 24000
+// samples. The sweep rises through its middle once a cycle.
+TEST (Wah, SyncedLfoRunsEachDivisionInItsBeats)
+{
+    const std::pair<const char*, double> divisions[] = {
+        { "1/1", 4.0 },         { "1/2", 2.0 },   { "1/4", 1.0 },    { "1/4T", 2.0 / 3.0 },
+        { "1/4.", 1.5 },        { "1/8", 0.5 },   { "1/8T", 1.0 / 3.0 }, { "1/8.", 0.75 },
+        { "1/16", 0.25 },       { "1/16T", 1.0 / 6.0 }, { "1/16.", 0.375 }, { "1/32", 0.125 },
+    };
+    for (int k = 0; k < 12; ++k)
+    {
+        const auto [name, beats] = divisions[k];
+        ModuleRig rig ("fx.wah");
+        const auto* sync = rig->info->findParam ("division");
+        ASSERT_NE (sync, nullptr);
+        ASSERT_EQ (sync->options.size(), 13);
+        EXPECT_EQ (sync->options[0], "Free");
+        EXPECT_EQ (sync->options[k + 1], name);
+
+        rig.set ("mode", 1.0f).set ("division", (float) (k + 1));
+        rig->setTempo (120.0);
+        const double period = beats * 24000.0;
+        std::vector<int> rises;
+        float last = rig.step()[1].left;
+        for (int s = 1; rises.size() < 3 && s < (int) (period * 4.0); ++s)
+        {
+            const float p = rig.step()[1].left;
+            if (last < 0.5f && p >= 0.5f)
+                rises.push_back (s);
+            last = p;
+        }
+        ASSERT_EQ (rises.size(), 3u) << name;
+        EXPECT_NEAR (rises[1] - rises[0], period, 2.0) << name;
+        EXPECT_NEAR (rises[2] - rises[1], period, 2.0) << name;
+    }
+}
+
 TEST (Wah, DryWetZeroPassesTheInputWhileThePositionMoves)
 {
     ModuleRig rig ("fx.wah");
