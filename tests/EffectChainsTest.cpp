@@ -8,6 +8,9 @@
 #include "generators/EffectChains.h"
 #include "generators/PatchGenerators.h"
 
+#include <functional>
+#include <set>
+
 using namespace brimvale;
 using namespace brimvale::presets;
 using brimvale::test::patchText;
@@ -378,5 +381,120 @@ TEST (EffectChains, EveryRecipeRowStaysInItsRangesAndDrawsItsCount)
                 EXPECT_TRUE (within (v, c.lo, c.hi) || (c.hi2 > c.lo2 && within (v, c.lo2, c.hi2))) << knob;
             }
         }
+    }
+}
+
+// Every step list against its table row: the chain a seed's draws give, in
+// chain order, and the number of draws it leaves taken for the recipes.
+TEST (EffectChains, EveryStepListBuildsItsRowsChainFromItsDraws)
+{
+    using Types = std::vector<juce::String>;
+    struct Row
+    {
+        const char* list;
+        int draws;
+        std::function<Types (Dice&)> expected; // from a dice seeded alike; empty: checked by candidates
+        Types candidates {};
+    };
+    const std::vector<Row> rows = {
+        { "Reverb", 2, [] (Dice& d) {
+              const juce::String room = d.chance (0.5f) ? "fx.brimton" : "fx.smoothhall";
+              return d.chance (0.4f) ? Types { "fx.coilhall", room } : Types { room };
+          } },
+        { "Delay", 1, [] (Dice& d) { return Types { d.chance (0.5f) ? "fx.echo" : "fx.crossdelay" }; } },
+        { "Modulation", 3, {}, { "fx.liquidchor", "fx.ensemble", "fx.stereophaser", "fx.tapewobble" } },
+        { "Spectral", 3, {}, { "fx.specenhance", "fx.specdelay", "fx.specfreeze" } },
+        { "Color", 0, [] (Dice&) { return Types { "fx.spectrallock" }; } },
+        { "Dub Tape", 1, [] (Dice& d) { return d.chance (0.45f) ? Types { "fx.coilhall", "fx.dubecho" } : Types { "fx.dubecho" }; } },
+        { "Lo-Fi", 2, {}, { "fx.bitcrush", "fx.srreduce", "fx.tapewobble" } },
+        { "Warm Drive", 0, [] (Dice&) { return Types { "fx.drive", "fx.compress" }; } },
+        { "Glue", 0, [] (Dice&) { return Types { "fx.compress", "fx.limiter" }; } },
+        { "Ambient Wash", 1, [] (Dice& d) { return Types { "fx.granulation", d.chance (0.5f) ? "fx.smoothhall" : "fx.brimton" }; } },
+        { "Rotary", 1, [] (Dice& d) { return d.chance (0.5f) ? Types { "fx.drive", "fx.rotary" } : Types { "fx.rotary" }; } },
+        { "Jet Echo", 0, [] (Dice&) { return Types { "fx.flanger", "fx.crossdelay" }; } },
+        { "Wah", 1, [] (Dice& d) { return d.chance (0.5f) ? Types { "fx.wah", "fx.chorus" } : Types { "fx.wah" }; } },
+    };
+    ASSERT_EQ ((int) rows.size(), getEffectStepListNames().size());
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.list);
+        ASSERT_TRUE (getEffectStepList (row.list));
+        std::set<Types> seen;
+        for (std::uint32_t seed = 1; seed <= 60; ++seed)
+        {
+            Dice d (seed), counted (seed);
+            Types got;
+            for (auto& step : getEffectStepList (row.list) (d))
+                got.push_back (step.type);
+            for (int i = 0; i < row.draws; ++i)
+                counted.next32();
+            EXPECT_EQ (d.getState(), counted.getState()) << "seed " << seed;
+            seen.insert (got);
+            if (row.expected)
+            {
+                Dice same (seed);
+                EXPECT_EQ (got, row.expected (same)) << "seed " << seed;
+                continue;
+            }
+            // k of the candidates, in candidate order; Spectral's k is its first draw.
+            const size_t k = juce::String (row.list) == "Spectral" ? (size_t) (2 + Dice (seed).nextInt (2)) : 2u;
+            ASSERT_EQ (got.size(), k) << "seed " << seed;
+            int last = -1;
+            for (auto& type : got)
+            {
+                const int at = (int) (std::find (row.candidates.begin(), row.candidates.end(), type) - row.candidates.begin());
+                EXPECT_LT (at, (int) row.candidates.size()) << type;
+                EXPECT_GT (at, last) << type;
+                last = at;
+            }
+        }
+        // Every branch of the row is met over the seeds.
+        if (row.draws > 0)
+            EXPECT_GT (seen.size(), 1u);
+    }
+}
+
+// Where one value needs a coin and a magnitude the coin comes first, and a
+// drawn value another one follows is taken before any clamping.
+TEST (EffectChains, CoinsAreDrawnBeforeTheValuesTheyChoose)
+{
+    BrimvaleZuzaderAudioProcessor p;
+    p.clearPatch();
+    PatchSketch sketch (p);
+    const auto clamped = [&p] (int id, const char* param, float v) {
+        const auto* info = p.findModule (id)->info->findParam (param);
+        return juce::jlimit (info->min, info->max, v);
+    };
+    const auto knob = [&p] (int id, const char* param) { return p.findModule (id)->module->getKnobValue (param); };
+    const auto option = [&p] (int id, const char* param) {
+        return p.findModule (id)->info->findParam (param)->options[(int) p.findModule (id)->module->getKnobValue (param)];
+    };
+    for (std::uint32_t seed = 1; seed <= 24; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        const int flanger = sketch.add ("fx.flanger", 0), rotary = sketch.add ("fx.rotary", 0);
+        const int drive = sketch.add ("fx.drive", 0), cross = sketch.add ("fx.crossdelay", 0);
+        Dice d (seed);
+        for (auto [id, type] : { std::pair { flanger, "fx.flanger" }, { rotary, "fx.rotary" }, { drive, "fx.drive" }, { cross, "fx.crossdelay" } })
+            makeEffectStep (type).recipe (sketch, id, d);
+
+        Dice e (seed);
+        e.range (0.08f, 0.35f);
+        e.range (40, 80);
+        const float sign = e.chance (0.5f) ? 1.0f : -1.0f;
+        EXPECT_FLOAT_EQ (knob (flanger, "feedback"), clamped (flanger, "feedback", sign * e.range (30, 70)));
+        e.range (40, 55);
+
+        const bool slow = e.chance (0.5f);
+        EXPECT_FLOAT_EQ (knob (rotary, "rate"), clamped (rotary, "rate", slow ? e.range (30, 55) : e.range (140, 190)));
+        e.range (5, 30);
+
+        EXPECT_TRUE (option (drive, "mode").equalsIgnoreCase (e.chance (0.5f) ? "Tube" : "Tape"));
+        EXPECT_FLOAT_EQ (knob (drive, "drive"), clamped (drive, "drive", e.range (18, 45)));
+        e.range (-20, 20);
+
+        const float t = e.range (300, 650);
+        EXPECT_FLOAT_EQ (knob (cross, "timeL"), clamped (cross, "timeL", t));
+        EXPECT_FLOAT_EQ (knob (cross, "timeR"), clamped (cross, "timeR", t * e.range (1.15f, 1.5f)));
     }
 }

@@ -3,6 +3,9 @@
 #include "engine/BrimvaleZuzaderAudioProcessor.h"
 #include "generators/MidiTools.h"
 #include "generators/PatchGenerators.h"
+#include "generators/PatchSketch.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +141,29 @@ TEST (MidiTools, MidiAddPatchesEveryChordInputWithASeededVoicing)
     none.addModule ("osc.noise", 0, 0);
     EXPECT_EQ (applyMidiAddTool (none, 1u), juce::String());
     EXPECT_EQ (none.modules.size(), 1u);
+}
+
+// The seed's one draw picks the voicing row; every row of the table is met.
+TEST (MidiTools, MidiAddVoicingIsTheSeedsRowOfTheTable)
+{
+    const int voicings[8][4] = { { 7, 12, 19, -12 }, { 4, 7, 12, -12 }, { 3, 7, 10, 12 }, { 5, 7, 12, 17 },
+                                 { 7, 14, 19, 24 },  { 4, 11, 14, -12 }, { 3, 10, 14, 17 }, { 7, 12, 16, 24 } };
+    std::set<int> rowsMet;
+    for (std::uint32_t seed = 1; rowsMet.size() < 8 && seed < 400; ++seed)
+    {
+        const int row = Dice (seed).nextInt (8);
+        rowsMet.insert (row);
+        BrimvaleZuzaderAudioProcessor p;
+        p.clearPatch();
+        p.addModule ("osc.basic", 0, 0);
+        ASSERT_EQ (applyMidiAddTool (p, seed), "Midi Add");
+        const int id = lastOfType (p, "util.midiadd");
+        ASSERT_GE (id, 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (p.findModule (id)->module->getKnobValue ("note" + juce::String (k + 1)), (float) voicings[row][k])
+                << "seed " << seed << " note" << k + 1;
+        // Nothing feeds the new module's own input.
+        EXPECT_TRUE (into (p, id, "midiIn").empty());
+    }
+    EXPECT_EQ (rowsMet.size(), 8u);
 }

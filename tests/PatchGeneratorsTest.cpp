@@ -9,6 +9,9 @@
 #include "generators/PatchGenerators.h"
 #include "generators/PatchSketch.h"
 
+#include <set>
+#include <tuple>
+
 using namespace brimvale;
 using namespace brimvale::presets;
 using brimvale::test::ofType;
@@ -250,6 +253,88 @@ TEST (GeneratorTable, RandomRowAndArrangement)
         seen |= buses ? 1 : 2;
     }
     EXPECT_EQ (seen, 3);
+}
+
+// Both routings of the arrangement card by card: types and places in the
+// order they are added, the chosen options, and every cable between them.
+TEST (GeneratorTable, ArrangementCardsOptionsAndCablesOfBothRoutings)
+{
+    struct Card
+    {
+        const char* type;
+        int x, y;
+    };
+    struct Routing
+    {
+        bool buses;
+        std::vector<Card> cards;
+        std::vector<std::pair<int, int>> audio; // card index -> card index, audioOut to audioIn
+        const char* busNames;                   // of the sends and returns, in card order
+    };
+    const std::vector<Routing> routings = {
+        { true,
+          { { "util.pianoroll", -409, 97 }, { "util.pianoroll", -412, 518 }, { "osc.basic", 136, 93 }, { "osc.basic", 129, 516 },
+            { "util.reroutesend", 403, 98 }, { "util.reroutesend", 395, 518 }, { "util.reroutereturn", 776, 819 },
+            { "util.reroutereturn", 1101, 823 }, { "fx.delay", 777, 1012 }, { "fx.reverb", 1102, 1014 },
+            { "io.audioOut", 775, 1212 }, { "io.audioOut", 1099, 1210 } },
+          { { 2, 4 }, { 3, 5 }, { 6, 8 }, { 7, 9 }, { 8, 10 }, { 9, 11 } },
+          "Bus 1,Bus 2,Bus 1,Bus 2" },
+        { false,
+          { { "util.pianoroll", -409, 97 }, { "util.pianoroll", -412, 518 }, { "osc.basic", 136, 93 }, { "osc.basic", 132, 512 },
+            { "fx.delay", 421, 90 }, { "fx.reverb", 419, 516 }, { "util.reroutesend", 703, 95 }, { "util.reroutesend", 697, 517 },
+            { "util.reroutereturn", -708, 542 }, { "io.audioOut", -709, 721 } },
+          { { 2, 4 }, { 3, 5 }, { 4, 6 }, { 5, 7 }, { 8, 9 } },
+          "Bus 1,Bus 1,Bus 1" },
+    };
+    const auto optionOf = [] (const ModuleInstance& m, const char* param) {
+        const auto* info = m.info->findParam (param);
+        const int index = (int) m.module->getKnobValue (param);
+        return info != nullptr && index >= 0 && index < info->options.size() ? info->options[index] : juce::String ("?");
+    };
+    for (const auto& routing : routings)
+    {
+        SCOPED_TRACE (routing.buses ? "buses" : "straight");
+        std::uint32_t seed = 1;
+        while ((Dice (seed).nextFloat() < 0.5f) != routing.buses)
+            ++seed;
+        BrimvaleZuzaderAudioProcessor p;
+        ASSERT_EQ (p.buildGeneratedPatch (findGenerator ("gen.DAW")->makeBuilder (seed)), "DAW");
+        ASSERT_EQ (p.modules.size(), routing.cards.size());
+        std::vector<int> ids;
+        juce::StringArray busNames;
+        for (size_t i = 0; i < routing.cards.size(); ++i)
+        {
+            const auto& m = *p.modules[i];
+            const auto& card = routing.cards[i];
+            EXPECT_EQ (m.info->id, card.type) << i;
+            EXPECT_EQ (juce::Point<int> (m.x, m.y), juce::Point<int> (card.x, card.y)) << i;
+            ids.push_back (m.id);
+            if (m.info->id == "util.pianoroll")
+            {
+                EXPECT_EQ (m.module->getKnobValue ("tempo"), 120.0f);
+                EXPECT_EQ (m.module->getKnobValue ("bars"), i == 0 ? 4.0f : 256.0f);
+                EXPECT_EQ (optionOf (m, "sync"), "Own Tempo");
+                EXPECT_EQ (optionOf (m, "loop"), "Loop");
+            }
+            else if (m.info->id == "osc.basic")
+            {
+                EXPECT_FLOAT_EQ (m.module->getKnobValue ("volume"), 0.8f);
+                EXPECT_EQ (optionOf (m, "waveform"), "Sine");
+            }
+            else if (m.info->id.startsWith ("util.reroute"))
+                busNames.add (optionOf (m, "bus"));
+        }
+        EXPECT_EQ (busNames.joinIntoString (","), routing.busNames);
+
+        std::set<std::tuple<int, juce::String, int, juce::String>> expected, actual;
+        expected.insert ({ ids[0], "midiOut", ids[2], "addMidiIn" });
+        expected.insert ({ ids[1], "midiOut", ids[3], "addMidiIn" });
+        for (auto [from, to] : routing.audio)
+            expected.insert ({ ids[(size_t) from], "audioOut", ids[(size_t) to], "audioIn" });
+        for (auto& c : p.cables)
+            actual.insert ({ c.fromModule, c.fromSocket, c.toModule, c.toSocket });
+        EXPECT_EQ (actual, expected);
+    }
 }
 
 TEST (GeneratorTable, OnlyOutputTrimsAreResetAfterABuild)

@@ -42,6 +42,26 @@ TEST (KestrelEditor, SizeScaleBoxAndTheme)
     EXPECT_EQ (again.getWidth(), 2085);
 }
 
+// A window of another shape than the layout's (a host or a card that sizes
+// the editor freely) still shows the whole layout: scaling by the width alone
+// would put the bottom row of sections below the window's edge.
+TEST (KestrelEditor, AWindowOfAnotherShapeShowsTheWholeLayout)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    KestrelProcessor processor;
+    KestrelEditor editor (processor);
+    for (const auto size : { juce::Point<int> (1390, 700), juce::Point<int> (700, 1062), juce::Point<int> (1112, 850) })
+    {
+        SCOPED_TRACE (size.toString());
+        editor.setSize (size.x, size.y);
+        const auto shown = editor.getCanvas().getBoundsInParent().toFloat(); // with the canvas's scale
+        EXPECT_LE (shown.getRight(), (float) size.x + 0.5f);
+        EXPECT_LE (shown.getBottom(), (float) size.y + 0.5f);
+        // As large as fits: one of the two sides is filled.
+        EXPECT_TRUE (std::abs (shown.getRight() - (float) size.x) < 1.0f || std::abs (shown.getBottom() - (float) size.y) < 1.0f);
+    }
+}
+
 TEST (KestrelEditor, DrawsTextWithTheFontsThisSystemHas)
 {
     BRIMVALE_NEEDS_DISPLAY ("fonts come from the system");
