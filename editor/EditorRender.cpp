@@ -26,7 +26,7 @@ void BrimvaleZuzaderAudioProcessorEditor::toggleRenderPanel()
     panel->onRender = [this] (brimvale::render::Settings settings) { chooseRenderFile (settings); };
     juce::Component::SafePointer<BrimvaleZuzaderAudioProcessorEditor> self (this);
     // Posted: the panel must not be deleted from inside its own button handler.
-    panel->onCancel = [self] {
+    panel->onClose = [self] {
         juce::MessageManager::callAsync ([self] {
             if (self != nullptr)
                 self->closeRender();

@@ -45,8 +45,8 @@ RenderPanel::RenderPanel (std::vector<brimvale::render::Source> s) : sources (st
             onRender (getSettings());
     };
     cancelButton.onClick = [this] {
-        if (onCancel)
-            onCancel();
+        if (onClose)
+            onClose();
     };
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &wavButton, &flacButton, &eachButton,

@@ -3,7 +3,7 @@
 // The render dialog over the patch area: format, tempo mode, tempo and sample
 // rate, a summary of what will be played, then the progress of the running
 // render. It knows nothing of files or threads: "Render..." hands the chosen
-// settings to `onRender`, "Cancel" (or "Stop") calls `onCancel`, and while
+// settings to `onRender`, "Cancel" (or "Stop") calls `onClose`, and while
 // running it shows what `getProgress` returns.
 //
 // Threads: message thread only.
@@ -19,7 +19,7 @@ public:
     ~RenderPanel() override;
 
     std::function<void (brimvale::render::Settings)> onRender;
-    std::function<void()> onCancel;
+    std::function<void()> onClose;
     std::function<float()> getProgress; // 0..1
 
     const std::vector<brimvale::render::Source>& getSources() const noexcept { return sources; }

@@ -463,6 +463,8 @@ TEST (LumaroLabels, ShortLabelsAndSeeds)
                   { "Random seed: 0x4", 4 }, { "random seed: 123", 123 }, { "123456789", 123456789 },
                   { "1A2B3C4D5", -1 }, { "-5", -1 }, { "", -1 }, { "0x", -1 }, { "zz", -1 },
                   { "RANDOM SEED: 0xff", 255 }, { "FFFFFFFF", 0x7fffffff },
+                  // After "0x" a hexadecimal number of any length keeps its low 31 bits.
+                  { "0x1A2B3C4D5", 582206677 }, { "0x1000000000000000F", 15 },
                   // Decimal numbers past 31 bits keep their value with bit 31 cleared.
                   { "2147483647", 2147483647 }, { "2147483648", 0 }, { "3000000000", 852516352 },
                   { "99999999999", 1215752191 }, { "123456789012345678901234567890", 1312754386 } };

@@ -219,7 +219,8 @@ TEST (LumaroStages, TheFiguresOfTypesTextsLanesReleaseAndSeeds)
         int seed; // -1: no seed
     };
     for (const auto& c : { SeedCase { "0x1A2B", 0x1a2b }, SeedCase { "6699", 6699 }, SeedCase { "Random seed: 0x1a2b", 0x1a2b },
-                           SeedCase { "0x123456789", -1 }, SeedCase { "12ab!", -1 }, SeedCase { "", -1 },
+                           SeedCase { "0x123456789", 0x23456789 }, SeedCase { "123456789a", -1 },
+                           SeedCase { "12ab!", -1 }, SeedCase { "", -1 },
                            SeedCase { "ffffffff", 0x7fffffff } })
     {
         const auto parsed = seedFromText (c.text);

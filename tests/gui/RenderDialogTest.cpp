@@ -329,7 +329,7 @@ TEST (RenderDialog, SummaryTellsWhatWillBePlayed)
     RenderPanel idle ({});
     EXPECT_DOUBLE_EQ (idle.tempoSlider.getValue(), 120.0);
     int cancels = 0;
-    idle.onCancel = [&cancels] { ++cancels; };
+    idle.onClose = [&cancels] { ++cancels; };
     idle.cancelButton.onClick();
     EXPECT_EQ (cancels, 1);
     idle.renderButton.onClick(); // no onRender: nothing

@@ -105,7 +105,9 @@ std::optional<unsigned> parseSeedText (const juce::String& input)
         return std::nullopt;
     if (hex || ! text.containsOnly ("0123456789"))
     {
-        if (! text.containsOnly ("0123456789abcdefABCDEF") || text.length() > 8)
+        // A bare hexadecimal text is at most eight digits; after "0x" any
+        // number of digits reads, of which the low 31 bits count.
+        if (! text.containsOnly ("0123456789abcdefABCDEF") || (! hex && text.length() > 8))
             return std::nullopt;
         return (unsigned) (text.getHexValue64() & 0x7fffffff);
     }
