@@ -220,6 +220,38 @@ TEST (StormholdEditor, TheMeterAndThePalette)
     EXPECT_LT (wrapped.getHue(), 1.0f);
 }
 
+// An on button's body runs from the accent lightened a third of the way to
+// white, each channel truncated, down to the deep accent.
+TEST (StormholdEditor, AnOnButtonsBodyStartsAThirdOfTheWayFromTheAccentToWhite)
+{
+    struct GradientLog : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void setFill (const juce::FillType& fill) override
+        {
+            if (fill.isGradient())
+                gradients.push_back (*fill.gradient);
+            juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
+        }
+        std::vector<juce::ColourGradient> gradients;
+    };
+    stui::Look look;
+    look.setThemeColours (juce::Colour (stui::referenceMetal), juce::Colour (stui::referenceGlow));
+    juce::TextButton button;
+    button.setSize (60, 24);
+    button.setToggleState (true, juce::dontSendNotification);
+    juce::Image image (juce::Image::ARGB, 60, 24, true);
+    GradientLog log (image);
+    {
+        juce::Graphics g (log);
+        look.drawButtonBackground (g, button, juce::Colour(), false, false);
+    }
+    ASSERT_EQ (log.gradients.size(), 1u);
+    // 0x3f, 0xe0, 0xf5 become 127, 234.33 and 248.33.
+    EXPECT_EQ (log.gradients[0].getColour (0).getARGB(), 0xff7feaf8u);
+    EXPECT_EQ (log.gradients[0].getColour (1).getARGB(), 0xff1593b0u);
+}
+
 // The output panel's title stands left of the level meter, not under it, at
 // any window size; the knobs' captions keep clear of the boxes placed right
 // under them by more than the pixel and a half that, scaled and rounded to
