@@ -254,6 +254,74 @@ TEST (LumaroFilters, ThePhaserSaturatesItsInputOnlyWhereTheFeedbackAloneIsNotSat
         }
 }
 
+// The effect's phaser with full feedback: twelve all-pass sections at the
+// cutoff's coefficient, and the previous output fed back through a low pass
+// at min(20 g, 0.9) and minus a low pass at 0.05 g, saturated alone. Worked
+// out here in double precision, the impulse response follows it closely.
+TEST (LumaroFilters, TheEffectPhasersFeedbackRingsThroughItsBandLimitedLoop)
+{
+    auto tanhApprox = [] (double u) {
+        const double a = std::abs (u);
+        return u * (2.4555075 + 2.4555075 * a + u * u * (0.89322984 + 0.82122666 * a))
+               / (2.4450665 + (2.4450665 + u * u) * std::abs (u + 0.8146427 * u * a));
+    };
+    struct OnePole
+    {
+        double s = 0.0;
+        double step (double x, double g)
+        {
+            const double v = g * (x - s), y = v + s;
+            s = y + v;
+            return y;
+        }
+    };
+    for (const float note : { 57.0f, 81.0f })
+    {
+        SCOPED_TRACE (note);
+        // The coefficient table's curve, tan (d / (d + 1)), at the cutoff.
+        const double r = frequencyOfNote (note) / kRate, d = M_PI * 2048.0 * r / 2047.0;
+        const double g = std::tan (d / (d + 1.0));
+        const double feedback = 1.0, inputGain = 1.5; // resonance 1, drive 0 dB
+
+        std::vector<float> in (4096, 0.0f);
+        in[0] = 0.3f;
+        // Blend 0: the mix is the chain after four of its twelve sections.
+        std::vector<double> expected (in.size());
+        OnePole lowPass, highPass, sections[12];
+        double lastMix = 0.0;
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const double a = lowPass.step (lastMix, std::min (20.0 * g, 0.9));
+            const double b = highPass.step (a, 0.05 * g);
+            double x = tanhApprox (feedback * (a - b)) + inputGain * in[i];
+            for (int k = 0; k < 12; ++k)
+            {
+                x -= 2.0 * sections[k].step (x, g);
+                if (k == 3)
+                    lastMix = x;
+            }
+            expected[i] = 0.5 * (in[i] + lastMix);
+        }
+
+        PhaserFilter phaser (true);
+        FilterRig rig (phaser);
+        rig.set (kFilterCutoff, note);
+        rig.set (kFilterResonance, 1.0f);
+        rig.set (kFilterDrive, 0.0f);
+        rig.set (kFilterBlend, 0.0f);
+        rig.set (kFilterStyle, 0.0f);
+        const auto out = rig.run (in);
+        double ringing = 0.0, worst = 0.0;
+        for (size_t i = 1; i < out.size(); ++i)
+        {
+            ringing = std::max (ringing, std::abs (expected[i]));
+            worst = std::max (worst, std::abs ((double) out[i] - expected[i]));
+        }
+        ASSERT_GT (ringing, 0.01) << "the loop rings on after the impulse";
+        EXPECT_LT (worst, 1e-3 * ringing);
+    }
+}
+
 TEST (LumaroFilters, ControlsReadClampedAndTargetsMatchTheirFormulas)
 {
     SallenKeyFilter analog;

@@ -220,6 +220,116 @@ TEST (StormholdEditor, TheMeterAndThePalette)
     EXPECT_LT (wrapped.getHue(), 1.0f);
 }
 
+// Drawn for the reference colours, every gradient of the look runs between
+// its design colours; an on button's top is the accent lightened a third of
+// the way to white, each channel truncated.
+TEST (StormholdEditor, EachDrawingsGradientsRunBetweenItsDesignColours)
+{
+    struct GradientLog : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void setFill (const juce::FillType& fill) override
+        {
+            if (fill.isGradient())
+                gradients.push_back (*fill.gradient);
+            juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
+        }
+        std::vector<juce::ColourGradient> gradients;
+    };
+    stui::Look look;
+    look.setThemeColours (juce::Colour (stui::referenceMetal), juce::Colour (stui::referenceGlow));
+    juce::TextButton button;
+    button.setSize (60, 24);
+    juce::ToggleButton toggle;
+    toggle.setSize (80, 20);
+    juce::ComboBox box;
+    box.setSize (80, 24);
+    juce::Slider slider;
+    slider.setSize (60, 60);
+
+    struct Ends
+    {
+        juce::uint32 from, to;
+        bool radial;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::Graphics&)> draw;
+        std::vector<Ends> gradients;
+    };
+    const std::vector<Case> cases {
+        { "button on",
+          [&] (juce::Graphics& g) {
+              button.setToggleState (true, juce::dontSendNotification);
+              look.drawButtonBackground (g, button, juce::Colour(), false, false);
+          },
+          // 0x3f, 0xe0, 0xf5 become 127, 234.33 and 248.33.
+          { { 0xff7feaf8, 0xff1593b0, false } } },
+        { "button off",
+          [&] (juce::Graphics& g) {
+              button.setToggleState (false, juce::dontSendNotification);
+              look.drawButtonBackground (g, button, juce::Colour(), false, false);
+          },
+          { { 0xff3a4750, 0xff1f282e, false } } },
+        { "button highlighted",
+          [&] (juce::Graphics& g) {
+              button.setToggleState (false, juce::dontSendNotification);
+              look.drawButtonBackground (g, button, juce::Colour(), true, false);
+          },
+          { { 0xff46545e, 0xff1f282e, false } } },
+        { "button down",
+          [&] (juce::Graphics& g) {
+              button.setToggleState (false, juce::dontSendNotification);
+              look.drawButtonBackground (g, button, juce::Colour(), true, true);
+          },
+          { { 0xff20292f, 0xff161d22, false } } },
+        { "toggle on",
+          [&] (juce::Graphics& g) {
+              toggle.setToggleState (true, juce::dontSendNotification);
+              look.drawToggleButton (g, toggle, false, false);
+          },
+          { { 0xff59666e, 0xff12181c, false }, { 0xffd8fbff, 0xff1593b0, true } } },
+        { "toggle off",
+          [&] (juce::Graphics& g) {
+              toggle.setToggleState (false, juce::dontSendNotification);
+              look.drawToggleButton (g, toggle, false, false);
+          },
+          { { 0xff59666e, 0xff12181c, false }, { 0xff24424b, 0xff0a1c22, true } } },
+        // The screen glow darkened to 0.8, each channel truncated.
+        { "combo box", [&] (juce::Graphics& g) { look.drawComboBox (g, 80, 24, false, 0, 0, 0, 0, box); },
+          { { 0xff1c90a9, 0xff0a5f78, true } } },
+        { "linear slider",
+          [&] (juce::Graphics& g) {
+              look.drawLinearSlider (g, 0, 0, 60, 60, 30.0f, 0.0f, 60.0f, juce::Slider::LinearHorizontal, slider);
+          },
+          { { 0xff66747d, 0xff171e22, false } } },
+        { "rotary knob",
+          [&] (juce::Graphics& g) { look.drawRotarySlider (g, 0, 0, 60, 60, 0.5f, -2.4f, 2.4f, slider); },
+          { { 0xff6d7b84, 0xff141b1f, false }, { 0xfff3f7f9, 0xff8b9ca5, false } } },
+        { "screen panel",
+          [&] (juce::Graphics& g) { stui::drawScreenPanel (g, look.palette, { 0.0f, 0.0f, 60.0f, 24.0f }, 4.0f); },
+          { { 0xff23b4d4, 0xff0a5f78, true }, { 0x1affffff, 0x00ffffff, false } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Image image (juce::Image::ARGB, 80, 60, true);
+        GradientLog log (image);
+        {
+            juce::Graphics g (log);
+            c.draw (g);
+        }
+        ASSERT_EQ (log.gradients.size(), c.gradients.size());
+        for (size_t i = 0; i < c.gradients.size(); ++i)
+        {
+            EXPECT_EQ (log.gradients[i].getColour (0).getARGB(), c.gradients[i].from) << i;
+            EXPECT_EQ (log.gradients[i].getColour (1).getARGB(), c.gradients[i].to) << i;
+            EXPECT_EQ (log.gradients[i].isRadial, c.gradients[i].radial) << i;
+        }
+    }
+}
+
 // The output panel's title stands left of the level meter, not under it, at
 // any window size; the knobs' captions keep clear of the boxes placed right
 // under them by more than the pixel and a half that, scaled and rounded to

@@ -21,7 +21,8 @@ Hsb hsbOf (juce::Colour c)
 
 juce::Colour towardsWhite (juce::Colour c, int numerator, int denominator)
 {
-    auto channel = [&] (juce::uint8 v) { return (juce::uint8) (255 - (255 - v) * numerator / denominator); };
+    // The moved channel is truncated, not the distance still to go.
+    auto channel = [&] (juce::uint8 v) { return (juce::uint8) ((255 * denominator - (255 - v) * numerator) / denominator); };
     return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
 }
 
