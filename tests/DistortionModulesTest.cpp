@@ -82,6 +82,24 @@ TEST (SplineFolder, RestoredPositionsBeyondTheEndsSortWhereTheyStand)
     EXPECT_EQ (rig->saveExtraState(), "spline1;-1.0000,0.0000;0.5000,1.0000;1.0000,0.2500;1.0000,0.5000");
     rig->restoreExtraState ("spline1;-3,0.75;-2,-0.5;0,0;1,1");
     EXPECT_EQ (rig->saveExtraState(), "spline1;-1.0000,-0.5000;-1.0000,0.7500;0.0000,0.0000;1.0000,1.0000");
+
+    // Infinite numbers are numbers: a value is clamped like any other and a
+    // position sorts past the end it lies beyond; one not a number reads as 0.
+    rig->restoreExtraState ("spline1;-1,0;0.2,inf;inf,0.5;0.3,-1e999,nan;nan,0.25;-inf,nan");
+    EXPECT_EQ (rig->saveExtraState(),
+               "spline1;-1.0000,0.0000;-1.0000,0.0000;0.0000,0.2500;0.2000,1.5000;0.3000,-1.5000,0.0000;1.0000,0.5000");
+
+    // Two positions past one end: the inner one stands on that end, so the
+    // curve keeps finite widths and the module keeps sounding.
+    rig->restoreExtraState ("spline1;-1,-1;inf,1;inf,1");
+    EXPECT_EQ (rig->saveExtraState(), "spline1;-1.0000,-1.0000;1.0000,1.0000;1.0000,1.0000");
+    rig->beginBlock();
+    for (float x : { 0.25f, 0.5f, 0.75f })
+    {
+        const auto out = rig.step (x).left;
+        ASSERT_TRUE (std::isfinite (out));
+        EXPECT_GT (std::abs (out), 0.05f) << x;
+    }
 }
 
 TEST (SplineFolder, StraightMirrorGivesTheMidpointOfTwoSamples)

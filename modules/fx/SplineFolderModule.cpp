@@ -28,7 +28,6 @@ enum Outside
     hold = 2
 };
 
-float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
 
 double mirrorFold (double x) noexcept { return std::abs ((x - 1.0) - 4.0 * std::floor ((x - 1.0) / 4.0) - 2.0) - 1.0; }
 double wrapFold (double x) noexcept { return (x + 1.0) - 2.0 * std::floor ((x + 1.0) / 2.0) - 1.0; }
@@ -76,9 +75,11 @@ void SplinePointSet::normalize() noexcept
     }
 
     // A position that is not a number has no place in the order the sort
-    // needs; it reads as 0, like any other number a text does not hold.
+    // needs; it reads as 0, like any other number a text does not hold. An
+    // infinite one sorts where it stands.
     for (int i = 0; i < count; ++i)
-        points[i].x = finiteOr (points[i].x, 0.0f);
+        if (std::isnan (points[i].x))
+            points[i].x = 0.0f;
     std::stable_sort (points, points + count, [] (const SplinePoint& a, const SplinePoint& b) { return a.x < b.x; });
 
     points[0].x = -1.0f;
@@ -88,8 +89,15 @@ void SplinePointSet::normalize() noexcept
     for (int i = 0; i < count; ++i)
     {
         auto& p = points[i];
-        p.y = juce::jlimit (-1.5f, 1.5f, finiteOr (p.y, 0.0f));
-        p.yRight = p.jump ? juce::jlimit (-1.5f, 1.5f, finiteOr (p.yRight, 0.0f)) : p.y;
+        // An inner point still infinite once the ends are pinned would give its
+        // segments an infinite width and the whole curve a NaN integral: it
+        // stands on the end it lies beyond.
+        if (std::isinf (p.x))
+            p.x = p.x < 0.0f ? -1.0f : 1.0f;
+        // A value that is not a number reads as 0 (the clamp would keep it);
+        // an infinite one is clamped like any other.
+        p.y = juce::jlimit (-1.5f, 1.5f, std::isnan (p.y) ? 0.0f : p.y);
+        p.yRight = p.jump ? juce::jlimit (-1.5f, 1.5f, std::isnan (p.yRight) ? 0.0f : p.yRight) : p.y;
     }
 }
 
