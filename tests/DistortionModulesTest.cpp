@@ -176,6 +176,96 @@ TEST (SplineFolder, BiasOnSilenceStepsAndDecays)
     }
 }
 
+// The first sample after a reset is the curve's own value, so one sample shows
+// the whole chain: drive, bias and Bias In, the fold, the curve, mix and output.
+TEST (SplineFolder, OneSampleRunsTheChainAndTheTensionShapesTheCurve)
+{
+    {
+        ModuleRig rig ("fx.splinefold");
+        useShape (rig, 0); // Straight
+        rig.set ("outside", 2.0f).set ("drive", 6.0f).set ("bias", 0.1f).set ("biasDepth", 50.0f);
+        rig.set ("mix", 50.0f).set ("output", -6.0f).connect (1);
+        rig.in[1] = { 0.4f, -0.9f }; // only the left value moves the fold
+        const double x = 0.2 * std::pow (10.0, 0.3) + 0.1 + 0.5 * 0.4;
+        const auto out = rig.step (0.2f, 0.2f);
+        const double expected = ((x - 0.2) * 0.5 + 0.2) * std::pow (10.0, -0.3);
+        EXPECT_NEAR (out.left, expected, 1e-5);
+        EXPECT_NEAR (out.right, expected, 1e-5);
+    }
+
+    // Sine Fold at 0.25, the middle of the rise from (0, 0) to (0.5, 1): the
+    // straight line gives 0.5; at full tension the tangents are the weighted
+    // mean slopes, 2 at 0 and 0 at the peak, which gives 0.625.
+    struct Case
+    {
+        float tension, curve;
+        double value;
+    };
+    for (auto c : { Case { 100.0f, 0.0f, 0.625 }, Case { 50.0f, 0.0f, 0.5625 }, Case { 0.0f, 0.0f, 0.5 },
+                    Case { 100.0f, 1.0f, 0.5 } })
+    {
+        ModuleRig rig ("fx.splinefold");
+        rig.set ("tension", c.tension).set ("curve", c.curve);
+        EXPECT_NEAR (rig.step (0.25f).left, c.value, 1e-6) << c.tension << " " << c.curve;
+    }
+}
+
+// The ready shapes hold their points; the random ones draw, in this order, a
+// count below 5, each inner position (and for jumps a coin below 0.35), then
+// two values per point with the second giving the left value.
+TEST (SplineFolder, ShapesHoldTheirPointsAndRandomOnesDrawInOrder)
+{
+    const char* texts[] = {
+        "spline1;-1.0000,-1.0000;1.0000,1.0000",
+        "spline1;-1.0000,0.0000;-0.5000,-1.0000;0.0000,0.0000;0.5000,1.0000;1.0000,0.0000",
+        "spline1;-1.0000,0.0000;-0.7500,-1.0000;-0.5000,0.0000;-0.2500,1.0000;0.0000,0.0000;0.2500,-1.0000;"
+        "0.5000,0.0000;0.7500,1.0000;1.0000,0.0000",
+        "spline1;-1.0000,-1.0000;-0.5500,-0.9000;0.0000,0.0000;0.5500,0.9000;1.0000,1.0000",
+        "spline1;-1.0000,1.0000;0.0000,0.0000;1.0000,1.0000",
+        "spline1;-1.0000,-1.0000;-0.5000,-1.0000,-0.3333;0.0000,-0.3333,0.3333;0.5000,0.3333,1.0000;1.0000,1.0000",
+        "spline1;-1.0000,-1.0000;0.0000,1.0000,-1.0000;1.0000,1.0000",
+        "spline1;-1.0000,0.0000;-0.6000,-1.0000;-0.2000,0.8000,-0.8000;0.2000,0.8000,-0.8000;0.6000,1.0000;"
+        "1.0000,0.0000",
+    };
+    ModuleRig rig ("fx.splinefold");
+    for (int shape = 0; shape < 8; ++shape)
+    {
+        useShape (rig, shape);
+        EXPECT_EQ (rig->saveExtraState(), texts[shape]) << getFoldShapeNames()[shape];
+    }
+
+    for (int shape : { 8, 9 })
+        for (int seed = 1; seed <= 20; ++seed)
+        {
+            juce::Random made (seed), drawn (seed);
+            const auto s = makeFoldShape (shape, made);
+            const int m = drawn.nextInt (5) + 4;
+            ASSERT_EQ (s.count, m + 1);
+            SplinePoint expected[SplinePointSet::capacity];
+            for (int i = 0; i <= m; ++i)
+            {
+                auto& p = expected[i];
+                p.x = i == 0 ? -1.0f : i == m ? 1.0f : (drawn.nextFloat() * 0.6f + (float) i - 0.3f) * 2.0f / (float) m - 1.0f;
+                p.jump = shape == 9 && i > 0 && i < m && drawn.nextFloat() < 0.35f;
+            }
+            for (int i = 0; i <= m; ++i)
+            {
+                const float d1 = drawn.nextFloat(), d2 = drawn.nextFloat();
+                expected[i].y = 2.0f * d2 - 1.0f;
+                expected[i].yRight = expected[i].jump ? 2.0f * d1 - 1.0f : expected[i].y;
+            }
+            // Inner positions lie in their own 0.6-wide windows, so the order
+            // is the drawing order.
+            for (int i = 0; i <= m; ++i)
+            {
+                EXPECT_EQ (s.points[i].x, expected[i].x) << shape << " " << seed << " " << i;
+                EXPECT_EQ (s.points[i].y, expected[i].y) << shape << " " << seed << " " << i;
+                EXPECT_EQ (s.points[i].yRight, expected[i].yRight) << shape << " " << seed << " " << i;
+                EXPECT_EQ (s.points[i].jump, expected[i].jump) << shape << " " << seed << " " << i;
+            }
+        }
+}
+
 TEST (SplineFolder, CurveIntegralMatchesItsValues)
 {
     juce::Random random (42);
