@@ -571,11 +571,13 @@ TEST (GullwindStage, LfoNotesWithoutRestartShareOneFreeRunningCycle)
     using Clock = std::chrono::steady_clock;
     const auto seconds = [] (Clock::time_point t) { return std::chrono::duration<double> (t.time_since_epoch()).count(); };
     ModuleDriver lfo ("plugin.gullwind.lfo", rate);
-    lfo.set ("wave", 1.0f);  // Saw
-    lfo.set ("freq", 99.0f); // 30 Hz
+    // A slow rate, so the work between the notes stays well inside one
+    // cycle on any machine (a cycle of 14 s).
+    lfo.set ("wave", 1.0f); // Saw
+    lfo.set ("freq", 20.0f); // 0.0697 Hz
     lfo.set ("key", 0.0f);
     const double hz = as<GullwindLfoModule> (lfo).currentRate();
-    ASSERT_NEAR (hz, 30.0, 0.01);
+    ASSERT_NEAR (hz, 0.0697, 0.0001);
     const auto phaseOf = [&] (int voice) {
         const double p = (1.0 - lfo.voice (voice).left) / 2.0 - hz * 16.0 / rate;
         return p - std::floor (p);
@@ -599,7 +601,8 @@ TEST (GullwindStage, LfoNotesWithoutRestartShareOneFreeRunningCycle)
 
     lfo.set ("key", 1.0f);
     lfo->noteOn (2, 60, false);
-    EXPECT_NEAR (phaseOf (2), 0.0, 1.0e-6) << "Restart on: phase 0";
+    const double restarted = phaseOf (2);
+    EXPECT_LT (std::min (restarted, 1.0 - restarted), 1.0e-6) << "Restart on: phase 0";
 }
 
 TEST (GullwindStage, LegatoCarriesAHeldLineOnly)

@@ -2,6 +2,7 @@
 // playlist's clips and loop, the mixer's strips), the part cards that show
 // one window on the canvas, and slot-card controls with two show conditions.
 
+#include "DrawnTexts.h"
 #include "GuiTestSupport.h"
 #include "PomerillTestRig.h"
 #include "PomerillViewTestSupport.h"
@@ -538,6 +539,76 @@ TEST (PomerillPlaylist, ClipTitlesStayAtTheClipsStart)
         EXPECT_EQ (textPixels (paintAt (16.0), PomerillEditor::Playlist::Grid::header + 4), 0)
             << "track " << strip.track << ": scrolled a text's width past its start";
     }
+}
+
+// An audio clip's header names its sample and, when its visible header is
+// wider than 90 pixels, the sample's tempo at the right; both stay inside the
+// part of the clip on screen.
+TEST (PomerillPlaylist, AnAudioClipsHeaderNamesItsSampleAndTempoWhereItIsSeen)
+{
+    WorkspaceView v;
+    auto& song = v.processor.song;
+    auto audio = std::make_shared<juce::AudioBuffer<float>> (1, 4800);
+    audio->clear();
+    ASSERT_EQ (v.processor.addSample (audio, 48000.0, "tone"), 1);
+    ASSERT_EQ (v.processor.addSample (audio, 48000.0, "loop"), 2);
+    song.samples[1].bpm = 93.5;
+    song.samples[1].synced = true;
+    const auto clip = [] (int track, int sample, double start, double length) {
+        Clip c;
+        c.track = track;
+        c.sample = sample;
+        c.start = start;
+        c.length = length;
+        return c;
+    };
+    song.clips = { clip (1, 1, 8.0, 16.0), clip (2, 1, 8.0, 8.0), clip (3, 2, 8.0, 16.0), clip (4, 7, 8.0, 16.0),
+                   clip (5, 2, 0.0, 32.0) };
+    auto& grid = v.editor.playlist->grid;
+    grid.scrollBeats = 8.0;
+    ASSERT_GT (grid.getWidth(), 82 + 16 * 12 + 8);
+
+    DrawnTextLog log;
+    juce::Image image (juce::Image::RGB, grid.getWidth(), grid.getHeight(), true);
+    juce::Graphics g (image);
+    grid.paint (g);
+    const auto textsOn = [&] (int track) {
+        std::vector<DrawnText> found;
+        for (const auto& d : log.texts)
+            if (std::abs (d.area.getY() - (grid.trackTop (track) + 1.0f)) < 0.01f && d.area.getHeight() == 12.0f)
+                found.push_back (d);
+        return found;
+    };
+    const float tw = 16.0f * 12.0f - 8.0f, tx = 82.0f + 4.0f;
+    const juce::Font font (11.0f);
+    for (int track : { 1, 3 })
+    {
+        const juce::String tempo = track == 1 ? "no tempo found" : "93.5 BPM > song";
+        const juce::String name = track == 1 ? "Sample 1  tone" : "Sample 2  loop";
+        const auto texts = textsOn (track);
+        ASSERT_EQ (texts.size(), 2u) << track;
+        const float k = juce::jmin (tw, font.getStringWidthFloat (tempo) + 4.0f, tw / 2.0f);
+        EXPECT_EQ (texts[0].text, tempo);
+        EXPECT_TRUE (texts[0].justification.testFlags (juce::Justification::right));
+        EXPECT_NEAR (texts[0].area.getX(), tx + tw - k, 0.01f);
+        EXPECT_NEAR (texts[0].area.getWidth(), k, 0.01f);
+        EXPECT_EQ (texts[1].text, name);
+        EXPECT_NEAR (texts[1].area.getX(), tx, 0.01f);
+        EXPECT_NEAR (texts[1].area.getWidth(), tw - k, 0.01f);
+    }
+    // 8 beats: 96 pixels, a text area of 88, too narrow for the tempo.
+    ASSERT_EQ (textsOn (2).size(), 1u);
+    EXPECT_EQ (textsOn (2)[0].text, "Sample 1  tone");
+    EXPECT_NEAR (textsOn (2)[0].area.getWidth(), 88.0f, 0.01f);
+    // A sample the song does not hold: its number alone.
+    ASSERT_EQ (textsOn (4).size(), 1u);
+    EXPECT_EQ (textsOn (4)[0].text, "Sample 7");
+    // Scrolled eight beats into a long clip: the texts start at the header
+    // column's edge, not at the clip's start off screen.
+    const auto scrolled = textsOn (5);
+    ASSERT_EQ (scrolled.size(), 2u);
+    EXPECT_EQ (scrolled[1].text, "Sample 2  loop");
+    EXPECT_NEAR (scrolled[1].area.getX(), tx, 0.01f);
 }
 
 TEST (PomerillPlaylist, TheListPicksWhatAClickPlacesAndTheButtonsZoom)
