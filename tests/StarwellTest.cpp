@@ -1246,10 +1246,14 @@ TEST (StarwellState, RestoreGivesDefaultsAndRefusesOtherKinds)
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (stateOf (p), before);
     }
-    // The state without a name takes "Init".
+    // The state without a name takes "Init"; one whose stored name is empty
+    // keeps it empty.
     const auto unnamed = wrapXml ("<STARWELL/>");
     p.setStateInformation (unnamed.getData(), (int) unnamed.getSize());
     EXPECT_EQ (p.getPatchName(), "Init");
+    const auto emptyName = wrapXml ("<STARWELL patchName=\"\"/>");
+    p.setStateInformation (emptyName.getData(), (int) emptyName.getSize());
+    EXPECT_EQ (p.getPatchName(), "");
 }
 
 TEST (StarwellState, AValueOutsideItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
@@ -1308,6 +1312,12 @@ TEST (StarwellState, PatchFilesNameThePatchAfterTheFile)
     EXPECT_FALSE (q.loadPatchFile (temp.folder.getChildFile ("missing.starwell")));
     EXPECT_EQ (stateOf (q), before);
     EXPECT_EQ (q.getPatchName(), "Other Name");
+
+    // A save renames the patch after the file even when the write fails.
+    const auto notAFolder = temp.folder.getChildFile ("plain");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    EXPECT_FALSE (q.savePatchFile (notAFolder.getChildFile ("Unwritten.starwell")));
+    EXPECT_EQ (q.getPatchName(), "Unwritten");
 }
 
 TEST (StarwellProcessor, FirstBlockSendsTheWheelAndOneChannelPlaysNothing)
