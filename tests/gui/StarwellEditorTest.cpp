@@ -223,6 +223,26 @@ TEST (StarwellEditor, BoardPutsEachCardUnderTheShortestColumn)
     EXPECT_EQ (editor.getBoard().getBounds(), juce::Rectangle<int> (0, 0, 1680, tallest));
 }
 
+// The Mod slider is the wheel in steps of 1/127: each value it takes reaches
+// the engine as that controller value in the next block, the top as 127.
+TEST (StarwellEditor, ModSliderPlaysTheWheelInStepsOfOneOver127)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    StarwellProcessor processor;
+    StarwellEditor editor (processor);
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (const int value : { 1, 64, 126, 127, 0 })
+    {
+        editor.getModSlider().setValue (value, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (processor.editorModWheel.load(), (float) value / 127.0f) << value;
+        juce::MidiBuffer midi;
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (processor.getEngine().wheel, (float) value / 127.0f) << value;
+    }
+}
+
 TEST (StarwellEditor, HeaderWidgetsCarryTheirHints)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
