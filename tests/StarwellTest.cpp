@@ -832,10 +832,93 @@ TEST (StarwellEngine, WheelAndGlideMoveThePitch)
     }
 }
 
+// A ring modulator multiplies with oscillator 3, so oscillator 3 keeps
+// running while a ring level is up even at mix level 0: A4 times the E5 a
+// fifth above sounds their difference, 219.3 Hz, which neither has alone.
+TEST (StarwellEngine, RingModulatorsSoundWithOscillatorThreeAtLevelZero)
+{
+    constexpr double rate = 48000.0;
+    const double difference = 440.0 * (std::pow (2.0, 7.0 / 12.0) - 1.0);
+    struct Case
+    {
+        const char* ring;
+        const char* carrierLevel;
+        const char* otherLevel;
+    };
+    for (const auto& c : { Case { "RingMod1x3MixLevel", "Osc1MixLevel", "Osc2MixLevel" },
+                           Case { "RingMod2x3MixLevel", "Osc2MixLevel", "Osc1MixLevel" } })
+    {
+        SCOPED_TRACE (c.ring);
+        StarwellProcessor p;
+        for (const auto* type : { "Osc1Type", "Osc2Type", "Osc3Type" })
+            setPlain (p, type, 1); // saws
+        setPlain (p, c.carrierLevel, 127);
+        setPlain (p, c.otherLevel, 0);
+        setPlain (p, "Osc3MixLevel", 0);
+        setPlain (p, "Osc3Semitone", 19); // +7
+        setPlain (p, c.ring, 127);
+        setPlain (p, "EffectsBypass", 1);
+        p.prepareToPlay (rate, 512);
+        const auto audio = renderLeft (p, noteOnBuffer (69), 60);
+        const WindowedSpectrum spectrum (audio, rate, 4800, audio.size());
+        EXPECT_GT (spectrum.level (difference), spectrum.level (440.0) - 20.0);
+    }
+}
+
+// The effect routings link only the pairs they name. With one of the three
+// sends silent, the links that run through it change nothing: without the
+// chorus only the delay-reverb links sound, without the reverb only the
+// chorus-into-delay ones, and without the delay only the reverb fed back
+// into the delay return (delay into reverb then adds nothing).
+TEST (StarwellEngine, EffectRoutingsLinkTheirNamedPairs)
+{
+    const std::set<int> chorusIntoDelay { 5, 6, 11, 12, 15 }, delayIntoReverb { 1, 3, 7, 13 },
+        reverbIntoDelay { 4, 10, 14 };
+    auto routed = [] (int order, const char* silent) {
+        StarwellProcessor p;
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "FxOrder", (float) order }, { "EffectsConfigMorphAmount", 127 }, { "ChorusSendLevel", 127 },
+                 { "DelaySendLevel", 127 }, { "DelayTime", 3 }, { "DelayFeedback", 64 }, { "ReverbSendLevel", 127 } })
+            setPlain (p, id, value);
+        setPlain (p, silent, 0);
+        p.prepareToPlay (48000.0, 512);
+        return renderLeft (p, noteOnBuffer (57), 24);
+    };
+    struct Case
+    {
+        const char* silent;
+        std::set<int> linked;
+    };
+    std::set<int> delayAndReverb (delayIntoReverb);
+    delayAndReverb.insert (reverbIntoDelay.begin(), reverbIntoDelay.end());
+    for (const auto& c : { Case { "ChorusSendLevel", delayAndReverb }, Case { "ReverbSendLevel", chorusIntoDelay },
+                           Case { "DelaySendLevel", reverbIntoDelay } })
+    {
+        const auto parallel = routed (0, c.silent);
+        EXPECT_GT (peakOf (parallel), 0.05f) << c.silent;
+        for (int order = 1; order <= 18; ++order)
+        {
+            if (c.linked.count (order) != 0)
+                EXPECT_NE (routed (order, c.silent), parallel) << c.silent << " off, order " << order;
+            else
+                EXPECT_EQ (routed (order, c.silent), parallel) << c.silent << " off, order " << order;
+        }
+    }
+}
+
 TEST (StarwellEngine, SingleTriggerEnvelopesRunOnThroughOverlappingMonoNotes)
 {
-    // A slow attack: restarted, the level falls back to nothing.
-    for (const int triggering : { 0, 7 }) // "M/M/M", "S/S/S"
+    // A slow attack on envelope 1, the amplitude: restarted, the level falls
+    // back to nothing. Its single-trigger bit is 4 ("S/x/x"); the other two
+    // bits belong to envelopes 2 and 3 and leave it restarting.
+    struct Case
+    {
+        int triggering;
+        bool amplitudeRunsOn;
+    };
+    // "M/M/M", "S/S/S", "S/M/M", "M/S/S", "M/M/S".
+    for (const auto [triggering, amplitudeRunsOn] :
+         { Case { 0, false }, Case { 7, true }, Case { 4, true }, Case { 3, false }, Case { 1, false } })
     {
         StarwellProcessor p;
         setPlain (p, "Polyphony", 1);
@@ -847,10 +930,10 @@ TEST (StarwellEngine, SingleTriggerEnvelopesRunOnThroughOverlappingMonoNotes)
         const double levelBefore = rmsOf (before, before.size() - 768, before.size());
         const double levelAfter = rmsOf (after, 256, after.size()); // past the output stage's settling
         EXPECT_GT (levelBefore, 0.01);
-        if (triggering == 7)
-            EXPECT_GT (levelAfter, 0.7 * levelBefore);
+        if (amplitudeRunsOn)
+            EXPECT_GT (levelAfter, 0.7 * levelBefore) << triggering;
         else
-            EXPECT_LT (levelAfter, 0.2 * levelBefore);
+            EXPECT_LT (levelAfter, 0.2 * levelBefore) << triggering;
     }
 }
 
@@ -1163,10 +1246,14 @@ TEST (StarwellState, RestoreGivesDefaultsAndRefusesOtherKinds)
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (stateOf (p), before);
     }
-    // The state without a name takes "Init".
+    // The state without a name takes "Init"; one whose stored name is empty
+    // keeps it empty.
     const auto unnamed = wrapXml ("<STARWELL/>");
     p.setStateInformation (unnamed.getData(), (int) unnamed.getSize());
     EXPECT_EQ (p.getPatchName(), "Init");
+    const auto emptyName = wrapXml ("<STARWELL patchName=\"\"/>");
+    p.setStateInformation (emptyName.getData(), (int) emptyName.getSize());
+    EXPECT_EQ (p.getPatchName(), "");
 }
 
 TEST (StarwellState, AValueOutsideItsRangeSavesAsHeldWhateverTheInstanceHeldBefore)
@@ -1225,6 +1312,12 @@ TEST (StarwellState, PatchFilesNameThePatchAfterTheFile)
     EXPECT_FALSE (q.loadPatchFile (temp.folder.getChildFile ("missing.starwell")));
     EXPECT_EQ (stateOf (q), before);
     EXPECT_EQ (q.getPatchName(), "Other Name");
+
+    // A save renames the patch after the file even when the write fails.
+    const auto notAFolder = temp.folder.getChildFile ("plain");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    EXPECT_FALSE (q.savePatchFile (notAFolder.getChildFile ("Unwritten.starwell")));
+    EXPECT_EQ (q.getPatchName(), "Unwritten");
 }
 
 TEST (StarwellProcessor, FirstBlockSendsTheWheelAndOneChannelPlaysNothing)

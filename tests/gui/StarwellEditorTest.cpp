@@ -182,6 +182,67 @@ TEST (StarwellEditor, HeaderAndBoardFollowTheWindowWidth)
     }
 }
 
+// The board stacks its cards in three columns 546 wide at x 10, 566 and
+// 1122, 10 apart: each card, in table order and the keyboard last, goes to
+// the column that ends highest (the lower-numbered one on a tie).
+TEST (StarwellEditor, BoardPutsEachCardUnderTheShortestColumn)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    StarwellProcessor processor;
+    StarwellEditor editor (processor);
+    std::vector<juce::Component*> cards;
+    for (const auto& s : editor.getSections())
+        if (s->getNumControls() > 0)
+            cards.push_back (s.get());
+    juce::Component* keyboard = nullptr;
+    for (auto* child : editor.getBoard().getChildren())
+        if (dynamic_cast<KeyboardCard*> (child) != nullptr)
+            keyboard = child;
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_EQ (keyboard->getHeight(), 138);
+    cards.push_back (keyboard);
+    ASSERT_EQ (cards.size(), 9u);
+
+    int bottom[3] = { 10, 10, 10 };
+    for (size_t i = 0; i < cards.size(); ++i)
+    {
+        const auto b = cards[i]->getBounds();
+        const int column = (b.getX() - 10) / 556;
+        ASSERT_TRUE (column >= 0 && column < 3 && b.getX() == 10 + 556 * column) << i << ": " << b.toString();
+        EXPECT_EQ (b.getWidth(), 546) << i;
+        EXPECT_EQ (b.getY(), bottom[column]) << i;
+        for (int other = 0; other < 3; ++other)
+            if (other < column)
+                EXPECT_GT (bottom[other], b.getY()) << i << " could have gone to column " << other;
+            else
+                EXPECT_GE (bottom[other], b.getY()) << i << " could have gone to column " << other;
+        bottom[column] = b.getBottom() + 10;
+    }
+    const int tallest = juce::jmax (bottom[0], juce::jmax (bottom[1], bottom[2]));
+    EXPECT_EQ (editor.getBoardHeight(), tallest);
+    EXPECT_EQ (editor.getBoard().getBounds(), juce::Rectangle<int> (0, 0, 1680, tallest));
+}
+
+// The Mod slider is the wheel in steps of 1/127: each value it takes reaches
+// the engine as that controller value in the next block, the top as 127.
+TEST (StarwellEditor, ModSliderPlaysTheWheelInStepsOfOneOver127)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    StarwellProcessor processor;
+    StarwellEditor editor (processor);
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (const int value : { 1, 64, 126, 127, 0 })
+    {
+        editor.getModSlider().setValue (value, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (processor.editorModWheel.load(), (float) value / 127.0f) << value;
+        juce::MidiBuffer midi;
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (processor.getEngine().wheel, (float) value / 127.0f) << value;
+    }
+}
+
 TEST (StarwellEditor, HeaderWidgetsCarryTheirHints)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
