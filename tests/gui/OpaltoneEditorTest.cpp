@@ -1036,3 +1036,42 @@ TEST (OpaltoneEditor, TheHeaderAndOperatorControlsNameThemselves)
     const auto band = e.createComponentSnapshot ({ 0, 500, 4, 4 });
     EXPECT_EQ (band.getPixelAt (1, 1), juce::Colour (0xff211d18)) << "the editor's own ground";
 }
+
+// A restored state without a user bank leaves the box's user entry behind.
+// Chosen, it can only play the starter bank (the highest bank there is), so
+// that is what the program box lists: a list of the last factory bank above
+// the starter bank's sound would name voices that are not the ones playing.
+TEST (OpaltoneEditor, AUserEntryLeftByARestoreListsTheBankThatPlays)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    const auto voices = factoryVoices();
+    juce::String error;
+    ASSERT_TRUE (p.loadVoicesFile (voices.getData(), voices.getSize(), "/v/voices.bin", error));
+    juce::MemoryBlock withoutUserBank;
+    p.getStateInformation (withoutUserBank);
+    oplt::Bank bank;
+    for (int v = 0; v < 32; ++v)
+    {
+        oplt::Voice voice;
+        oplt::fillInitVoice (voice);
+        oplt::setVoiceName (voice, "MINE " + juce::String (v + 1));
+        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
+    }
+    const auto dump = oplt::makeBankSysEx (bank);
+    ASSERT_TRUE (p.importBankSysEx (dump.getData(), dump.getSize(), "Mine"));
+    drainMessages();
+    p.setStateInformation (withoutUserBank.getData(), (int) withoutUserBank.getSize());
+    drainMessages();
+    ASSERT_FALSE (p.hasUserBank());
+    ASSERT_TRUE (p.getRomStore().hasFactoryVoices());
+    ASSERT_GE (e.bankBox.indexOfItemId (OpaltoneEditor::userBankId), 0);
+
+    e.bankBox.setSelectedId (OpaltoneEditor::userBankId, juce::sendNotificationSync);
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), starterName (0));
+    EXPECT_EQ (e.programBox.getItemText (0), "01 " + starterName (0));
+    EXPECT_EQ (e.programBox.getItemText (2), "03 " + starterName (2));
+}
