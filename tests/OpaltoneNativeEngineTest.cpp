@@ -791,3 +791,183 @@ TEST (OpaltoneNativeEngine, GlissandoGlidesInWholeSemitones)
         EXPECT_NEAR (test::zeroCrossingFrequency (window, rate), expected, glissando ? 0.5 : 1.0);
     }
 }
+
+// The sample-and-hold wave takes a new value each time the LFO's phase wraps,
+// from the generator r' = r x 1664525 + 1013904223 (mod 2^32) seeded with
+// 0x01234567: ((r >> 9) & 0xFFFF) / 32767.5 - 1, so the first three values
+// are 0.93561, -0.92972 and 0.41164, and a value holds until the next wrap.
+TEST (OpaltoneNativeEngine, SampleAndHoldStepsItsGeneratorOncePerCycle)
+{
+    auto held = nativeStartVoice();
+    held[142] = 5;  // sample and hold
+    held[137] = 99; // the fastest LFO: a wrap about every 30 blocks
+    held[138] = 0;  // no delay
+    NativeFmEngine engine;
+    prepared (engine, held);
+    std::array<float, 32> block {};
+    engine.render (block.data(), 32);
+    EXPECT_EQ (engine.lastModulation().pitchLfo, 0.0f) << "nothing is held before the first wrap";
+    int blocksInCycle = 0;
+    for (const double expected : { 0.9356069, -0.9297169, 0.4116426 })
+    {
+        const float before = engine.lastModulation().pitchLfo;
+        int blocks = 0;
+        while (engine.lastModulation().pitchLfo == before && blocks < 200)
+        {
+            engine.render (block.data(), 32);
+            ++blocks;
+        }
+        EXPECT_NEAR (engine.lastModulation().pitchLfo, expected, 1.0e-5);
+        EXPECT_NEAR (engine.lastModulation().ampLfo, expected * 0.5 + 0.5, 1.0e-5);
+        if (blocksInCycle > 0)
+            EXPECT_NEAR (blocks, blocksInCycle, 1) << "one value per LFO cycle";
+        blocksInCycle = blocks;
+    }
+}
+
+// Key sync restarts the LFO's wave at every note-on; without it the wave runs on.
+TEST (OpaltoneNativeEngine, KeySyncRestartsTheLfoOnEveryNote)
+{
+    for (const bool sync : { true, false })
+    {
+        SCOPED_TRACE (sync ? "key sync" : "free");
+        auto saw = nativeStartVoice();
+        saw[142] = 2; // rising saw: 2x - 1
+        saw[137] = 40;
+        saw[138] = 0;
+        saw[141] = sync ? 1 : 0;
+        NativeFmEngine engine;
+        prepared (engine, saw);
+        std::array<float, 32> block {};
+        for (int i = 0; i < 10000 && engine.lastModulation().pitchLfo < 0.5f; ++i)
+            engine.render (block.data(), 32);
+        ASSERT_GE (engine.lastModulation().pitchLfo, 0.5f);
+        engine.noteOn (60, 100);
+        engine.render (block.data(), 32);
+        if (sync)
+            EXPECT_LT (engine.lastModulation().pitchLfo, -0.95f) << "back at the start of the wave";
+        else
+            EXPECT_GT (engine.lastModulation().pitchLfo, 0.5f);
+    }
+}
+
+// What each way of stopping notes clears. A key is held and the sustain pedal
+// is down; then, after the stop, a new key shows whether the count of held
+// keys was reset (the LFO delay starts again only for the first key of a
+// phrase) and letting it go shows whether the pedal is still down.
+TEST (OpaltoneNativeEngine, EachWayOfStoppingNotesClearsWhatItSays)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (NativeFmEngine&)> stop;
+        bool slotsStayActive; // released and ringing out, else gone at once
+        bool keysReset, pedalLifted;
+    };
+    const Case cases[] = {
+        { "all sound off (120)", [] (NativeFmEngine& e) { send (e, { 0xb3, 120, 0 }); }, false, true, true },
+        { "all notes off (123)", [] (NativeFmEngine& e) { send (e, { 0xb3, 123, 0 }); }, true, true, false },
+        { "hard all notes off", [] (NativeFmEngine& e) { e.allNotesOff (true); }, false, true, true },
+        { "soft all notes off", [] (NativeFmEngine& e) { e.allNotesOff (false); }, true, false, false },
+        { "a new sample rate", [] (NativeFmEngine& e) { e.setSampleRate (rate); }, false, true, true },
+    };
+    auto delayed = nativeStartVoice();
+    delayed[138] = 40; // holds the LFO for 0.98 s after the first key
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NativeFmEngine engine;
+        prepared (engine, delayed);
+        engine.noteOn (60, 100);
+        renderSeconds (engine, 1.5);
+        ASSERT_GT (engine.lfoDelayRampNow(), 0.0f);
+        send (engine, { 0xb0, 64, 127 });
+        c.stop (engine);
+        EXPECT_EQ (engine.slot (0).active, c.slotsStayActive);
+        if (c.slotsStayActive)
+            EXPECT_TRUE (engine.slot (0).released);
+
+        engine.noteOn (70, 100);
+        std::array<float, 32> block {};
+        engine.render (block.data(), 32);
+        EXPECT_EQ (engine.lfoDelayRampNow() == 0.0f, c.keysReset);
+        const NativeFmVoice* seventy = nullptr;
+        for (int i = 0; i < NativeFmEngine::maxSlots; ++i)
+            if (engine.slot (i).active && engine.slot (i).note == 70)
+                seventy = &engine.slot (i);
+        ASSERT_NE (seventy, nullptr);
+        engine.noteOff (70);
+        EXPECT_EQ (seventy->released, c.pedalLifted);
+        EXPECT_EQ (seventy->sustained, ! c.pedalLifted);
+    }
+
+    // A rate that is no rate is taken as 48 kHz, whatever the rate was.
+    NativeFmEngine engine;
+    engine.setVoice (nativeStartVoice());
+    engine.setSampleRate (44100.0);
+    engine.setSampleRate (0.0);
+    engine.noteOn (69, 100);
+    const auto y = renderSeconds (engine, 0.5);
+    EXPECT_NEAR (test::zeroCrossingFrequency ({ y.begin() + 4800, y.end() }, rate), 440.0, 0.05);
+}
+
+// Polyphonic pressure sets the one aftertouch value whatever its key, and a
+// two-byte note-on message is a note-off.
+TEST (OpaltoneNativeEngine, KeyPressureAndAShortNoteOnMessage)
+{
+    NativeFmEngine engine;
+    prepared (engine, nativeStartVoice());
+    engine.settings.aftertouch = { 1.0f, false, true, false };
+    send (engine, { 0xa2, 17, 127 });
+    renderSeconds (engine, 0.001);
+    EXPECT_NEAR (engine.lastModulation().ampModControl, 1.0f, 1.0e-6f);
+    send (engine, { 0xa2, 90, 0 });
+    renderSeconds (engine, 0.001);
+    EXPECT_EQ (engine.lastModulation().ampModControl, 0.0f);
+    send (engine, { 0xa2, 64 }); // too short: ignored
+    renderSeconds (engine, 0.001);
+    EXPECT_EQ (engine.lastModulation().ampModControl, 0.0f);
+
+    send (engine, { 0x91, 60, 100 });
+    ASSERT_TRUE (engine.slot (0).active);
+    send (engine, { 0x91, 60 });
+    EXPECT_TRUE (engine.slot (0).released);
+}
+
+// The two-byte scale/octave form gives each pitch class 14 bits around 8192,
+// 100 / 8192 cent a step: 0x60 0x00 (12288) is +50 cents, 0x20 0x00 (4096)
+// -50, and the whole table is rewritten from equal temperament, so an
+// earlier single-note change is gone. A single-note change of no notes is
+// accepted and changes nothing; one shorter than its count says is refused.
+TEST (OpaltoneNativeTuning, TheTwoByteScaleFormAndSingleNoteCounts)
+{
+    NativeTuning t;
+    const auto equal = t.frequencies;
+    const juce::uint8 single[] = { 0xf0, 0x7f, 0x00, 0x08, 0x02, 0x00, 0x01, 61, 70, 0x00, 0x00, 0xf7 };
+    ASSERT_TRUE (applyTuningSysEx (t, single, (int) sizeof (single)));
+    ASSERT_NE (t.frequencies[61], equal[61]);
+
+    std::vector<juce::uint8> octave { 0xf0, 0x7e, 0x00, 0x08, 0x09, 0x03, 0x7f, 0x7f };
+    for (int p = 0; p < 12; ++p)
+    {
+        const int value = p == 9 ? 12288 : p == 2 ? 4096 : 8192; // A up, D down
+        octave.push_back ((juce::uint8) (value >> 7));
+        octave.push_back ((juce::uint8) (value & 0x7f));
+    }
+    octave.push_back (0xf7);
+    ASSERT_EQ (octave.size(), 33u);
+    EXPECT_FALSE (applyTuningSysEx (t, octave.data(), 32)) << "too short for the two-byte form";
+    EXPECT_TRUE (applyTuningSysEx (t, octave.data(), (int) octave.size()));
+    EXPECT_NEAR (t.noteFrequency (69), 440.0 * std::exp2 (50.0 / 1200.0), 1.0e-3);
+    EXPECT_NEAR (t.noteFrequency (81), 880.0 * std::exp2 (50.0 / 1200.0), 2.0e-3);
+    EXPECT_NEAR (t.noteFrequency (62), 440.0 * std::exp2 ((62 - 69) / 12.0 - 50.0 / 1200.0), 1.0e-3);
+    EXPECT_EQ (t.frequencies[61], equal[61]) << "the earlier change of note 61 is rewritten";
+    EXPECT_EQ (t.frequencies[60], equal[60]);
+
+    const auto before = t.frequencies;
+    const juce::uint8 none[] = { 0xf0, 0x7f, 0x00, 0x08, 0x02, 0x00, 0x00, 0xf7 };
+    EXPECT_TRUE (applyTuningSysEx (t, none, (int) sizeof (none)));
+    const juce::uint8 shortOfTwo[] = { 0xf0, 0x7f, 0x00, 0x08, 0x02, 0x00, 0x02, 60, 61, 0x00, 0x00, 0xf7 };
+    EXPECT_FALSE (applyTuningSysEx (t, shortOfTwo, (int) sizeof (shortOfTwo)));
+    EXPECT_EQ (t.frequencies, before);
+}

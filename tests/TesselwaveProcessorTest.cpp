@@ -614,3 +614,167 @@ TEST (TesselwaveCard, FramePositionOffsetsAndSnap)
             ASSERT_NEAR (out.left[i], expected, 2.0e-4f) << c.what << " at " << i;
     }
 }
+
+// The pitch LFO runs at half its rate and steps once per block: at 1 Hz with
+// 512-sample blocks at 48 kHz it advances 0.00533 of a cycle a block, so a
+// depth of 12 semitones has A4 an octave up half a second in (a quarter of
+// its 2 s cycle), back at 440 Hz after a second and an octave down at 1.5 s.
+TEST (TesselwaveCard, ThePitchLfoTakesTwoSecondsACycleAtOneHertz)
+{
+    TranswaveAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "s.wav", 2048, 0));
+    setParam (p, "oscMix", 0.0f);
+    setParam (p, "sustain", 1.0f);
+    setParam (p, "pitchLFO", 12.0f);
+    setParam (p, "pitchLFORate", 1.0f);
+    const auto out = render (p, 512 * 150, { noteOn (69) }, 512);
+    // Blocks k = 45..48, 92..95 and 139..142 stand at 0.24-0.26, 0.49-0.51
+    // and 0.74-0.76 of the cycle.
+    const auto blocks = [&] (int first) {
+        return std::vector<float> (out.left.begin() + first * 512, out.left.begin() + (first + 4) * 512);
+    };
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (blocks (44), 48000.0), 879.0, 2.0);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (blocks (91), 48000.0), 440.0, 8.0);
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (blocks (138), 48000.0), 220.1, 1.0);
+}
+
+// The bus filter's cutoff: "filterFreq" raised by the voices' average filter
+// envelope times "filterEnvAmt" six octaves. The filter is two sections of
+// Q 0.707 x 0.7071 and x 1.3066 (together 0.462, -6.7 dB, at the cutoff) and
+// falls about 48 dB two octaves above it.
+TEST (TesselwaveCard, TheBusFilterCutsAtItsFrequencyAndTheEnvelopeOpensIt)
+{
+    struct Case
+    {
+        const char* what;
+        float frequency, envelopeAmount;
+        double db; // of a 440 Hz tone against the open filter
+    };
+    const Case cases[] = {
+        { "cutoff at the tone", 440.0f, 0.0f, -6.71 },
+        { "two octaves below", 110.0f, 0.0f, -48.5 },
+        { "three octaves below, opened three", 55.0f, 0.5f, -6.71 },
+    };
+    const auto level = [] (float frequency, float envelopeAmount) {
+        TranswaveAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        EXPECT_TRUE (p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048, 0.5f)), "s.wav", 2048, 0));
+        setParam (p, "oscMix", 0.0f);
+        setParam (p, "sustain", 1.0f);
+        setParam (p, "filterSus", 1.0f);
+        setParam (p, "filterFreq", frequency);
+        setParam (p, "filterEnvAmt", envelopeAmount);
+        const auto out = render (p, 512 * 120, { noteOn (69) }, 512);
+        return brimvale::test::toneAmplitude (out.left, 440.0, 48000.0, out.left.size() - 24000);
+    };
+    const double open = level (20000.0f, 0.0f);
+    ASSERT_GT (open, 0.05);
+    for (const auto& c : cases)
+        EXPECT_NEAR (brimvale::test::toDb (level (c.frequency, c.envelopeAmount) / open), c.db, 0.5) << c.what;
+}
+
+// With all sixteen voices sounding, a new note takes the voice in release
+// whose envelope has fallen furthest, not the first one released by index.
+TEST (TesselwaveNotes, AFullCardStealsTheQuietestVoiceInRelease)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "s.wav", 2048, 0));
+    setParam (r.p, "release", 8.0f);
+    setParam (r.p, "release2", 8.0f);
+    std::vector<juce::MidiMessage> sixteen;
+    for (int n = 0; n < numVoices; ++n)
+        sixteen.push_back (noteOn (40 + n));
+    render (r.p, 4800, sixteen);
+    render (r.p, 24000, { juce::MidiMessage::noteOff (1, 50) }); // voice 10 first
+    render (r.p, 4800, { juce::MidiMessage::noteOff (1, 45) });  // voice 5 later
+    ASSERT_LT (r.p.getVoice (10).ampEnvA.level, r.p.getVoice (5).ampEnvA.level);
+    render (r.p, 32, { noteOn (70) });
+    EXPECT_EQ (r.p.getVoice (10).note, 70);
+    EXPECT_EQ (r.p.getVoice (5).note, 45);
+    for (int i = 0; i < numVoices; ++i)
+        EXPECT_TRUE (r.p.getVoice (i).active.load()) << i;
+}
+
+// What the editor reads: the scan position of the lowest sounding voice, and
+// which oscillator leads (B once the mix is past half); both hold while
+// nothing sounds.
+TEST (TesselwaveCard, TheLowestSoundingVoicePublishesItsScanPosition)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "s.wav", 2048, 0));
+    setParam (r.p, "evoTime", 1.0f); // the scan crosses the table once a second
+    setParam (r.p, "oscMix", 0.8f);
+    render (r.p, 12000, { noteOn (60) });
+    // Published before each block is rendered: after 374 of the 375 blocks.
+    EXPECT_NEAR (r.p.getPlayheadPos(), 374.0 * 32.0 / 48000.0, 1.0e-4);
+    EXPECT_EQ (r.p.getActiveSlot(), 1);
+    setParam (r.p, "oscMix", 0.5f);
+    render (r.p, 12000, { noteOn (72) }); // voice 1, a quarter second behind
+    EXPECT_NEAR (r.p.getPlayheadPos(), 749.0 * 32.0 / 48000.0, 1.0e-4) << "voice 0's, not voice 1's";
+    EXPECT_EQ (r.p.getActiveSlot(), 0);
+    render (r.p, 64, { juce::MidiMessage::controllerEvent (1, 120, 0) });
+    const float held = r.p.getPlayheadPos();
+    setParam (r.p, "oscMix", 0.9f);
+    render (r.p, 3200);
+    EXPECT_EQ (r.p.getPlayheadPos(), held);
+    EXPECT_EQ (r.p.getActiveSlot(), 0);
+}
+
+// A new note's scan starts where the lowest sounding voice's is when the
+// phase carries over and notes do not restart it; otherwise at 0.
+TEST (TesselwaveNotes, ANewNoteCarriesTheScanPositionOnlyWhenAsked)
+{
+    struct Case
+    {
+        const char* what;
+        bool carry, restart;
+        bool carried;
+    };
+    const Case cases[] = {
+        { "carried", true, false, true },
+        { "carried but restarted", true, true, false },
+        { "not carried", false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Prepared r;
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 2048)), "s.wav", 2048, 0));
+        setParam (r.p, "evoTime", 1.0f);
+        setParam (r.p, "evoPhaseCarry", c.carry ? 1.0f : 0.0f);
+        setParam (r.p, "evoRestart", c.restart ? 1.0f : 0.0f);
+        render (r.p, 9600, { noteOn (60) });
+        const double first = r.p.getVoice (0).scanPos;
+        ASSERT_NEAR (first, 0.2, 1.0e-3);
+        render (r.p, 32, { noteOn (64) });
+        const double step = 32.0 / 48000.0;
+        EXPECT_NEAR (r.p.getVoice (1).scanPos, c.carried ? first + step : step, 1.0e-6);
+    }
+}
+
+// The chorus adds half of a swept, delayed copy to each channel, and only
+// once its depth is past 0.001: a held full-scale voice leaves the clipper
+// at 0.3 / 1.3 and the chorus makes that one and a half times as much.
+TEST (TesselwaveCard, TheChorusAddsHalfADelayedCopyPastItsDepthThreshold)
+{
+    const std::pair<float, double> cases[] = { { 0.0f, 1.0 }, { 0.001f, 1.0 }, { 0.002f, 1.5 }, { 1.0f, 1.5 } };
+    for (const auto& [depth, factor] : cases)
+    {
+        SCOPED_TRACE (depth);
+        Prepared r;
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
+        setParam (r.p, "oscMix", 0.0f);
+        setParam (r.p, "sustain", 1.0f);
+        setParam (r.p, "gain", 1.0f);
+        setParam (r.p, "chorusDepth", depth);
+        r.p.prepareToPlay (48000.0, 512);
+        const auto out = render (r.p, 24576, { noteOn (60, 127) }, 512);
+        for (const auto* channel : { &out.left, &out.right })
+        {
+            const std::vector<float> held (channel->end() - 4096, channel->end());
+            EXPECT_NEAR (brimvale::test::peakOf (held), factor * 0.3 / 1.3, 2.0e-3);
+            EXPECT_NEAR (held.front(), factor * 0.3 / 1.3, 2.0e-3);
+        }
+    }
+}

@@ -909,3 +909,169 @@ TEST (OpaltoneEditor, AnUnnamedUserBankAndABlankVoiceNameAreListedPlainly)
     EXPECT_EQ (e.bankBox.getText(), "USER: Renamed");
     EXPECT_EQ (e.bankBox.getNumItems(), 2);
 }
+
+// While the bank box shows the user bank, a program chosen in the program box
+// plays that voice of the user bank; choosing the user bank again in the bank
+// box plays its first voice and makes it the bank that plays.
+TEST (OpaltoneEditor, TheProgramBoxPlaysFromTheUserBankTheBankBoxShows)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    oplt::Bank bank;
+    for (int v = 0; v < 32; ++v)
+    {
+        oplt::Voice voice;
+        oplt::fillInitVoice (voice);
+        oplt::setVoiceName (voice, "MINE " + juce::String (v + 1));
+        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
+    }
+    const auto dump = oplt::makeBankSysEx (bank);
+    ASSERT_TRUE (p.importBankSysEx (dump.getData(), dump.getSize(), "Mine"));
+    drainMessages();
+    ASSERT_EQ (e.bankBox.getSelectedId(), OpaltoneEditor::userBankId);
+
+    e.programBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_TRUE (p.isUserBankActive());
+    EXPECT_EQ (p.getSelectedBankVoice(), 2);
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), "MINE 3");
+
+    // Away to the starter bank and back: the user bank's voice 1 plays.
+    e.bankBox.setSelectedId (1, juce::sendNotificationSync);
+    drainMessages();
+    EXPECT_FALSE (p.isUserBankActive());
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), starterName (0));
+    e.programBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), starterName (3));
+    e.bankBox.setSelectedId (OpaltoneEditor::userBankId, juce::sendNotificationSync);
+    EXPECT_TRUE (p.isUserBankActive());
+    EXPECT_EQ (p.getSelectedBankVoice(), 0);
+    EXPECT_EQ (e.programBox.getSelectedId(), 1);
+    EXPECT_EQ (e.programBox.getItemText (3), "04 MINE 4");
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), "MINE 1");
+}
+
+// What the header and the operator card tell a screen reader and a pointer
+// that rests on them, and how the title and the OP buttons are dressed.
+TEST (OpaltoneEditor, TheHeaderAndOperatorControlsNameThemselves)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    struct Named
+    {
+        juce::Component* c;
+        const char *title, *tooltip; // nullptr: none asked for
+    };
+    const Named named[] = {
+        { &e.bankBox, "Bank", nullptr },
+        { &e.programBox, "Program", nullptr },
+        { &e.previousButton, "Previous program", "Previous program" },
+        { &e.nextButton, "Next program", "Next program" },
+        { &e.initButton, nullptr, "Load a blank INIT voice" },
+        { &e.fileButton, nullptr, "Import / export SysEx (.syx)" },
+        { &e.fxButton, "Effects page", "Show the global effects (chorus, delay, phaser, reverb)" },
+        { &e.romButton, "ROM menu", "No firmware ROM - running the native FM engine. Click to load opaltone.bin." },
+        { &e.display, "Opaltone display", nullptr },
+        { e.keyboard.get(), "On-screen keyboard", nullptr },
+    };
+    for (const auto& n : named)
+    {
+        SCOPED_TRACE (n.title != nullptr ? n.title : n.tooltip);
+        if (n.title != nullptr)
+            EXPECT_EQ (n.c->getTitle(), n.title);
+        if (n.tooltip != nullptr)
+        {
+            auto* tip = dynamic_cast<juce::TooltipClient*> (n.c);
+            ASSERT_NE (tip, nullptr);
+            EXPECT_EQ (tip->getTooltip(), n.tooltip);
+        }
+    }
+    EXPECT_EQ (e.previousButton.getButtonText(), "<");
+    EXPECT_EQ (e.nextButton.getButtonText(), ">");
+
+    EXPECT_EQ (e.title.getText(), "Opaltone");
+    EXPECT_EQ (e.title.getFont().getHeight(), 22.0f);
+    EXPECT_TRUE (e.title.getFont().isBold());
+    EXPECT_TRUE ((bool) e.title.getProperties()["opltKeepFont"]) << "the look leaves its font alone";
+    EXPECT_EQ (e.title.findColour (juce::Label::textColourId), juce::Colour (0xffe0912f));
+    EXPECT_EQ (e.title.getMinimumHorizontalScale(), 0.85f);
+    EXPECT_EQ (e.title.getBorderSize(), juce::BorderSize<int> (0, 2, 0, 0));
+    EXPECT_EQ (e.fxButton.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xffe0912f));
+    EXPECT_EQ (e.fxButton.findColour (juce::TextButton::textColourOnId), juce::Colour (0xff211d18));
+
+    for (int n = 1; n <= 6; ++n)
+    {
+        SCOPED_TRACE (n);
+        auto& b = e.operatorButtons[(size_t) n - 1];
+        EXPECT_EQ (b.getButtonText(), "OP " + juce::String (n));
+        EXPECT_EQ (b.getTitle(), "Operator " + juce::String (n));
+        EXPECT_EQ (b.getRadioGroupId(), 9001);
+        EXPECT_EQ (b.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xff2f8a4e));
+        EXPECT_EQ (b.findColour (juce::TextButton::textColourOnId), juce::Colours::white);
+        EXPECT_EQ (b.getToggleState(), n == 1) << "operator 1 at first";
+        auto& knob = e.outputKnobs[(size_t) n - 1]->slider;
+        EXPECT_EQ (knob.getTitle(), "OP" + juce::String (n) + " Output Level");
+        EXPECT_EQ (knob.getTooltip(), "OP" + juce::String (n) + " Output Level  (0-99)");
+        EXPECT_EQ (knob.getMinimum(), 0.0);
+        EXPECT_EQ (knob.getMaximum(), 99.0);
+        EXPECT_EQ (knob.getInterval(), 1.0);
+        EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+        EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
+        // Bound to its operator's output level byte, 121 - 21 (n - 1).
+        const int byte = 121 - 21 * (n - 1);
+        rig.processor.setVoiceParameter (byte, 40 + n);
+        drainMessages();
+        EXPECT_EQ ((int) knob.getValue(), 40 + n);
+        EXPECT_EQ (e.operatorPanels[(size_t) n - 1]->readouts.levelSource(), 40 + n);
+        EXPECT_EQ (e.operatorPanels[(size_t) n - 1]->number, n);
+        EXPECT_EQ (e.operatorPanels[(size_t) n - 1]->block, 6 - n) << "operator 6 comes first in the voice";
+    }
+    EXPECT_EQ (e.outputCard.caption, "OPERATORS  |  VOLUME");
+
+    e.setSize (2400, 1000); // bands left and right of the design
+    const auto band = e.createComponentSnapshot ({ 0, 500, 4, 4 });
+    EXPECT_EQ (band.getPixelAt (1, 1), juce::Colour (0xff211d18)) << "the editor's own ground";
+}
+
+// A restored state without a user bank leaves the box's user entry behind.
+// Chosen, it can only play the starter bank (the highest bank there is), so
+// that is what the program box lists: a list of the last factory bank above
+// the starter bank's sound would name voices that are not the ones playing.
+TEST (OpaltoneEditor, AUserEntryLeftByARestoreListsTheBankThatPlays)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    auto& e = *rig.editor;
+    auto& p = rig.processor;
+    const auto voices = factoryVoices();
+    juce::String error;
+    ASSERT_TRUE (p.loadVoicesFile (voices.getData(), voices.getSize(), "/v/voices.bin", error));
+    juce::MemoryBlock withoutUserBank;
+    p.getStateInformation (withoutUserBank);
+    oplt::Bank bank;
+    for (int v = 0; v < 32; ++v)
+    {
+        oplt::Voice voice;
+        oplt::fillInitVoice (voice);
+        oplt::setVoiceName (voice, "MINE " + juce::String (v + 1));
+        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
+    }
+    const auto dump = oplt::makeBankSysEx (bank);
+    ASSERT_TRUE (p.importBankSysEx (dump.getData(), dump.getSize(), "Mine"));
+    drainMessages();
+    p.setStateInformation (withoutUserBank.getData(), (int) withoutUserBank.getSize());
+    drainMessages();
+    ASSERT_FALSE (p.hasUserBank());
+    ASSERT_TRUE (p.getRomStore().hasFactoryVoices());
+    ASSERT_GE (e.bankBox.indexOfItemId (OpaltoneEditor::userBankId), 0);
+
+    e.bankBox.setSelectedId (OpaltoneEditor::userBankId, juce::sendNotificationSync);
+    EXPECT_EQ (brvl_opaltone::vcedName (p.getEditedVced()), starterName (0));
+    EXPECT_EQ (e.programBox.getItemText (0), "01 " + starterName (0));
+    EXPECT_EQ (e.programBox.getItemText (2), "03 " + starterName (2));
+}
