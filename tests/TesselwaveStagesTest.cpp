@@ -315,6 +315,72 @@ TEST (TesselwaveStages, OscillatorFollowsPosInAcrossFramesAndStaysFiniteOnHostil
     EXPECT_EQ (osc.getTable(), table);
 }
 
+// Oscillator A's random frame jumps, against a generator of its own (state x
+// 214013 + 2531011, the draw ((state >> 16) & 0x7FFF) / 32768): at each wrap
+// of the phase it draws once, and when Jump x 0.5 beats that draw a second
+// draw u sets the jump offset to u - Pos In, so the frame read is u whatever
+// the position was (also one at the top, 1, or past it). Link Out carries the
+// offset on its right side; the next cycle reads frame position u of a table
+// whose frames grow by 1/8 each.
+TEST (TesselwaveStages, OscillatorJumpsToADrawnFrameAtAWrapAndLinksTheOffset)
+{
+    const struct
+    {
+        float jump, pos;
+    } cases[] = { { 1.0f, 0.25f }, { 1.0f, 1.0f }, { 1.0f, 1.75f }, { 0.5f, 0.25f }, { 0.0f, 0.5f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("jump ") + juce::String (c.jump) + ", pos " + juce::String (c.pos));
+        auto m = make ("osc");
+        auto& osc = oscOf (*m);
+        ASSERT_TRUE (osc.loadTable (rampedSines (8, 256), 256));
+        setKnob (osc, "jumpProb", c.jump);
+        osc.beginBlock();
+        osc.noteOn (0, 69, false);
+        Frames f (osc);
+        f.in[TesselwaveOscModule::posIn] = { c.pos, 0.0f };
+
+        std::uint32_t state = 123456789u;
+        const auto draw = [&state] {
+            state = state * 214013u + 2531011u;
+            return (float) ((state >> 16) & 0x7FFFu) / 32768.0f;
+        };
+        float expectedOffset = 0.0f, lastPhase = 0.0f, peak = 0.0f;
+        int wraps = 0, jumps = 0;
+        for (int i = 0; i < 48000 / 4; ++i)
+        {
+            osc.processVoice (0, f.in.data(), f.out.data());
+            const float phase = f.out[TesselwaveOscModule::linkOut].left;
+            if (phase < lastPhase)
+            {
+                if (wraps > 0)
+                {
+                    // The cycle just played read the frame the last jump chose.
+                    // (A sum of exactly 1 is the last frame; one past 1 wraps.)
+                    const double sum = (double) expectedOffset + c.pos;
+                    const double frame = sum >= 0.0 && sum <= 1.0 ? sum : sum - std::floor (sum);
+                    ASSERT_NEAR (peak, (7.0 * frame + 1.0) / 8.0, 0.02) << "cycle " << wraps;
+                }
+                ++wraps;
+                peak = 0.0f;
+                if (c.jump > 0.0f && c.jump * 0.5f > draw())
+                {
+                    expectedOffset = draw() - c.pos;
+                    ++jumps;
+                }
+            }
+            lastPhase = phase;
+            peak = std::max (peak, std::abs (f.out[TesselwaveOscModule::audioOut].left));
+            ASSERT_NEAR (f.out[TesselwaveOscModule::linkOut].right, expectedOffset, 1.0e-6f) << i;
+        }
+        EXPECT_GT (wraps, 100);
+        if (c.jump == 0.0f)
+            EXPECT_EQ (jumps, 0);
+        else
+            EXPECT_GT (jumps, wraps * c.jump / 4) << "about Jump / 2 of the wraps jump";
+    }
+}
+
 TEST (TesselwaveStages, TableLoadsCutWholeFramesAndASavedTableReloadsAtItsCycle)
 {
     auto m = make ("osc");
