@@ -766,3 +766,25 @@ TEST (TesselwaveVoices, CurveBRunsAtTimeBFromBOffset)
         }
     }
 }
+
+// What the displays read of a slot: the table at a frame position and a
+// phase with neither sample interpolation nor edge fade (here frame 0 rises
+// k / 16 over its 16 samples, frame 1 holds 0.5), 0 for an empty slot.
+TEST (TesselwaveSlots, TheDisplaysReadASlotWithoutInterpolationOrFade)
+{
+    Prepared r;
+    std::vector<float> s;
+    for (int k = 0; k < 16; ++k)
+        s.push_back ((float) k / 16.0f);
+    s.resize (32, 0.5f);
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (s), "rise.wav", 16, 1));
+    const struct
+    {
+        float frame;
+        double phase, value;
+    } cases[] = { { 0.0f, 0.53, 8.0 / 16.0 }, { 0.0f, 0.01, 0.0 }, { 0.0f, 0.999, 15.0 / 16.0 },
+                  { 1.0f, 0.53, 0.5 }, { 0.5f, 0.30, (4.0 / 16.0 + 0.5) / 2.0 } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (r.p.readSlotSample (1, c.frame, c.phase), c.value, 1.0e-4) << c.frame << " " << c.phase;
+    EXPECT_EQ (r.p.readSlotSample (0, 0.0f, 0.53), 0.0f) << "slot A is empty";
+}

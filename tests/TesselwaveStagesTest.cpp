@@ -1118,3 +1118,26 @@ TEST (TesselwaveStages, LfosPitchEnvelopeAndFilterCutoffsFollowTheirFormulas)
         }
     }
 }
+
+// A note-on on a sounding envelope starts its attack again from 0, and a
+// voice reset leaves it idle at once.
+TEST (TesselwaveStages, EnvelopeRestartsFromZeroAndAResetIdlesIt)
+{
+    auto env = make ("env", 1000.0);
+    setKnob (*env, "attack", 0.01f);
+    setKnob (*env, "decay", 0.001f);
+    setKnob (*env, "sustain", 0.6f);
+    env->beginBlock();
+    Frames f (*env);
+    env->noteOn (4, 60, false);
+    for (int i = 0; i < 100; ++i)
+        env->processVoice (4, f.in.data(), f.out.data());
+    ASSERT_NEAR (f.out[0].left, 0.6f, 1.0e-3f);
+    env->noteOn (4, 62, false);
+    env->processVoice (4, f.in.data(), f.out.data());
+    EXPECT_NEAR (f.out[0].left, 0.1f, 1.0e-5f) << "one step of a 10-sample attack from 0";
+    env->resetVoice (4);
+    env->processVoice (4, f.in.data(), f.out.data());
+    EXPECT_EQ (f.out[0].left, 0.0f);
+    EXPECT_EQ (f.out[1].left, 0.0f) << "not active";
+}
