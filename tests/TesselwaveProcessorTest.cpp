@@ -778,3 +778,177 @@ TEST (TesselwaveCard, TheChorusAddsHalfADelayedCopyPastItsDepthThreshold)
         }
     }
 }
+
+// Each scan style moves a voice's scan position by 1 / (Evo Time x rate) a
+// sample: Forward and Backward wrap round, Back & Forth turns at the ends and
+// the Stay styles stop there (a tenth of a second: 4800 samples a scan;
+// every count here is whole blocks of 32).
+TEST (TesselwaveVoices, ScanStylesMoveTheScanAsTheirNamesSay)
+{
+    const struct
+    {
+        const char* what;
+        int style, samples;
+        double position;
+        bool stopped;
+        int direction;
+    } cases[] = {
+        { "Forward wraps past the end", 0, 6240, 0.3, false, 1 },
+        { "Fwd Stay holds the end", 1, 6240, 1.0, true, 1 },
+        { "Back & Forth turns at the end", 2, 6240, 0.7, false, -1 },
+        { "Back & Forth turns again at the start", 2, 12000, 0.5, false, 1 },
+        { "Bwd Stay from 0 stops at once", 3, 32, 0.0, true, 1 },
+        { "Backward from 0 starts just below the end", 4, 32, 1.0 - 32.0 / 4800.0, false, 1 },
+        { "Backward wraps again", 4, 6240, 0.7, false, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Prepared r;
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256)), "s.wav", 256, 0));
+        setParam (r.p, "scanStyle", (float) c.style);
+        setParam (r.p, "evoTime", 0.1f);
+        render (r.p, c.samples, { noteOn (60) });
+        const auto& v = r.p.getVoice (0);
+        ASSERT_TRUE (v.active.load());
+        // A turn sets the end itself, so it may come a sample late: the knob's
+        // 0.1 s is a float a little above a tenth.
+        EXPECT_NEAR (v.scanPos, c.position, c.style == 2 ? 2.5 / 4800.0 : 1.0e-6);
+        EXPECT_EQ (v.scanStopped, c.stopped);
+        EXPECT_EQ (v.scanDirection, c.direction);
+    }
+}
+
+// Played one sample a block, so each step of the voice shows: the pitch
+// envelope starts Amount semitones up (here an octave) and falls by
+// exp (-5 / (rate x Decay)) a sample, to e^-5 of it after Decay and to
+// nothing once below 0.0001; oscillator A's phase steps follow it.
+TEST (TesselwaveVoices, ThePitchEnvelopeStartsAmountUpAndFallsOverItsDecay)
+{
+    const auto steps = [] (float amount, int samples) {
+        Prepared r;
+        EXPECT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256)), "s.wav", 256, 0));
+        setParam (r.p, "pitchEnvAmt", amount);
+        setParam (r.p, "pitchEnvDec", 0.3f);
+        std::vector<double> step;
+        std::vector<float> level;
+        double last = 0.0;
+        for (int i = 0; i < samples; ++i)
+        {
+            render (r.p, 1, i == 0 ? std::vector<juce::MidiMessage> { noteOn (69) } : std::vector<juce::MidiMessage> {}, 1);
+            const auto& v = r.p.getVoice (0);
+            step.push_back (v.phaseA >= last ? v.phaseA - last : v.phaseA + 1.0 - last);
+            level.push_back (v.pitchEnvLevel);
+            last = v.phaseA;
+        }
+        return std::pair { step, level };
+    };
+    const int n = 48000;
+    const auto [plain, flat] = steps (0.0f, n);
+    const auto [bent, level] = steps (12.0f, n);
+    const double c = std::exp (-5.0 / (48000.0 * 0.3));
+    for (int i : { 0, 1, 4799, 14399, 24000 })
+    {
+        const double expectedLevel = std::pow (c, i + 1);
+        EXPECT_NEAR (level[(size_t) i], expectedLevel, 2.0e-3 * expectedLevel) << i;
+        EXPECT_NEAR (bent[(size_t) i] / plain[(size_t) i], std::exp2 (expectedLevel), 1.0e-4) << i;
+    }
+    EXPECT_NEAR (bent[0] / plain[0], 2.0, 1.0e-3) << "an octave up at once";
+    EXPECT_NEAR (level[14399], std::exp (-5.0), 1.0e-4) << "e^-5 after Decay";
+    EXPECT_EQ (level.back(), 0.0f) << "ended";
+}
+
+// With Jump at 1 oscillator A draws at every wrap of its phase (the
+// processor's generator, 123456789 at the start) and, when half of Jump beats
+// the draw, sets the voice's jump offset to the next draw less the frame
+// target (0 on a flat curve at 0). Oscillator B's wraps draw nothing.
+TEST (TesselwaveVoices, JumpsDrawAtOscillatorAsWrapsOnly)
+{
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (sineFrames (1, 256)), "s.wav", 256, 0));
+    for (int i = 0; i < numCurvePoints; ++i)
+        r.p.setEvoPoint (i, 0.0f, false);
+    setParam (r.p, "jumpProb", 1.0f);
+    setParam (r.p, "noiseLevel", 0.0f);
+    setParam (r.p, "octaveB", 2.0f); // B wraps four times as often as A
+    std::uint32_t state = 123456789u;
+    const auto draw = [&state] {
+        state = state * 214013u + 2531011u;
+        return (float) ((state >> 16) & 0x7FFFu) / 32768.0f;
+    };
+    float expected = 0.0f;
+    double last = 0.0;
+    int wraps = 0, jumps = 0;
+    for (int i = 0; i < 9600; ++i)
+    {
+        render (r.p, 1, i == 0 ? std::vector<juce::MidiMessage> { noteOn (69) } : std::vector<juce::MidiMessage> {}, 1);
+        const auto& v = r.p.getVoice (0);
+        if (v.phaseA < last)
+        {
+            ++wraps;
+            if (0.5f > draw())
+            {
+                expected = draw() - 0.0f;
+                ++jumps;
+            }
+        }
+        last = v.phaseA;
+        ASSERT_EQ (v.jumpOffset, expected) << i;
+    }
+    EXPECT_GT (wraps, 80);
+    EXPECT_GT (jumps, wraps / 4);
+}
+
+// Oscillator B alone (A/B Mix 1) on a table of two constant frames, 0 and
+// 0.5: its level is half its frame position, which follows curve B (the
+// rising ramp) at the scan position times Evo Time / Time B, plus B Offset.
+// The card's output is then the soft clip of that level.
+TEST (TesselwaveVoices, CurveBRunsAtTimeBFromBOffset)
+{
+    const auto clip = [] (double x) { return 0.3 * x / (std::abs (0.3 * x) + 1.0); };
+    const struct
+    {
+        float timeB, offset;
+    } cases[] = { { 1.0f, 0.0f }, { 0.5f, 0.25f }, { 4.0f, 0.5f } };
+    std::vector<float> table (256, 0.0f);
+    table.resize (512, 0.5f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("Time B ") + juce::String (c.timeB) + ", B Offset " + juce::String (c.offset));
+        Prepared r;
+        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (table), "levels.wav", 256, 1));
+        for (auto [id, value] : { std::pair<const char*, float> { "oscMix", 1.0f }, { "attack2", 0.001f },
+                                  { "sustain2", 1.0f }, { "gain", 1.0f }, { "frameInterp", 1.0f },
+                                  { "evoTime", 1.0f }, { "evoTimeB", c.timeB }, { "evoBPhaseOff", c.offset } })
+            setParam (r.p, id, value);
+        const auto out = render (r.p, 14400, { noteOn (60) });
+        for (int i = 2400; i < 14400; i += 480)
+        {
+            const double scan = (i + 1) / 48000.0;
+            const double position = std::fmod (c.offset + scan * 1.0 / c.timeB, 1.0);
+            ASSERT_NEAR (out.left[(size_t) i], clip (0.5 * position), 2.0e-4) << i;
+        }
+    }
+}
+
+// What the displays read of a slot: the table at a frame position and a
+// phase with neither sample interpolation nor edge fade (here frame 0 rises
+// k / 16 over its 16 samples, frame 1 holds 0.5), 0 for an empty slot.
+TEST (TesselwaveSlots, TheDisplaysReadASlotWithoutInterpolationOrFade)
+{
+    Prepared r;
+    std::vector<float> s;
+    for (int k = 0; k < 16; ++k)
+        s.push_back ((float) k / 16.0f);
+    s.resize (32, 0.5f);
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (s), "rise.wav", 16, 1));
+    const struct
+    {
+        float frame;
+        double phase, value;
+    } cases[] = { { 0.0f, 0.53, 8.0 / 16.0 }, { 0.0f, 0.01, 0.0 }, { 0.0f, 0.999, 15.0 / 16.0 },
+                  { 1.0f, 0.53, 0.5 }, { 0.5f, 0.30, (4.0 / 16.0 + 0.5) / 2.0 } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (r.p.readSlotSample (1, c.frame, c.phase), c.value, 1.0e-4) << c.frame << " " << c.phase;
+    EXPECT_EQ (r.p.readSlotSample (0, 0.0f, 0.53), 0.0f) << "slot A is empty";
+}

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 using namespace brvl_tesselwave;
 using namespace brimvale::test;
@@ -143,6 +145,62 @@ TEST (TesselwaveSplit, ChainsForTheFilterAndMonoSettings)
         EXPECT_EQ (s.ports.midiIns[1].moduleId, osc[1]);
         EXPECT_EQ (s.ports.midiIns[0].portId, "addMidiIn");
         EXPECT_TRUE (s.ports.audioIns.empty() && s.ports.sideIns.empty() && s.ports.midiOuts.empty());
+    }
+}
+
+// Every stage sits where the split puts it against the origin, and the
+// cables are exactly these, for each filter form: a cable left out, doubled
+// or crossed (Pos B into oscillator A, say) plays a different card.
+TEST (TesselwaveSplit, StagesSitInTheirPlacesWiredCableForCable)
+{
+    for (const bool perVoice : { false, true })
+    {
+        SCOPED_TRACE (perVoice ? "voice filter" : "bus filter");
+        TranswaveAudioProcessor source;
+        setParam (source, "filterPerVoice", perVoice ? 1.0f : 0.0f);
+        TesselwaveSplitSplit s (source);
+        ASSERT_EQ (s.added.size(), 14u);
+        const auto env = s.of ("env"), osc = s.of ("osc");
+        ASSERT_EQ (env.size(), 4u);
+        ASSERT_EQ (osc.size(), 2u);
+        const int S = s.one ("scanner"), EA = env[0], EB = env[1], EF = env[2], ET = env[3], PE = s.one ("pitchenv"),
+                  L = s.one ("lfos"), O0 = osc[0], O1 = osc[1], M = s.one ("mixer"), B = s.one ("bus"),
+                  F = s.one (perVoice ? "filter" : "busfilter"), C = s.one ("chorus"), R = s.one ("reverb");
+
+        const struct
+        {
+            int id;
+            juce::Point<int> at;
+        } places[] = { { S, { 0, 300 } },    { EA, { 600, 900 } },  { EB, { 900, 900 } },  { EF, { 1200, 900 } },
+                       { ET, { 0, 900 } },   { PE, { 0, 0 } },      { L, { 0, -260 } },    { O0, { 300, 0 } },
+                       { O1, { 300, 560 } }, { M, { 600, 300 } },   { B, { 1200, 300 } },  { F, { perVoice ? 900 : 1500, 300 } },
+                       { C, { 1800, 300 } }, { R, { 2100, 300 } } };
+        for (const auto& p : places)
+            EXPECT_EQ (s.at (p.id), p.at) << s.patch.findModule (p.id)->info->id;
+
+        using Wire = std::tuple<int, juce::String, int, juce::String>;
+        std::vector<Wire> expected {
+            { ET, "envOut", S, "twIn" },          { PE, "pitchOut", O0, "pitchIn" }, { L, "pitchOut", O0, "pitchIn" },
+            { PE, "pitchOut", O1, "pitchIn" },    { L, "pitchOut", O1, "pitchIn" },  { S, "posA", O0, "posIn" },
+            { S, "posB", O1, "posIn" },           { S, "offsetOut", O0, "offsetIn" }, { S, "offsetOut", O1, "offsetIn" },
+            { O0, "linkOut", O1, "linkIn" },      { O0, "audioOut", M, "aIn" },      { O1, "audioOut", M, "bIn" },
+            { O0, "ringOut", M, "aRing" },        { O1, "ringOut", M, "bRing" },     { EA, "envOut", M, "envA" },
+            { EB, "envOut", M, "envB" },          { EF, "envOut", F, "envIn" },      { L, "filterOut", F, "lfoIn" },
+            { C, "audioOut", R, "audioIn" },
+        };
+        if (perVoice)
+            expected.insert (expected.end(), { { S, "twMod", F, "twIn" }, { M, "audioOut", F, "audioIn" },
+                                               { F, "audioOut", B, "audioIn" }, { B, "audioOut", C, "audioIn" } });
+        else
+            expected.insert (expected.end(), { { ET, "envOut", F, "twIn" }, { EA, "activeOut", F, "activeIn" },
+                                               { M, "audioOut", B, "audioIn" }, { B, "audioOut", F, "audioIn" },
+                                               { F, "audioOut", C, "audioIn" } });
+        std::vector<Wire> made;
+        for (const auto& c : s.patch.cables)
+            made.emplace_back (c.fromModule, c.fromSocket, c.toModule, c.toSocket);
+        std::sort (expected.begin(), expected.end());
+        std::sort (made.begin(), made.end());
+        EXPECT_EQ (made, expected);
     }
 }
 

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <set>
 
 using namespace brvl_tesselwave;
 using brimvale::test::peakOf;
@@ -147,6 +149,62 @@ TEST (TesselwaveStages, PinnedValuesOfTheBusMixerEnvelopeAndBitCrush)
             for (float x : { f.out[0].left, f.out[0].right })
                 EXPECT_NEAR (x * 15.0f, std::round (x * 15.0f), 1e-4f) << i;
         }
+    }
+}
+
+// The voice bus adds noise of the generator's next two draws (left first)
+// at a quarter of Noise before its soft clipper; the chorus stage is the
+// output gain, ramped linearly over 50 ms to a new value, plus the swept
+// delay at half level once Depth is above 0.001.
+TEST (TesselwaveStages, BusNoiseAndTheChorusStagesGainRampAndDelay)
+{
+    {
+        auto bus = make ("bus");
+        setKnob (*bus, "noiseLevel", 0.6f);
+        Frames f (*bus);
+        f.in[0] = { 0.2f, -0.1f };
+        std::uint32_t state = 123456789u;
+        const auto draw = [&state] {
+            state = state * 214013u + 2531011u;
+            return (float) ((state >> 16) & 0x7FFFu) / 32768.0f;
+        };
+        const auto clip = [] (float x) { return 0.3f * x / (std::abs (0.3f * x) + 1.0f); };
+        for (int i = 0; i < 1000; ++i)
+        {
+            bus->process (f.in.data(), f.out.data());
+            const float u1 = draw(), u2 = draw();
+            ASSERT_NEAR (f.out[0].left, clip (0.2f + (2.0f * u1 - 1.0f) * 0.6f * 0.25f), 1.0e-6f) << i;
+            ASSERT_NEAR (f.out[0].right, clip (-0.1f + (2.0f * u2 - 1.0f) * 0.6f * 0.25f), 1.0e-6f) << i;
+        }
+    }
+    {
+        auto chorus = make ("chorus"); // prepared at the default gain 0.7: no ramp to it
+        Frames f (*chorus);
+        f.in[0] = { 1.0f, -0.5f };
+        chorus->process (f.in.data(), f.out.data());
+        EXPECT_FLOAT_EQ (f.out[0].left, 0.7f);
+        setKnob (*chorus, "gain", 0.2f);
+        for (int k = 1; k <= 3000; ++k)
+        {
+            chorus->process (f.in.data(), f.out.data());
+            const double g = k < 2400 ? 0.7 - 0.5 * k / 2400.0 : 0.2;
+            ASSERT_NEAR (f.out[0].left, g, 1.0e-4) << k;
+            ASSERT_NEAR (f.out[0].right, -0.5 * g, 1.0e-4) << k;
+        }
+    }
+    for (const float depth : { 0.001f, 0.5f })
+    {
+        auto chorus = make ("chorus");
+        setKnob (*chorus, "gain", 1.0f);
+        setKnob (*chorus, "chorusDepth", depth);
+        chorus->prepare (48000.0);
+        Frames f (*chorus);
+        f.in[0] = { 1.0f, 1.0f };
+        for (int i = 0; i < 4800; ++i)
+            chorus->process (f.in.data(), f.out.data());
+        const float want = depth > 0.001f ? 1.5f : 1.0f;
+        EXPECT_NEAR (f.out[0].left, want, 1.0e-4f) << depth;
+        EXPECT_NEAR (f.out[0].right, want, 1.0e-4f) << depth;
     }
 }
 
@@ -315,6 +373,280 @@ TEST (TesselwaveStages, OscillatorFollowsPosInAcrossFramesAndStaysFiniteOnHostil
     EXPECT_EQ (osc.getTable(), table);
 }
 
+// Oscillator A's random frame jumps, against a generator of its own (state x
+// 214013 + 2531011, the draw ((state >> 16) & 0x7FFF) / 32768): at each wrap
+// of the phase it draws once, and when Jump x 0.5 beats that draw a second
+// draw u sets the jump offset to u - Pos In, so the frame read is u whatever
+// the position was (also one at the top, 1, or past it). Link Out carries the
+// offset on its right side; the next cycle reads frame position u of a table
+// whose frames grow by 1/8 each.
+TEST (TesselwaveStages, OscillatorJumpsToADrawnFrameAtAWrapAndLinksTheOffset)
+{
+    const struct
+    {
+        float jump, pos;
+    } cases[] = { { 1.0f, 0.25f }, { 1.0f, 1.0f }, { 1.0f, 1.75f }, { 0.5f, 0.25f }, { 0.0f, 0.5f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("jump ") + juce::String (c.jump) + ", pos " + juce::String (c.pos));
+        auto m = make ("osc");
+        auto& osc = oscOf (*m);
+        ASSERT_TRUE (osc.loadTable (rampedSines (8, 256), 256));
+        setKnob (osc, "jumpProb", c.jump);
+        osc.beginBlock();
+        osc.noteOn (0, 69, false);
+        Frames f (osc);
+        f.in[TesselwaveOscModule::posIn] = { c.pos, 0.0f };
+
+        std::uint32_t state = 123456789u;
+        const auto draw = [&state] {
+            state = state * 214013u + 2531011u;
+            return (float) ((state >> 16) & 0x7FFFu) / 32768.0f;
+        };
+        float expectedOffset = 0.0f, lastPhase = 0.0f, peak = 0.0f;
+        int wraps = 0, jumps = 0;
+        for (int i = 0; i < 48000 / 4; ++i)
+        {
+            osc.processVoice (0, f.in.data(), f.out.data());
+            const float phase = f.out[TesselwaveOscModule::linkOut].left;
+            if (phase < lastPhase)
+            {
+                if (wraps > 0)
+                {
+                    // The cycle just played read the frame the last jump chose.
+                    // (A sum of exactly 1 is the last frame; one past 1 wraps.)
+                    const double sum = (double) expectedOffset + c.pos;
+                    const double frame = sum >= 0.0 && sum <= 1.0 ? sum : sum - std::floor (sum);
+                    ASSERT_NEAR (peak, (7.0 * frame + 1.0) / 8.0, 0.02) << "cycle " << wraps;
+                }
+                ++wraps;
+                peak = 0.0f;
+                if (c.jump > 0.0f && c.jump * 0.5f > draw())
+                {
+                    expectedOffset = draw() - c.pos;
+                    ++jumps;
+                }
+            }
+            lastPhase = phase;
+            peak = std::max (peak, std::abs (f.out[TesselwaveOscModule::audioOut].left));
+            ASSERT_NEAR (f.out[TesselwaveOscModule::linkOut].right, expectedOffset, 1.0e-6f) << i;
+        }
+        EXPECT_GT (wraps, 100);
+        if (c.jump == 0.0f)
+            EXPECT_EQ (jumps, 0);
+        else
+            EXPECT_GT (jumps, wraps * c.jump / 4) << "about Jump / 2 of the wraps jump";
+    }
+}
+
+// Where the oscillator reads its table, told by Link Out's left side (the
+// read phase): Grit holds the phase on max (6, trunc ((1 - grit)^3 x the
+// cycle)) steps when a table is loaded and leaves it alone without one; A
+// reads that phase and B Phase later, B reads B Phase after its own phase and
+// then A's phase from Link In (its own without a cable); Width sets how much
+// of the two reads' difference the sides keep. Smooth fades the cycle's ends
+// (15 % of it at 1) and Interp Off reads the sample below the phase.
+TEST (TesselwaveStages, OscillatorReadsItsPhaseThroughGritBPhaseLinkWidthSmoothAndInterp)
+{
+    const auto frameOf = [] (const std::vector<float>& samples) {
+        juce::AudioBuffer<float> b (1, (int) samples.size());
+        for (int k = 0; k < (int) samples.size(); ++k)
+            b.setSample (0, k, samples[(size_t) k]);
+        return b;
+    };
+    const auto run = [] (TesselwaveOscModule& osc, int samples, const std::function<void (const Frames&)>& check,
+                         StereoFrame link = {}) {
+        osc.beginBlock();
+        osc.noteOn (0, 69, false);
+        Frames f (osc);
+        f.in[TesselwaveOscModule::linkIn] = link;
+        for (int i = 0; i < samples; ++i)
+        {
+            osc.processVoice (0, f.in.data(), f.out.data());
+            check (f);
+        }
+    };
+
+    {
+        SCOPED_TRACE ("grit");
+        const struct
+        {
+            float grit;
+            bool table;
+            int steps; // 0: not held on a grid
+        } cases[] = { { 1.0f, true, 6 }, { 0.5f, true, 32 }, { 0.001f, true, 255 }, { 1.0f, false, 0 } };
+        for (const auto& c : cases)
+        {
+            auto m = make ("osc");
+            auto& osc = oscOf (*m);
+            if (c.table)
+                ASSERT_TRUE (osc.loadTable (rampedSines (1, 256), 256));
+            setKnob (osc, "grit", c.grit);
+            std::set<int> seen;
+            int offGrid = 0;
+            run (osc, 48000, [&] (const Frames& f) {
+                const double phase = f.out[TesselwaveOscModule::linkOut].left;
+                const double at = phase * (c.steps > 0 ? c.steps : 6);
+                if (std::abs (at - std::round (at)) > 1.0e-3)
+                    ++offGrid;
+                seen.insert ((int) std::round (at));
+            });
+            if (c.steps > 0)
+            {
+                EXPECT_EQ (offGrid, 0) << c.grit;
+                EXPECT_EQ ((int) seen.size(), c.steps) << c.grit << ": every step and no other";
+            }
+            else
+                EXPECT_GT (offGrid, 40000) << "no table, no grit";
+        }
+    }
+
+    {
+        SCOPED_TRACE ("reads");
+        const auto sine = [] (double x) { return std::sin (6.283185307179586 * x); };
+        const struct
+        {
+            const char* what;
+            float role, width, bPhase;
+            bool linked;
+            float linkPhase;
+        } cases[] = {
+            { "A at full width: its phase left, B Phase later right", 0.0f, 1.0f, 0.25f, false, 0.0f },
+            { "A at width 0: the mean on both sides", 0.0f, 0.0f, 0.25f, false, 0.0f },
+            { "A at half width", 0.0f, 0.5f, 0.5f, false, 0.0f },
+            { "B with a link: B Phase after its own, then A's", 1.0f, 1.0f, 0.25f, true, 0.6f },
+            { "B without a link: B Phase after its own, then its own", 1.0f, 1.0f, 0.25f, false, 0.6f },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            auto m = make ("osc");
+            auto& osc = oscOf (*m);
+            ASSERT_TRUE (osc.loadTable (rampedSines (1, 256), 256));
+            setKnob (osc, "role", c.role);
+            setKnob (osc, "stereoWidth", c.width);
+            setKnob (osc, "stereoPhase", c.bPhase);
+            osc.inputConnected[TesselwaveOscModule::linkIn] = c.linked;
+            run (
+                osc, 2000,
+                [&] (const Frames& f) {
+                    const double phase = f.out[TesselwaveOscModule::linkOut].left;
+                    const double shifted = std::fmod (phase + c.bPhase, 1.0);
+                    const double first = c.role < 0.5f ? phase : shifted;
+                    const double second = c.role < 0.5f ? shifted : (c.linked ? c.linkPhase : phase);
+                    const double w1 = sine (first), w2 = sine (second);
+                    const double mid = (w1 + w2) / 2.0, side = (w1 - w2) / 2.0 * c.width;
+                    ASSERT_NEAR (f.out[TesselwaveOscModule::audioOut].left, mid + side, 2.0e-3) << phase;
+                    ASSERT_NEAR (f.out[TesselwaveOscModule::audioOut].right, mid - side, 2.0e-3) << phase;
+                },
+                { c.linkPhase, 0.0f });
+        }
+    }
+
+    {
+        SCOPED_TRACE ("smooth and interp");
+        // A frame of 16 samples rising k / 16: read between samples, or at
+        // the one below; a constant frame to see the fade alone.
+        std::vector<float> rising;
+        for (int k = 0; k < 16; ++k)
+            rising.push_back ((float) k / 16.0f);
+        const std::vector<float> level (256, 0.5f);
+        const struct
+        {
+            const char* what;
+            const std::vector<float>* frame;
+            float smooth, interp;
+        } cases[] = { { "Smooth 1", &level, 1.0f, 1.0f }, { "Smooth 0.5", &level, 0.5f, 1.0f },
+                      { "Interp On", &rising, 0.0f, 1.0f }, { "Interp Off", &rising, 0.0f, 0.0f } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            auto m = make ("osc");
+            auto& osc = oscOf (*m);
+            ASSERT_TRUE (osc.loadTable (frameOf (*c.frame), (int) c.frame->size()));
+            setKnob (osc, "wtSmooth", c.smooth);
+            setKnob (osc, "frameInterp", c.interp);
+            run (osc, 2000, [&] (const Frames& f) {
+                const double x = f.out[TesselwaveOscModule::linkOut].left;
+                const int length = (int) c.frame->size();
+                double want;
+                if (c.interp >= 0.5f)
+                {
+                    const double at = length * x;
+                    const int a = (int) at % length, b = (a + 1) % length;
+                    want = (*c.frame)[(size_t) a] + ((*c.frame)[(size_t) b] - (*c.frame)[(size_t) a]) * (at - std::floor (at));
+                }
+                else
+                {
+                    // Link Out's float may round a phase just below a sample
+                    // onto it: those reads could be either sample.
+                    if (std::abs (length * x - std::round (length * x)) < 1.0e-5)
+                        return;
+                    want = (*c.frame)[(size_t) ((int) (length * x) % length)];
+                }
+                const double e = c.smooth * 0.15;
+                if (c.smooth > 0.001f && x < e)
+                    want *= x / e;
+                else if (c.smooth > 0.001f && x > 1.0 - e)
+                    want *= (1.0 - x) / e;
+                ASSERT_NEAR (f.out[TesselwaveOscModule::audioOut].left, want, 1.0e-4) << x;
+            });
+        }
+    }
+}
+
+// The phase step (Link Out's left side, no table) for one note: the note's
+// frequency times 2^(Detune / 1200), the note's own unison offset within
+// +-Uni Detune cents, half of Spread down for A and up for B, and the
+// octave.
+TEST (TesselwaveStages, OscillatorPitchTakesDetuneUnisonSpreadAndOctave)
+{
+    const auto unison = [] (int note) {
+        const std::uint32_t hashed = ((std::uint32_t) note * 1664525u + 1013904223u) & 0x7FFFFFFFu;
+        return 2.0 * ((double) hashed / 2147483648.0) - 1.0;
+    };
+    const struct
+    {
+        const char* what;
+        int note;
+        float role, detune, uniDetune, spread, octave;
+        double hz;
+    } cases[] = {
+        { "plain", 69, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 440.0 },
+        { "detune +100", 69, 0.0f, 100.0f, 0.0f, 0.0f, 2.0f, 440.0 * std::exp2 (100.0 / 1200.0) },
+        { "detune -50", 69, 1.0f, -50.0f, 0.0f, 0.0f, 2.0f, 440.0 * std::exp2 (-50.0 / 1200.0) },
+        { "unison on note 69", 69, 0.0f, 0.0f, 50.0f, 0.0f, 2.0f, 440.0 * std::exp2 (unison (69) * 50.0 / 1200.0) },
+        { "unison on note 57", 57, 0.0f, 0.0f, 50.0f, 0.0f, 2.0f, 220.0 * std::exp2 (unison (57) * 50.0 / 1200.0) },
+        { "spread takes A down", 69, 0.0f, 0.0f, 0.0f, 50.0f, 2.0f, 440.0 * std::exp2 (-25.0 / 1200.0) },
+        { "spread takes B up", 69, 1.0f, 0.0f, 0.0f, 50.0f, 2.0f, 440.0 * std::exp2 (25.0 / 1200.0) },
+        { "octave +2", 69, 0.0f, 0.0f, 0.0f, 0.0f, 4.0f, 1760.0 },
+        { "octave -1", 69, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 220.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto m = make ("osc");
+        setKnob (*m, "role", c.role);
+        setKnob (*m, "detune", c.detune);
+        setKnob (*m, "uniDetune", c.uniDetune);
+        setKnob (*m, "spread", c.spread);
+        setKnob (*m, "octave", c.octave);
+        m->beginBlock();
+        m->noteOn (0, c.note, false);
+        Frames f (*m);
+        double moved = 0.0, last = 0.0;
+        const int n = 4800;
+        for (int i = 0; i < n; ++i)
+        {
+            m->processVoice (0, f.in.data(), f.out.data());
+            const double phase = f.out[TesselwaveOscModule::linkOut].left;
+            moved += phase >= last ? phase - last : phase + 1.0 - last;
+            last = phase;
+        }
+        EXPECT_NEAR (moved * 48000.0 / n, c.hz, 0.01);
+    }
+}
+
 TEST (TesselwaveStages, TableLoadsCutWholeFramesAndASavedTableReloadsAtItsCycle)
 {
     auto m = make ("osc");
@@ -470,6 +802,100 @@ TEST (TesselwaveStages, ScannerStylesSnapAndCurveState)
     // A curve of the wrong length leaves that curve as it was.
     other->restoreExtraState ("AAAA|" + scanner.curveB.toBase64());
     EXPECT_EQ (other->saveExtraState(), text);
+}
+
+// The scanner's outputs a quarter of the way into a one-second scan (1 kHz,
+// 250 samples) on its rising curves: curve B runs at Time B's rate from B
+// Offset; a stepped curve holds its point; the transwave envelope (scaled by
+// velocity as TW Vel says), keytrack and the evo LFO add to both positions,
+// which stay within 0..1; the position LFO and the velocity go to Offset Out.
+// Both LFOs start at the note's own phase ((note & 15) / 16 and ((note x 7)
+// & 15) / 16 of a cycle: for note 60 the evo LFO at its bottom, the
+// position LFO at its top).
+TEST (TesselwaveStages, ScannerPositionsTakeTimeBOffsetsStepsAndLfos)
+{
+    const double rate = 1000.0, twoPi = 6.283185307179586;
+    const auto evoLfo = [&] (int note, double hz) { return std::sin (twoPi * ((note & 15) / 16.0 + 250.0 * hz / rate)); };
+    const auto posLfo = [&] (int note, double hz) {
+        return std::sin (twoPi * (((note * 7) & 15) / 16.0 + 250.0 * hz / rate));
+    };
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const struct
+    {
+        const char* what;
+        int note;
+        float velocity, twIn;
+        Settings settings;
+        double a, b, tw, offset;
+    } cases[] = {
+        { "the ramps at Evo Time", 60, 1.0f, 0.0f, {}, 0.25, 0.25, 0.0, 0.0 },
+        { "Time B at half Evo Time", 60, 1.0f, 0.0f, { { "evoTimeB", 0.5f } }, 0.25, 0.5, 0.0, 0.0 },
+        { "Time B and B Offset", 60, 1.0f, 0.0f, { { "evoTimeB", 4.0f }, { "evoBPhaseOff", 0.3f } }, 0.25, 0.3625, 0.0, 0.0 },
+        { "curve B wraps", 60, 1.0f, 0.0f, { { "evoTimeB", 0.3f }, { "evoBPhaseOff", 0.5f } }, 0.25, 1.0 / 3.0, 0.0, 0.0 },
+        { "Step A", 60, 1.0f, 0.0f, { { "evoStepped", 1.0f } }, 7.0 / 31.0, 0.25, 0.0, 0.0 },
+        { "Step B", 60, 1.0f, 0.0f, { { "evoSteppedB", 1.0f } }, 0.25, 7.0 / 31.0, 0.0, 0.0 },
+        { "transwave by half the velocity", 60, 0.5f, 0.5f, { { "twAmt", 0.4f }, { "twVelAmt", 0.5f } }, 0.4, 0.4, 0.15, 0.0 },
+        { "a falling transwave holds at 0", 60, 1.0f, 1.0f, { { "twAmt", -1.0f } }, 0.0, 0.0, -1.0, 0.0 },
+        { "keytrack two octaves up", 84, 1.0f, 0.0f, { { "keytrack", 1.0f } }, 0.45, 0.45, 0.0, 0.0 },
+        { "evo LFO", 60, 1.0f, 0.0f, { { "evoLFODepth", 0.4f }, { "evoLFORate", 0.01f } },
+          0.25 + 0.2 * evoLfo (60, 0.01), 0.25 + 0.2 * evoLfo (60, 0.01), 0.0, 0.0 },
+        { "position LFO", 60, 1.0f, 0.0f, { { "posLFODepth", 0.6f }, { "posLFORate", 2.0f } }, 0.25, 0.25, 0.0,
+          0.3 * posLfo (60, 2.0) },
+        { "velocity to frame", 60, 0.5f, 0.0f, { { "velToFrame", 1.0f } }, 0.25, 0.25, 0.0, 0.5 },
+        { "snap after the offsets", 60, 0.5f, 0.5f, { { "twAmt", 0.4f }, { "twVelAmt", 0.5f }, { "frameSnap", 0.5f } },
+          0.375, 0.375, 0.15, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto s = make ("scanner", rate);
+        setKnob (*s, "evoTime", 1.0f);
+        setKnob (*s, "evoTimeB", 1.0f);
+        for (const auto& [id, value] : c.settings)
+            setKnob (*s, id, value);
+        s->noteOn (0, c.note, false);
+        s->setVelocity (0, c.velocity);
+        Frames f (*s);
+        f.in[0] = { c.twIn, 0.0f };
+        for (int i = 0; i < 250; ++i)
+            s->processVoice (0, f.in.data(), f.out.data());
+        EXPECT_NEAR (f.out[0].left, c.a, 1.0e-4) << "Pos A";
+        EXPECT_NEAR (f.out[1].left, c.b, 1.0e-4) << "Pos B";
+        EXPECT_NEAR (f.out[2].left, c.tw, 1.0e-6) << "TW Mod";
+        EXPECT_NEAR (f.out[3].left, c.offset, 1.0e-4) << "Offset Out";
+    }
+}
+
+// A new note starts its scan at 0, or with Carry (and not Restart) where the
+// newest voice's scan was; the card's marker follows the newest voice only.
+TEST (TesselwaveStages, ScannerCarriesTheNewestScanUnlessRestartAndShowsTheNewestVoice)
+{
+    const struct
+    {
+        float carry, restart;
+        double start;
+    } cases[] = { { 0.0f, 0.0f, 0.0 }, { 1.0f, 0.0f, 0.3 }, { 1.0f, 1.0f, 0.0 }, { 0.0f, 1.0f, 0.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("carry ") + juce::String (c.carry) + ", restart " + juce::String (c.restart));
+        auto s = make ("scanner", 1000.0);
+        auto& scanner = *dynamic_cast<TesselwaveScannerModule*> (s.get());
+        setKnob (scanner, "evoTime", 1.0f);
+        setKnob (scanner, "evoPhaseCarry", c.carry);
+        setKnob (scanner, "evoRestart", c.restart);
+        Frames f (scanner);
+        scanner.noteOn (3, 60, false);
+        for (int i = 0; i < 300; ++i)
+            scanner.processVoice (3, f.in.data(), f.out.data());
+        EXPECT_NEAR (scanner.getDisplayPosition(), 0.3f, 1.0e-5f);
+        scanner.noteOn (7, 64, false);
+        scanner.processVoice (7, f.in.data(), f.out.data());
+        EXPECT_NEAR (f.out[0].left, c.start + 0.001, 1.0e-5);
+        EXPECT_NEAR (scanner.getDisplayPosition(), c.start + 0.001, 1.0e-5);
+        scanner.processVoice (3, f.in.data(), f.out.data());
+        EXPECT_NEAR (f.out[0].left, 0.301, 1.0e-5) << "the older voice runs on";
+        EXPECT_NEAR (scanner.getDisplayPosition(), c.start + 0.001, 1.0e-5) << "and is not shown";
+    }
 }
 
 TEST (TesselwaveStages, FiltersChorusAndReverbStayFiniteOnHostileInputs)
@@ -691,4 +1117,27 @@ TEST (TesselwaveStages, LfosPitchEnvelopeAndFilterCutoffsFollowTheirFormulas)
             ASSERT_NEAR (f.out[0].left, want, 1e-4f) << i;
         }
     }
+}
+
+// A note-on on a sounding envelope starts its attack again from 0, and a
+// voice reset leaves it idle at once.
+TEST (TesselwaveStages, EnvelopeRestartsFromZeroAndAResetIdlesIt)
+{
+    auto env = make ("env", 1000.0);
+    setKnob (*env, "attack", 0.01f);
+    setKnob (*env, "decay", 0.001f);
+    setKnob (*env, "sustain", 0.6f);
+    env->beginBlock();
+    Frames f (*env);
+    env->noteOn (4, 60, false);
+    for (int i = 0; i < 100; ++i)
+        env->processVoice (4, f.in.data(), f.out.data());
+    ASSERT_NEAR (f.out[0].left, 0.6f, 1.0e-3f);
+    env->noteOn (4, 62, false);
+    env->processVoice (4, f.in.data(), f.out.data());
+    EXPECT_NEAR (f.out[0].left, 0.1f, 1.0e-5f) << "one step of a 10-sample attack from 0";
+    env->resetVoice (4);
+    env->processVoice (4, f.in.data(), f.out.data());
+    EXPECT_EQ (f.out[0].left, 0.0f);
+    EXPECT_EQ (f.out[1].left, 0.0f) << "not active";
 }

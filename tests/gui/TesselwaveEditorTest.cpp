@@ -674,3 +674,43 @@ TEST (TesselwaveEditor, TheCurvesAxisNumbersLieClearOfItsPoints)
         EXPECT_EQ (expectPlotNumbersClearOfPoints (curve, curve.plotArea(), 32), 6) << "1.0 and 0.0";
     }
 }
+
+// The scanner card's content: two tabbed curves, "Curve A" in the
+// instrument's colour lightened (FFCE98DA, selected) and "Curve B" in
+// FF9FD0FF, and a play line that follows the newest note's scan (here 0.3
+// of the way in), drawn on the dark plot.
+TEST (TesselwaveEditor, TheScannerCardShowsBothCurvesAndTheNewestScan)
+{
+    auto made = createModule (getModuleRegistry(), "plugin.tesselwave.scanner");
+    auto* scanner = dynamic_cast<brvl_tesselwave::TesselwaveScannerModule*> (made.get());
+    ASSERT_NE (scanner, nullptr);
+    EXPECT_EQ (scanner->getExtraContentHeight(), 110);
+    scanner->prepare (1000.0);
+    scanner->setParameter ("evoTime", 1.0f);
+    std::vector<StereoFrame> in ((size_t) scanner->getNumInputFrames()), out ((size_t) scanner->getNumOutputFrames());
+    scanner->noteOn (2, 60, false);
+    for (int i = 0; i < 300; ++i)
+        scanner->processVoice (2, in.data(), out.data());
+
+    auto content = scanner->createExtraContentComponent();
+    ASSERT_NE (content, nullptr);
+    content->setSize (200, 110);
+    juce::Image image (juce::Image::ARGB, 200, 110, true);
+    {
+        juce::Graphics g (image);
+        content->paintEntireComponent (g, false);
+    }
+    const auto near = [] (juce::Colour got, juce::Colour want) {
+        return std::abs (got.getAlpha() - want.getAlpha()) <= 2 && std::abs (got.getRed() - want.getRed()) <= 2
+               && std::abs (got.getGreen() - want.getGreen()) <= 2 && std::abs (got.getBlue() - want.getBlue()) <= 2;
+    };
+    const auto tabA = image.getPixelAt (3, 3), tabB = image.getPixelAt (103, 3);
+    EXPECT_TRUE (near (tabA, juce::Colour (0xffce98da).withAlpha (0.85f))) << tabA.toDisplayString (true);
+    EXPECT_TRUE (near (tabB, juce::Colour (0xff9fd0ff).withAlpha (0.25f))) << tabB.toDisplayString (true);
+
+    // The play line at 0.3 of the plot's width, above the rising curves.
+    const auto line = image.getPixelAt (60, 25), beside = image.getPixelAt (50, 25);
+    EXPECT_TRUE (near (beside, juce::Colour (0xff141414))) << beside.toDisplayString (true);
+    EXPECT_TRUE (near (line, juce::Colour (0xff141414).overlaidWith (juce::Colours::white.withAlpha (0.25f))))
+        << line.toDisplayString (true);
+}

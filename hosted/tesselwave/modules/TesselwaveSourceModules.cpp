@@ -206,7 +206,7 @@ void TesselwaveOscModule::processVoice (int voice, const StereoFrame* in, Stereo
         v.phase = unitOf (v.phase);
         const float jump = getParamValue (pJump);
         if (isA && jump > 0.0f && jump * 0.5f > jumps.next())
-            v.jumpOffset = (float) ((double) jumps.next() - unitOf (p));
+            v.jumpOffset = (float) ((double) jumps.next() - p);
     }
 
     const double j = isA ? (double) v.jumpOffset : (linked ? (double) finiteOrZero (in[linkIn].right) : (double) v.jumpOffset);
