@@ -48,3 +48,47 @@ TEST (ExternalPluginWindow, OpensTheGenericEditorAndClosesFromItsOwnButton)
     module.reset();
     brimvale::test::drainMessages();
 }
+
+// "Window" pressed twice opens the window and closes it again; a plug-in
+// installed while a window is open closes that window, and the new plug-in's
+// window opens only when asked for.
+TEST (ExternalPluginWindow, WindowTogglesAndANewPluginClosesTheOldWindow)
+{
+    if (! brimvale::test::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    module->prepare (48000.0);
+    auto first = std::make_unique<brimvale::test::TestPluginInstance> ("First");
+    const auto firstDescription = first->describe();
+    module->installPlugin (std::move (first), firstDescription);
+
+    auto panel = module->createExtraContentComponent();
+    panel->setSize (300, 54);
+    auto* windowButton = dynamic_cast<juce::TextButton*> (panel->getChildComponent (1));
+    ASSERT_NE (windowButton, nullptr);
+
+    windowButton->triggerClick();
+    brimvale::test::drainMessages();
+    ASSERT_TRUE (module->isWindowOpen());
+    windowButton->triggerClick();
+    brimvale::test::drainMessages();
+    EXPECT_FALSE (module->isWindowOpen());
+
+    module->showPluginWindow (true);
+    ASSERT_TRUE (module->isWindowOpen());
+    const int changes = module->getChangeCount();
+    auto second = std::make_unique<brimvale::test::TestPluginInstance> ("Second");
+    const auto secondDescription = second->describe();
+    module->installPlugin (std::move (second), secondDescription);
+    EXPECT_FALSE (module->isWindowOpen());
+    EXPECT_GT (module->getChangeCount(), changes);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return windowButton->getButtonText() == "Window"; }));
+    EXPECT_FALSE (windowButton->getToggleState());
+
+    module->showPluginWindow (true);
+    ASSERT_TRUE (module->isWindowOpen());
+    EXPECT_EQ (module->getPluginWindow()->getName(), "Second");
+    module.reset();
+    brimvale::test::drainMessages();
+}
