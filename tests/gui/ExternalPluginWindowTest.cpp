@@ -92,3 +92,28 @@ TEST (ExternalPluginWindow, WindowTogglesAndANewPluginClosesTheOldWindow)
     module.reset();
     brimvale::test::drainMessages();
 }
+
+// The panel is drawn on its dark rounded ground, with the status line in
+// light text at the left of the area under the buttons.
+TEST (ExternalPluginWindow, PanelDrawsItsGroundAndStatusLine)
+{
+    if (! brimvale::test::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    auto panel = module->createExtraContentComponent();
+    panel->setSize (300, 54);
+    const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+
+    EXPECT_EQ (image.getPixelAt (150, 51).getARGB(), 0xff141414u);
+    EXPECT_EQ (image.getPixelAt (296, 40).getARGB(), 0xff141414u);
+    const auto lightIn = [&image] (juce::Rectangle<int> area) {
+        int light = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                light += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return light;
+    };
+    EXPECT_GT (lightIn ({ 4, 29, 100, 22 }), 20); // "No plugin loaded"
+    EXPECT_EQ (lightIn ({ 160, 29, 136, 22 }), 0);
+}
