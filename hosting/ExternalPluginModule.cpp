@@ -817,8 +817,7 @@ void ExternalPluginModule::restoreExtraState (const juce::String& text)
         return;
     auto* element = xml->getChildByName ("PLUGIN");
     juce::PluginDescription description;
-    if (element == nullptr || ! description.loadFromXml (*element) || description.name.isEmpty()
-        || description.fileOrIdentifier.isEmpty())
+    if (element == nullptr || ! description.loadFromXml (*element))
         return;
     juce::String stateText;
     if (auto* state = xml->getChildByName ("State"))

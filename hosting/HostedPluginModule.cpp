@@ -516,8 +516,12 @@ juce::String HostedPluginModule::readEditorSizes (const juce::String& text)
     while (rest.startsWith ("w=") || rest.startsWith ("h="))
     {
         const auto item = rest.upToFirstOccurrenceOf (";", false, false);
-        // Leading digits only, and never more than the clamp can use.
-        const auto digits = item.substring (2).initialSectionContainingOnly ("0123456789").substring (0, 6);
+        // Leading digits only, and never more than the clamp can use (zeros
+        // in front count for nothing).
+        const auto digits = item.substring (2)
+                                .initialSectionContainingOnly ("0123456789")
+                                .trimCharactersAtStart ("0")
+                                .substring (0, 6);
         const int value = digits.getIntValue();
         // A stored size is taken down to 40 either way (a size set by an
         // editor, setEditorSize, keeps 100 x 40).

@@ -492,6 +492,73 @@ TEST (ExternalPluginBlocks, ReportsThePluginsLatencyPlusTheBlockAndSkipsLockedBl
     EXPECT_EQ (rig.step (0, 0).left, 0.25f);
 }
 
+// The type as the browser, the card and the patch reader see it: its ports
+// in order, its one choice and what a patch without a value for it gets.
+TEST (ExternalPluginBlocks, TheTypeCarriesItsPortsAndItsBlockSizeChoice)
+{
+    const auto* entry = findModuleType (getModuleRegistry(), "fx.externalplugin");
+    ASSERT_NE (entry, nullptr);
+    const auto& info = entry->info;
+    struct Port
+    {
+        const char* id;
+        const char* name;
+        int kind, direction;
+    };
+    const Port ports[] = { { "audioIn", "Audio In", PortInfo::audio, PortInfo::input },
+                           { "midiIn", "Midi In", PortInfo::midi, PortInfo::input },
+                           { "audioOut", "Audio Out", PortInfo::audio, PortInfo::output } };
+    ASSERT_EQ (info.ports.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (info.ports[i].id, ports[i].id) << i;
+        EXPECT_EQ (info.ports[i].name, ports[i].name) << i;
+        EXPECT_EQ (info.ports[i].kind, ports[i].kind) << i;
+        EXPECT_EQ (info.ports[i].direction, ports[i].direction) << i;
+    }
+    EXPECT_TRUE (info.description.startsWith ("Any VST3 plugin of yours in the patch: Load... and point at its .vst3"));
+    EXPECT_TRUE (info.description.endsWith ("Desktop only - not on Android."));
+
+    ASSERT_EQ (info.params.size(), 1u);
+    const auto& block = info.params[0];
+    EXPECT_EQ (block.id, "blockSize");
+    EXPECT_EQ (block.name, "Block Size");
+    EXPECT_EQ (block.type, ParamInfo::choice);
+    EXPECT_EQ (block.options, juce::StringArray ({ "16", "32", "64", "128", "256", "512", "1024", "2048" }));
+    EXPECT_EQ (block.defaultValue, 1.0f);
+    EXPECT_FALSE (block.modulatable);
+    EXPECT_TRUE (block.hasMissingValue);
+    EXPECT_EQ (block.missingValue, 1.0f);
+
+    Rig rig;
+    EXPECT_TRUE (rig.module->acceptsMidi());
+    EXPECT_TRUE (rig.module->takesUnwiredMidi (info));
+    EXPECT_EQ (rig.module->getExtraContentWidth(), 300);
+    EXPECT_EQ (rig.module->getExtraContentHeight(), 54);
+}
+
+// A suspended plug-in runs no block: its output for that block is silence.
+TEST (ExternalPluginBlocks, ASuspendedPluginGivesASilentBlock)
+{
+    Rig rig;
+    for (int i = 0; i < 32; ++i)
+        rig.step (0.5f, 0.5f);
+    ASSERT_EQ (rig.probe->blocks, 1);
+    rig.probe->suspendProcessing (true);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ (rig.step (0.5f, 0.5f).left, 0.5f) << i;
+    EXPECT_EQ (rig.probe->blocks, 1);
+    rig.probe->suspendProcessing (false);
+    for (int i = 0; i < 32; ++i)
+    {
+        const auto out = rig.step (0.5f, 0.5f);
+        ASSERT_EQ (out.left, 0.0f) << i;
+        ASSERT_EQ (out.right, 0.0f) << i;
+    }
+    EXPECT_EQ (rig.probe->blocks, 2);
+    EXPECT_EQ (rig.step (0.0f, 0.0f).left, 0.5f);
+}
+
 // The status line of a loaded plug-in: its name, two spaces and the maker in
 // brackets when the description names one, two spaces and "- instrument" for
 // an instrument. A chosen path is resolved to the outermost .vst3 above it
@@ -626,5 +693,55 @@ TEST_F (ExternalPluginRestore, UntrustedPathsAreOnlyOfferedForConfirmation)
         juce::String error;
         EXPECT_FALSE (module->confirmMissingPlugin (error));
         EXPECT_EQ (module->getPlugin(), nullptr);
+    }
+}
+
+// A stored description is taken as JUCE reads it: one without a name, or
+// without a file, is looked for like any other and, not found, leaves the
+// module missing in place of what was loaded.
+TEST_F (ExternalPluginRestore, ADescriptionWithoutANameOrAFileIsLookedForAndMissing)
+{
+    const auto stateFor = [] (const juce::String& name, const juce::String& path) {
+        juce::XmlElement root ("ExternalPlugin");
+        root.setAttribute ("version", "1");
+        auto* plugin = root.createNewChildElement ("PLUGIN");
+        plugin->setAttribute ("name", name);
+        plugin->setAttribute ("format", "VST3");
+        if (path.isNotEmpty())
+            plugin->setAttribute ("file", path);
+        root.createNewChildElement ("State")->addTextElement ("3.abcd");
+        return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+    const struct
+    {
+        juce::String name, path, status;
+        bool savedAsIs;
+    } cases[] = {
+        { "", "/nowhere/Y.vst3", "Not on this computer:  (/nowhere/Y.vst3)", true },
+        { "X", "", "Not on this computer: X ()", false },
+    };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        ASSERT_NE (rig.module->getPlugin(), nullptr);
+        const auto text = stateFor (c.name, c.path);
+        rig.module->restoreExtraState (text);
+        EXPECT_EQ (rig.module->getPlugin(), nullptr) << c.status;
+        EXPECT_EQ (rig.module->getStatusText(), c.status);
+        // Saved again as it came; without a file there is nothing to find
+        // again, so nothing is saved.
+        const auto saved = rig.module->saveExtraState();
+        if (! c.savedAsIs)
+        {
+            EXPECT_EQ (saved, "") << c.status;
+            continue;
+        }
+        auto xml = juce::parseXML (saved);
+        ASSERT_NE (xml, nullptr) << saved;
+        ASSERT_NE (xml->getChildByName ("PLUGIN"), nullptr) << saved;
+        EXPECT_EQ (xml->getChildByName ("PLUGIN")->getStringAttribute ("name"), c.name);
+        EXPECT_EQ (xml->getChildByName ("PLUGIN")->getStringAttribute ("file"), c.path);
+        ASSERT_NE (xml->getChildByName ("State"), nullptr) << saved;
+        EXPECT_EQ (xml->getChildByName ("State")->getAllSubText(), "3.abcd");
     }
 }

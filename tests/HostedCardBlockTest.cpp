@@ -137,6 +137,69 @@ TEST (HostedCardBlocks, ChannelRulesForMonoBusesAndBadOutput)
     }
 }
 
+// A suspended processor runs no block: that block's output is silence and
+// the MIDI gathered for it never reaches the processor.
+TEST (HostedCardBlocks, ASuspendedProcessorGivesASilentBlockAndLosesItsMidi)
+{
+    CardRig rig ("pinecrestfx");
+    ASSERT_NE (rig.probe, nullptr);
+    for (int n = 0; n < 32; ++n)
+        rig.step ({ 0.5f, 0.25f });
+    ASSERT_EQ (rig.probe->blocks, 1);
+
+    rig.probe->suspendProcessing (true);
+    rig.card->handleMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    for (int n = 0; n < 32; ++n)
+    {
+        const auto heard = rig.step ({ 0.5f, 0.25f });
+        ASSERT_EQ (heard.left, 0.5f) << n; // the block before the suspension still plays
+    }
+    EXPECT_EQ (rig.probe->blocks, 1);
+
+    rig.probe->suspendProcessing (false);
+    for (int n = 0; n < 64; ++n)
+    {
+        const auto heard = rig.step();
+        if (n < 32)
+        {
+            ASSERT_EQ (heard.left, 0.0f) << n;
+            ASSERT_EQ (heard.right, 0.0f) << n;
+        }
+    }
+    EXPECT_EQ (rig.probe->blocks, 3);
+    EXPECT_EQ (rig.probe->countReceived ([] (auto& m) { return m.isNoteOn(); }), 0);
+}
+
+// Every preparation after the first releases the processor before preparing
+// it again for blocks of 32 at the new rate, and starts a new block; the
+// card's destruction detaches its play head and releases it once more.
+TEST (HostedCardBlocks, ANewRatePreparesAgainAndDestructionReleases)
+{
+    CardRig rig ("coilhall");
+    ASSERT_EQ (rig.probe->prepares, 1);
+    ASSERT_EQ (rig.probe->releases, 0);
+    EXPECT_EQ (rig.probe->preparedRate, 48000.0);
+
+    rig.run (5);
+    rig.card->prepare (96000.0);
+    EXPECT_EQ (rig.probe->releases, 1);
+    EXPECT_EQ (rig.probe->prepares, 2);
+    EXPECT_EQ (rig.probe->preparedRate, 96000.0);
+    EXPECT_EQ (rig.probe->preparedBlock, 32);
+    EXPECT_EQ (rig.probe->getSampleRate(), 96000.0);
+    EXPECT_EQ (rig.probe->getBlockSize(), 32);
+    rig.run (31);
+    EXPECT_EQ (rig.probe->blocks, 0);
+    rig.run (1);
+    EXPECT_EQ (rig.probe->blocks, 1);
+
+    const auto keep = rig.card->getHostedProcessor();
+    ASSERT_NE (keep->getPlayHead(), nullptr);
+    rig.card.reset();
+    EXPECT_EQ (rig.probe->releases, 2);
+    EXPECT_EQ (keep->getPlayHead(), nullptr);
+}
+
 TEST (HostedCardBlocks, SideBusFollowsTheCableOnTheMessageThread)
 {
     const auto stereo = juce::AudioChannelSet::stereo();
@@ -216,6 +279,18 @@ TEST (HostedCardBlocks, PlayHeadIsOffsetToTheBlocksFirstSample)
     EXPECT_EQ (*rig.probe->positions[1].getTimeInSamples(), 32);
     EXPECT_DOUBLE_EQ (*rig.probe->positions[1].getBpm(), 150.0);
     EXPECT_DOUBLE_EQ (*rig.probe->positions[1].getPpqPosition(), 150.0 * (32.0 / 48000.0) / 60.0);
+    EXPECT_DOUBLE_EQ (*rig.probe->positions[1].getTimeInSeconds(), 32.0 / 48000.0);
+    ASSERT_TRUE (rig.probe->positions[1].getTimeSignature().hasValue());
+    EXPECT_EQ (rig.probe->positions[1].getTimeSignature()->numerator, 4);
+    EXPECT_EQ (rig.probe->positions[1].getTimeSignature()->denominator, 4);
+    EXPECT_FALSE (rig.probe->positions[1].getIsPlaying());
+    EXPECT_FALSE (rig.probe->positions[1].getLoopPoints().hasValue());
+    EXPECT_FALSE (rig.probe->positions[1].getFrameRate().hasValue());
+    // Playing follows the patch's own transport.
+    rig.card->transport.transportRunning = true;
+    rig.run (32);
+    ASSERT_EQ (rig.probe->positions.size(), 3u);
+    EXPECT_TRUE (rig.probe->positions[2].getIsPlaying());
 
     // The host's block starts with the card 23 samples into its block, so
     // the second block inside it completes at index 40 and starts at 9.

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
+
 using namespace brimvale::plugins;
 using brimvale::test::ProbeHostedProcessor;
 
@@ -216,6 +219,59 @@ TEST (NestedInstance, PlaysItsDefaultPatchAndTravelsInTheOuterPatch)
     auto& card = dynamic_cast<HostedPluginModule&> (*again.findModule (restoredId)->module);
     EXPECT_EQ (card.getEditorWidth(), 900);
     EXPECT_EQ (card.getEditorHeight(), 640);
+}
+
+// The card's audio input feeds the nested patch's audio input and the nested
+// patch's output leaves the card: a tone through a nested patch that only
+// wires its input to its output comes out at its level.
+TEST (NestedInstance, TheCardsAudioInputPlaysThroughTheNestedPatch)
+{
+    P top;
+    top.clearPatch();
+    const int in = top.addModule ("io.audioIn", 0, 0);
+    const int nested = top.addModule ("plugin.brimvale", 300, 0);
+    const int out = top.addModule ("io.audioOut", 1600, 0);
+    ASSERT_TRUE (top.addCable (in, "audioOut", nested, "audioIn"));
+    ASSERT_TRUE (top.addCable (nested, "audioOut", out, "audioIn"));
+    auto* inner = nestedProcessorOf (top, nested);
+    ASSERT_NE (inner, nullptr);
+    inner->clearPatch();
+    const int innerIn = inner->addModule ("io.audioIn", 0, 0);
+    const int innerOut = inner->addModule ("io.audioOut", 300, 0);
+    ASSERT_TRUE (inner->addCable (innerIn, "audioOut", innerOut, "audioIn"));
+    top.prepareToPlay (48000.0, 256);
+
+    constexpr double hz = 750.0;
+    std::vector<float> left, right;
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            const auto v = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * (block * 256 + i) / 48000.0));
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, 0.5f * v);
+        }
+        juce::MidiBuffer midi;
+        top.processBlock (buffer, midi);
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
+    }
+    const std::vector<float> lateLeft (left.begin() + 4096, left.end()), lateRight (right.begin() + 4096, right.end());
+    double amplitudeLeft = 0.0, amplitudeRight = 0.0;
+    {
+        const double w = juce::MathConstants<double>::twoPi * hz / 48000.0;
+        std::complex<double> l, r;
+        for (size_t i = 0; i < lateLeft.size(); ++i)
+        {
+            l += (double) lateLeft[i] * std::polar (1.0, -w * (double) i);
+            r += (double) lateRight[i] * std::polar (1.0, -w * (double) i);
+        }
+        amplitudeLeft = 2.0 * std::abs (l) / (double) lateLeft.size();
+        amplitudeRight = 2.0 * std::abs (r) / (double) lateRight.size();
+    }
+    EXPECT_NEAR (amplitudeLeft, 0.5, 0.02);
+    EXPECT_NEAR (amplitudeRight, 0.25, 0.01);
 }
 
 TEST (NestedInstance, APatchThatNestsDeeperIsCutAtTheLimitAndRealCardsCountTowardsTheCap)

@@ -388,7 +388,7 @@ TEST (HostedCard, ExtraStateCarriesEditorSizeAndProcessorState)
     };
     for (auto c : { Case { "w=7;h=x;", 40, 40, "abc" }, Case { "w=10;h=5", 40, 40, "abc" }, Case { "h=1000", 40, 1000, "abc" },
                     Case { "w=2147483647;h=99999999999;", 8192, 8192, "abc" }, Case { "w=-5;h=300", 40, 300, "abc" },
-                    Case { "h=300;w=900;", 900, 300, "abc" },
+                    Case { "h=300;w=900;", 900, 300, "abc" }, Case { "w=0000000640;h=00000000480;", 640, 480, "abc" },
                     Case { "w=900;h=450;not base64 at all", 900, 450, "abc" }, Case { "", 900, 450, "abc" },
                     Case { "w=1200;0.", 1200, 450, "abc" } })
     {

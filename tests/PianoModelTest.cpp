@@ -8,6 +8,7 @@
 #include "modules/physical/PianoModel.h"
 #include "modules/physical/PianoVoicings.h"
 
+#include <complex>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -1020,6 +1021,101 @@ TEST (ResynthPiano, BuiltInBlockHoldsTheThirtyThreeNotesInTheStoredLayout)
     ASSERT_TRUE (renamed.usable);
     EXPECT_EQ (renamed.records[17].envelopes[0][5], model.records[17].envelopes[0][5]);
     EXPECT_FALSE (brimvale::physical::loadResynthPianoModel (block, 1000).usable);
+}
+
+// The resynthesis data's noise bands hold the power each band of the note's
+// own hammer and thump noise has (the mono sound the attack keeps), so the
+// noise floor carries on from the attack at its level. Measured here on the
+// analysis's attack through a Hann-windowed DFT, against the analysed band
+// powers averaged over the same window; then the built-in block against the
+// analysis.
+TEST (ResynthPiano, AnalysedNoiseBandsHoldTheBandPowerOfTheAttacksNoise)
+{
+    constexpr double analysisRate = 44100.0;
+    constexpr int start = 441, length = 2048, points = 48;
+    const float edges[] = { 1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f };
+    constexpr int bands = 4;
+    float times[points];
+    for (int j = 0; j < points; ++j)
+        times[j] = (float) ((start + (j + 0.5) * length / points) / analysisRate);
+
+    for (const float velocity : { 0.35f, 0.85f })
+    {
+        SCOPED_TRACE ("velocity " + juce::String (velocity));
+        auto module = createModule (getModuleRegistry(), "osc.grand");
+        auto* piano = dynamic_cast<PianoModel*> (module.get());
+        ASSERT_NE (piano, nullptr);
+        piano->setParameter ("mode", 0.0f);
+        piano->prepare (analysisRate);
+        piano->beginBlock();
+        auto analysis = std::make_unique<PianoModel::NoteAnalysis>();
+        piano->analyseNote (60, velocity, times, points, edges, bands, 2646, *analysis);
+        ASSERT_EQ (analysis->attack.size(), 2646u);
+
+        std::vector<double> window ((size_t) length);
+        double windowPower = 0.0;
+        for (int n = 0; n < length; ++n)
+        {
+            window[(size_t) n] = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (n + 0.5) / length);
+            windowPower += window[(size_t) n] * window[(size_t) n];
+        }
+        double measured[bands] = {}, strongest = 0.0;
+        for (int k = 1; k < length / 2; ++k)
+        {
+            const double hz = k * analysisRate / length;
+            std::complex<double> sum;
+            for (int n = 0; n < length; ++n)
+                sum += window[(size_t) n] * (double) analysis->attack[(size_t) (start + n)]
+                       * std::polar (1.0, -juce::MathConstants<double>::twoPi * k * n / length);
+            for (int b = 0; b < bands; ++b)
+                if (hz >= edges[b] && hz < edges[b + 1])
+                    measured[b] += 2.0 * std::norm (sum) / (length * windowPower);
+        }
+        for (double m : measured)
+            strongest = std::max (strongest, m);
+        ASSERT_GT (strongest, 1e-14);
+
+        for (int b = 0; b < bands; ++b)
+        {
+            if (measured[b] < strongest * 1e-3)
+                continue; // too far below the rest to measure through the window's leakage
+            double weighted = 0.0, weights = 0.0;
+            for (int j = 0; j < points; ++j)
+            {
+                const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (j + 0.5) / points);
+                weighted += w * w * std::pow (10.0, analysis->noiseDb[b][j] / 10.0);
+                weights += w * w;
+            }
+            EXPECT_NEAR (10.0 * std::log10 (weighted / weights), 10.0 * std::log10 (measured[b]), 2.0)
+                << "band " << edges[b] << " to " << edges[b + 1] << " Hz";
+        }
+    }
+
+    // The built-in block holds those band powers: a soft and a loud record
+    // analysed again at the block's own times and bands, to the half-dB step.
+    using brimvale::physical::ResynthPianoModel;
+    float blockTimes[ResynthPianoModel::envelopePoints], blockEdges[ResynthPianoModel::noiseBands + 1];
+    brimvale::physical::resynthPianoTimesAndEdges (blockTimes, blockEdges);
+    const auto& model = brimvale::physical::getResynthPianoModel();
+    for (const int record : { 9, 8 })
+    {
+        SCOPED_TRACE ("record " + juce::String (record));
+        const auto& stored = model.records[(size_t) record];
+        auto module = createModule (getModuleRegistry(), "osc.grand");
+        auto* piano = dynamic_cast<PianoModel*> (module.get());
+        ASSERT_NE (piano, nullptr);
+        piano->setParameter ("mode", 0.0f);
+        piano->setParameter ("partials", 4.0f);
+        piano->prepare (analysisRate);
+        piano->beginBlock();
+        auto analysis = std::make_unique<PianoModel::NoteAnalysis>();
+        piano->analyseNote (stored.note, stored.layer < 4 ? 0.35f : 0.85f, blockTimes, ResynthPianoModel::envelopePoints,
+                            blockEdges, ResynthPianoModel::noiseBands, ResynthPianoModel::attackLength, *analysis);
+        for (int b = 0; b < ResynthPianoModel::noiseBands; ++b)
+            for (int j = 0; j < ResynthPianoModel::envelopePoints; ++j)
+                ASSERT_NEAR (stored.noise[b][j], juce::jlimit (-160.0, -32.5, analysis->noiseDb[b][j]), 0.26)
+                    << "band " << b << ", point " << j;
+    }
 }
 
 // The model is built into the program: placing the first card and playing it

@@ -975,22 +975,44 @@ void PianoModel::analyseNote (int note, float velocity, const float* times, int 
         out.phase[k] = std::arg (start);
     }
 
-    // Band powers of the decaying noise bursts, through their band-passes.
+    // Band powers of the decaying noise bursts in the mono sound the attack
+    // keeps: each burst is uniform white noise (variance 1/3) on either side
+    // through its band-pass (and low-pass, when it has one), the two sides
+    // drawn apart and averaged, so a band holds level^2 / (3 R) times the
+    // integral of |H|^2 over it.
     for (int b = 0; b < numBands; ++b)
     {
-        const double centre = std::sqrt ((double) bandEdges[b] * bandEdges[b + 1]);
+        const double lo = bandEdges[b], hi = juce::jmin ((double) bandEdges[b + 1], 0.5 * sampleRate);
+        double gainIntegral[2] = {};
+        const PianoNoiseBurst* noises[2] = { &r.hammer, &r.thump };
+        for (int n = 0; n < 2; ++n)
+        {
+            constexpr int steps = 256;
+            const double step = (hi - lo) / steps;
+            for (int s = 0; s < steps && hi > lo; ++s)
+            {
+                const double w = twoPi * (lo + (s + 0.5) * step) / sampleRate;
+                const cd z = std::exp (cd (0.0, -w));
+                const auto* noise = noises[n];
+                auto h = (noise->b0 + noise->b2 * z * z) / (1.0 + noise->a1 * z + noise->a2 * z * z);
+                if (noise->lowpass > 0.0)
+                {
+                    const auto pole = noise->lowpass / (1.0 - (1.0 - noise->lowpass) * z);
+                    h *= pole * pole;
+                }
+                gainIntegral[n] += std::norm (h) * step;
+            }
+        }
         for (int j = 0; j < numTimes; ++j)
         {
             double power = 0.0;
-            for (const auto* noise : { &r.hammer, &r.thump })
+            for (int n = 0; n < 2; ++n)
             {
+                const auto* noise = noises[n];
                 if (! (noise->level > 0.0) || ! (noise->decay > 0.0 && noise->decay < 1.0))
                     continue;
-                const double level = noise->level * std::pow (noise->decay, times[j] * sampleRate);
-                const double w = twoPi * centre / sampleRate;
-                const cd z = std::exp (cd (0.0, -w));
-                const cd h = (noise->b0 + noise->b2 * z * z) / (1.0 + noise->a1 * z + noise->a2 * z * z);
-                power += std::norm (h * level * r.outputGain);
+                const double level = noise->level * std::pow (noise->decay, times[j] * sampleRate) * r.outputGain;
+                power += level * level * gainIntegral[n] / (3.0 * sampleRate);
             }
             out.noiseDb[b][j] = 10.0 * std::log10 (juce::jmax (power, 1e-20));
         }

@@ -48,3 +48,72 @@ TEST (ExternalPluginWindow, OpensTheGenericEditorAndClosesFromItsOwnButton)
     module.reset();
     brimvale::test::drainMessages();
 }
+
+// "Window" pressed twice opens the window and closes it again; a plug-in
+// installed while a window is open closes that window, and the new plug-in's
+// window opens only when asked for.
+TEST (ExternalPluginWindow, WindowTogglesAndANewPluginClosesTheOldWindow)
+{
+    if (! brimvale::test::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    module->prepare (48000.0);
+    auto first = std::make_unique<brimvale::test::TestPluginInstance> ("First");
+    const auto firstDescription = first->describe();
+    module->installPlugin (std::move (first), firstDescription);
+
+    auto panel = module->createExtraContentComponent();
+    panel->setSize (300, 54);
+    auto* windowButton = dynamic_cast<juce::TextButton*> (panel->getChildComponent (1));
+    ASSERT_NE (windowButton, nullptr);
+
+    windowButton->triggerClick();
+    brimvale::test::drainMessages();
+    ASSERT_TRUE (module->isWindowOpen());
+    windowButton->triggerClick();
+    brimvale::test::drainMessages();
+    EXPECT_FALSE (module->isWindowOpen());
+
+    module->showPluginWindow (true);
+    ASSERT_TRUE (module->isWindowOpen());
+    const int changes = module->getChangeCount();
+    auto second = std::make_unique<brimvale::test::TestPluginInstance> ("Second");
+    const auto secondDescription = second->describe();
+    module->installPlugin (std::move (second), secondDescription);
+    EXPECT_FALSE (module->isWindowOpen());
+    EXPECT_GT (module->getChangeCount(), changes);
+    EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return windowButton->getButtonText() == "Window"; }));
+    EXPECT_FALSE (windowButton->getToggleState());
+
+    module->showPluginWindow (true);
+    ASSERT_TRUE (module->isWindowOpen());
+    EXPECT_EQ (module->getPluginWindow()->getName(), "Second");
+    module.reset();
+    brimvale::test::drainMessages();
+}
+
+// The panel is drawn on its dark rounded ground, with the status line in
+// light text at the left of the area under the buttons.
+TEST (ExternalPluginWindow, PanelDrawsItsGroundAndStatusLine)
+{
+    if (! brimvale::test::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
+    auto panel = module->createExtraContentComponent();
+    panel->setSize (300, 54);
+    const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+
+    EXPECT_EQ (image.getPixelAt (150, 51).getARGB(), 0xff141414u);
+    EXPECT_EQ (image.getPixelAt (296, 40).getARGB(), 0xff141414u);
+    const auto lightIn = [&image] (juce::Rectangle<int> area) {
+        int light = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                light += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return light;
+    };
+    EXPECT_GT (lightIn ({ 4, 29, 100, 22 }), 20); // "No plugin loaded"
+    EXPECT_EQ (lightIn ({ 160, 29, 136, 22 }), 0);
+}

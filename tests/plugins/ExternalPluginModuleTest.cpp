@@ -207,13 +207,19 @@ TEST_F (ExternalPlugin, StateRoundTripsAndAChosenPluginReloadsUnasked)
     EXPECT_EQ (firstNonZero (run (*again, input)), 32 + again->getPlugin()->getLatencySamples());
 
     // Restoring a text that is no state of this module leaves the plug-in loaded.
-    for (const char* text : { "", "<Other/>", "<ExternalPlugin version=\"1\"/>", "not xml at all <",
-                              "<ExternalPlugin><PLUGIN/></ExternalPlugin>" })
+    for (const char* text : { "", "<Other/>", "<ExternalPlugin version=\"1\"/>", "not xml at all <" })
     {
         again->restoreExtraState (text);
         EXPECT_NE (again->getPlugin(), nullptr) << text;
         EXPECT_EQ (again->saveExtraState(), saved) << text;
     }
+
+    // A description with nothing in it is looked for like any other: found
+    // nowhere, the module is left missing, and without a file it saves nothing.
+    again->restoreExtraState ("<ExternalPlugin><PLUGIN/></ExternalPlugin>");
+    EXPECT_EQ (again->getPlugin(), nullptr);
+    EXPECT_EQ (again->getStatusText(), "Not on this computer:  ()");
+    EXPECT_EQ (again->saveExtraState(), "");
 }
 
 TEST_F (ExternalPlugin, APatchNeverLoadsAPluginTheUserDidNotChooseHere)
