@@ -845,3 +845,37 @@ TEST (OpaltoneNativeVoice, OscillatorSyncAndThePortamentoDelay)
             << "the first step of the glide";
     }
 }
+
+// A voice ends by itself only once every envelope has finished and no
+// operator is audible: at output level 0 it is silent yet runs on while its
+// envelopes do, ends after its release, and never ends when an envelope's
+// release level lies above -95 dB.
+TEST (OpaltoneNativeVoice, AVoiceEndsOnlyWhenItsEnvelopesHaveFinishedAndItIsSilent)
+{
+    BlockModulation m;
+    m.sampleRate = 48000.0f;
+    m.dt = 32.0f / 48000.0f;
+    NativeFmSettings s;
+    for (const int releaseLevel : { 0, 99 })
+    {
+        SCOPED_TRACE (releaseLevel);
+        auto v = nativeStartVoice();
+        for (int k = 0; k < 6; ++k)
+            v[(size_t) (21 * k + 16)] = 0; // output level 0: E lies at -95.25 dB or below
+        v[105 + 7] = (juce::uint8) releaseLevel; // OP1's release level
+        NativeVoiceParams p;
+        deriveVoiceParams (p, v);
+        NativeFmVoice voice;
+        voice.start (p, 60, 100, 1, -1.0f);
+        float out[32] {};
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE (voice.renderBlock (out, 32, p, s, m)) << "block " << i;
+        EXPECT_EQ (test::peakOf (std::vector<float> (out, out + 32)), 0.0f);
+        voice.release();
+        bool running = true;
+        for (int i = 0; i < 7500 && running; ++i) // five seconds
+            running = voice.renderBlock (out, 32, p, s, m);
+        EXPECT_EQ (running, releaseLevel > 0);
+        EXPECT_EQ (voice.active, releaseLevel > 0);
+    }
+}
