@@ -600,3 +600,53 @@ TEST (OpaltoneEffectUnits, ReverbTailHoldsWhenFrozenAndFallsByItsLoopGainOtherwi
     EXPECT_LT (dbPerSecond, perPass * slowRate / 797.0);
     EXPECT_GT (dbPerSecond, perPass * slowRate / 297.0);
 }
+
+// Chorus voices spread evenly over one LFO cycle and summed at 1 / sqrt(N):
+// on a rising ramp their delays swing about delayMs and their mean stays at
+// it, so the output is sqrt(N) times the ramp delayMs behind, at any moment.
+TEST (OpaltoneEffectUnits, ChorusVoicesSpreadOverOneCycleAndSumAtOneOverTheirRoot)
+{
+    for (const int voices : { 2, 3, 4 })
+    {
+        SCOPED_TRACE (voices);
+        opltfx::Chorus chorus;
+        makeWet (chorus);
+        chorus.voices = voices;
+        chorus.depth = 0.5f;
+        chorus.delayMs = 10.0f;
+        chorus.rateHz = 3.0f;
+        chorus.spread = 0.3f;
+        const size_t n = 24000;
+        std::vector<float> left (n), right (n);
+        for (size_t i = 0; i < n; ++i)
+            left[i] = right[i] = (float) i * 0.001f;
+        const auto ramp = left;
+        chorus.process (left.data(), right.data(), (int) n);
+        double worst = 0.0;
+        for (const auto* out : { &left, &right })
+            for (size_t i = 1000; i < n; ++i)
+                worst = std::max (worst, std::abs ((*out)[i] / std::sqrt ((double) voices) - (ramp[i] - 0.48)));
+        EXPECT_LT (worst, 1.0e-4);
+    }
+}
+
+// The delay's echo comes out as it was delayed; only what goes round again
+// is high-passed: with feedback 0.5 and a = e^(-2 pi 2000 / 48000) an
+// impulse's first echo is 1 and its second starts at 0.5 a.
+TEST (OpaltoneEffectUnits, OnlyTheDelaysFeedbackIsHighPassed)
+{
+    opltfx::Delay delay;
+    makeWet (delay);
+    delay.timeLeftMs = delay.timeRightMs = 250.0f; // the delay's starting point: no glide
+    delay.feedback = 0.5f;
+    delay.highPassHz = 2000.0f;
+    auto left = impulse (30000), right = impulse (30000);
+    delay.process (left.data(), right.data(), 30000);
+    const float a = (float) std::exp (-juce::MathConstants<double>::twoPi * 2000.0 / rate);
+    for (const auto* out : { &left, &right })
+    {
+        EXPECT_NEAR ((*out)[12000], 1.0f, 1.0e-5f);
+        EXPECT_NEAR ((*out)[24000], 0.5f * a, 1.0e-5f);
+        EXPECT_NEAR ((*out)[24001], -0.5f * (1.0f - a) * a, 1.0e-5f);
+    }
+}

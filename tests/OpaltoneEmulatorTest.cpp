@@ -119,6 +119,137 @@ TEST (OpaltoneCpu, InstructionsGiveTheirResultsAndFlags)
           [] (const HD6303R& c) { EXPECT_EQ (c.C, 1); EXPECT_EQ (c.Z, 0); EXPECT_EQ (c.memory[0x40], 0x01); } },
         { "AIM stores", { 0x71, 0x0f, 0x40 }, [] (HD6303R& c) { c.memory[0x40] = 0xf3; },
           [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x40], 0x03); } },
+        // Logic, bit test, arithmetic with carry, compares.
+        { "ANDA", { 0x84, 0x0f }, [] (HD6303R& c) { c.setA (0xf3); c.V = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x03); EXPECT_EQ (c.V, 0); EXPECT_EQ (c.N, 0); EXPECT_EQ (c.Z, 0); } },
+        { "ORAA", { 0x8a, 0x80 }, [] (HD6303R& c) { c.setA (0x01); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x81); EXPECT_EQ (c.N, 1); } },
+        { "EORA", { 0x88, 0xff }, [] (HD6303R& c) { c.setA (0xff); c.C = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x00); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.C, 1); } },
+        { "BITA keeps A and C", { 0x85, 0x80 }, [] (HD6303R& c) { c.setA (0x81); c.C = 1; c.V = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x81); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.V, 0); EXPECT_EQ (c.C, 1); } },
+        { "ADCA adds the carry", { 0x89, 0x0f }, [] (HD6303R& c) { c.setA (0x00); c.C = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x10); EXPECT_EQ (c.H, 1); EXPECT_EQ (c.C, 0); } },
+        { "ADDB carries out", { 0xcb, 0x01 }, [] (HD6303R& c) { c.setB (0xff); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.b(), 0x00); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.H, 1); EXPECT_EQ (c.V, 0); } },
+        { "SBCA borrows", { 0x82, 0x00 }, [] (HD6303R& c) { c.setA (0x00); c.C = 1; c.H = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0xff); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.V, 0); EXPECT_EQ (c.H, 1); } },
+        { "SUBA overflows", { 0x80, 0x01 }, [] (HD6303R& c) { c.setA (0x80); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x7f); EXPECT_EQ (c.V, 1); EXPECT_EQ (c.C, 0); EXPECT_EQ (c.N, 0); } },
+        { "CMPA keeps A", { 0x81, 0x42 }, [] (HD6303R& c) { c.setA (0x42); c.C = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x42); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.C, 0); } },
+        { "SBA", { 0x10 }, [] (HD6303R& c) { c.setA (0x10); c.setB (0x20); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0xf0); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.N, 1); } },
+        { "CBA", { 0x11 }, [] (HD6303R& c) { c.setA (0x20); c.setB (0x20); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x20); EXPECT_EQ (c.Z, 1); } },
+        { "ABA", { 0x1b }, [] (HD6303R& c) { c.setA (0x08); c.setB (0x08); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x10); EXPECT_EQ (c.H, 1); } },
+        { "CPX below", { 0x8c, 0x20, 0x00 }, [] (HD6303R& c) { c.IX = 0x1000; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.IX, 0x1000); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.Z, 0); EXPECT_EQ (c.op2, 0x2000); } },
+        { "ADDD direct", { 0xd3, 0x40 }, [] (HD6303R& c) { c.D = 0xffff; c.H = 1; c.memory[0x40] = 0x00; c.memory[0x41] = 0x01; },
+          [] (const HD6303R& c) {
+              EXPECT_EQ (c.D, 0x0000); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.H, 1);
+              EXPECT_EQ (c.op2, 0x0001); EXPECT_EQ (c.op, 0);
+          } },
+        { "LDS immediate", { 0x8e, 0x80, 0x00 }, nullptr,
+          [] (const HD6303R& c) { EXPECT_EQ (c.SP, 0x8000); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.op2, 0x8000); } },
+        // Stores: flags from what is stored, the old byte in op.
+        { "STAA direct", { 0x97, 0x40 }, [] (HD6303R& c) { c.setA (0x80); c.V = 1; c.memory[0x40] = 0x5a; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x40], 0x80); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.V, 0); EXPECT_EQ (c.op, 0x5a); } },
+        { "STD indexed", { 0xed, 0x02 }, [] (HD6303R& c) { c.IX = 0x40; c.D = 0x8001; },
+          [] (const HD6303R& c) {
+              EXPECT_EQ (c.memory[0x42], 0x80); EXPECT_EQ (c.memory[0x43], 0x01); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.addr, 0x42);
+              EXPECT_EQ (c.op2, 0);
+          } },
+        { "STX extended", { 0xff, 0x00, 0x40 }, [] (HD6303R& c) { c.IX = 0; c.memory[0x40] = 0x12; c.memory[0x41] = 0x34; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.word (0x40), 0x0000); EXPECT_EQ (c.Z, 1); } },
+        // The read-modify-write family, on accumulators and memory.
+        { "CLR extended", { 0x7f, 0x00, 0x40 }, [] (HD6303R& c) { c.memory[0x40] = 0x55; c.N = c.C = c.V = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x40], 0); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.N, 0); EXPECT_EQ (c.C, 0); EXPECT_EQ (c.V, 0); } },
+        { "COMA", { 0x43 }, [] (HD6303R& c) { c.setA (0x0f); c.V = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0xf0); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.V, 0); EXPECT_EQ (c.N, 1); } },
+        { "INCA 0x7F", { 0x4c }, [] (HD6303R& c) { c.setA (0x7f); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x80); EXPECT_EQ (c.V, 1); EXPECT_EQ (c.N, 1); } },
+        { "INCB 0xFF keeps C", { 0x5c }, [] (HD6303R& c) { c.setB (0xff); c.C = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.b(), 0x00); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.V, 0); EXPECT_EQ (c.C, 1); } },
+        { "DECA 0x80", { 0x4a }, [] (HD6303R& c) { c.setA (0x80); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x7f); EXPECT_EQ (c.V, 1); EXPECT_EQ (c.N, 0); } },
+        { "ASLA 0x81", { 0x48 }, [] (HD6303R& c) { c.setA (0x81); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x02); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.N, 0); EXPECT_EQ (c.V, 1); } },
+        { "LSRA 0x01", { 0x44 }, [] (HD6303R& c) { c.setA (0x01); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x00); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.V, 1); EXPECT_EQ (c.N, 0); } },
+        { "ASLD 0x8000", { 0x05 }, [] (HD6303R& c) { c.D = 0x8000; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.D, 0); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.Z, 1); EXPECT_EQ (c.V, 1); } },
+        { "NEG indexed", { 0x60, 0x00 }, [] (HD6303R& c) { c.IX = 0x40; c.memory[0x40] = 0x01; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x40], 0xff); EXPECT_EQ (c.C, 1); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.op, 0x01); } },
+        { "TST extended", { 0x7d, 0x00, 0x40 }, [] (HD6303R& c) { c.memory[0x40] = 0x80; c.C = c.V = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x40], 0x80); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.C, 0); EXPECT_EQ (c.V, 0); } },
+        { "OIM indexed", { 0x62, 0x80, 0x00 }, [] (HD6303R& c) { c.IX = 0x40; c.memory[0x40] = 0x01; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x40], 0x81); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.op, 0x80); EXPECT_EQ (c.addr, 0x40); } },
+        { "EIM direct", { 0x75, 0xff, 0x40 }, [] (HD6303R& c) { c.memory[0x40] = 0xff; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x40], 0x00); EXPECT_EQ (c.Z, 1); } },
+        // Transfers, index and stack arithmetic, flag instructions.
+        { "TAB", { 0x16 }, [] (HD6303R& c) { c.setA (0x80); c.setB (0x00); c.V = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.b(), 0x80); EXPECT_EQ (c.N, 1); EXPECT_EQ (c.V, 0); } },
+        { "TBA", { 0x17 }, [] (HD6303R& c) { c.setA (0x55); c.setB (0x00); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0x00); EXPECT_EQ (c.Z, 1); } },
+        { "TAP", { 0x06 }, [] (HD6303R& c) { c.setA (0x3f); },
+          [] (const HD6303R& c) {
+              for (auto flag : { c.H, c.I, c.N, c.Z, c.V, c.C })
+                  EXPECT_EQ (flag, 1);
+          } },
+        { "TPA", { 0x07 }, [] (HD6303R& c) { c.H = 1; c.I = 0; c.N = 0; c.Z = 1; c.V = 0; c.C = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.a(), 0xe5); } },
+        { "TSX", { 0x30 }, nullptr, [] (const HD6303R& c) { EXPECT_EQ (c.IX, 0x0200); } },
+        { "TXS", { 0x35 }, [] (HD6303R& c) { c.IX = 0x0300; }, [] (const HD6303R& c) { EXPECT_EQ (c.SP, 0x02ff); } },
+        { "INX to 0", { 0x08 }, [] (HD6303R& c) { c.IX = 0xffff; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.IX, 0); EXPECT_EQ (c.Z, 1); } },
+        { "DEX", { 0x09 }, [] (HD6303R& c) { c.IX = 2; c.Z = 1; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.IX, 1); EXPECT_EQ (c.Z, 0); } },
+        { "INS", { 0x31 }, nullptr, [] (const HD6303R& c) { EXPECT_EQ (c.SP, 0x0200); } },
+        { "DES", { 0x34 }, nullptr, [] (const HD6303R& c) { EXPECT_EQ (c.SP, 0x01fe); } },
+        { "ABX adds B unsigned", { 0x3a }, [] (HD6303R& c) { c.IX = 0x1000; c.setB (0xff); },
+          [] (const HD6303R& c) { EXPECT_EQ (c.IX, 0x10ff); } },
+        { "SEC", { 0x0d }, nullptr, [] (const HD6303R& c) { EXPECT_EQ (c.C, 1); } },
+        { "CLV", { 0x0a }, [] (HD6303R& c) { c.V = 1; }, [] (const HD6303R& c) { EXPECT_EQ (c.V, 0); } },
+        { "SEI", { 0x0f }, nullptr, [] (const HD6303R& c) { EXPECT_EQ (c.I, 1); } },
+        // Stack and control transfer.
+        { "PSHX low byte first", { 0x3c }, [] (HD6303R& c) { c.IX = 0x1234; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.memory[0x1ff], 0x34); EXPECT_EQ (c.memory[0x1fe], 0x12); EXPECT_EQ (c.SP, 0x01fd); } },
+        { "PULX high byte first", { 0x38 }, [] (HD6303R& c) { c.SP = 0x01fd; c.memory[0x1fe] = 0x12; c.memory[0x1ff] = 0x34; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.IX, 0x1234); EXPECT_EQ (c.SP, 0x01ff); } },
+        { "PULB", { 0x33 }, [] (HD6303R& c) { c.SP = 0x01fe; c.memory[0x1ff] = 0x77; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.b(), 0x77); EXPECT_EQ (c.SP, 0x01ff); } },
+        { "RTS", { 0x39 }, [] (HD6303R& c) { c.SP = 0x01fd; c.memory[0x1fe] = 0x03; c.memory[0x1ff] = 0x10; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.PC, 0x0310); EXPECT_EQ (c.SP, 0x01ff); } },
+        { "RTI pulls CCR, B, A, IX, PC", { 0x3b },
+          [] (HD6303R& c) {
+              c.SP = 0x01f8;
+              const std::uint8_t stacked[] = { 0xc5, 0x22, 0x11, 0x33, 0x44, 0x05, 0x06 };
+              for (int i = 0; i < 7; ++i)
+                  c.memory[(size_t) (0x1f9 + i)] = stacked[i];
+          },
+          [] (const HD6303R& c) {
+              EXPECT_EQ (c.packCcr(), 0xc5); EXPECT_EQ (c.b(), 0x22); EXPECT_EQ (c.a(), 0x11);
+              EXPECT_EQ (c.IX, 0x3344); EXPECT_EQ (c.PC, 0x0506); EXPECT_EQ (c.SP, 0x01ff);
+          } },
+        { "BSR", { 0x8d, 0x10 }, nullptr,
+          [] (const HD6303R& c) {
+              EXPECT_EQ (c.PC, 0x0212); EXPECT_EQ (c.SP, 0x01fd); EXPECT_EQ (c.word (0x01fe), 0x0202); EXPECT_EQ (c.op, 0x10);
+          } },
+        { "JMP indexed", { 0x6e, 0x10 }, [] (HD6303R& c) { c.IX = 0x0300; c.memory[0x310] = 0x7e; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.PC, 0x0310); EXPECT_EQ (c.SP, 0x01ff); EXPECT_EQ (c.op, 0x7e); } },
+        { "JSR indexed", { 0xad, 0x00 }, [] (HD6303R& c) { c.IX = 0x0300; c.memory[0x300] = 0x39; },
+          [] (const HD6303R& c) { EXPECT_EQ (c.PC, 0x0300); EXPECT_EQ (c.op, 0x39); EXPECT_EQ (c.word (0x01fe), 0x0202); } },
+        { "WAI stacks like an interrupt", { 0x3e }, [] (HD6303R& c) { c.setA (0x11); c.setB (0x22); c.IX = 0x3344; c.C = 1; },
+          [] (const HD6303R& c) {
+              const std::uint8_t stacked[] = { 0xc1, 0x22, 0x11, 0x33, 0x44, 0x02, 0x01 };
+              for (int i = 0; i < 7; ++i)
+                  EXPECT_EQ (c.memory[(size_t) (0x1f9 + i)], stacked[i]) << i;
+              EXPECT_EQ (c.SP, 0x01f8); EXPECT_TRUE (c.halted); EXPECT_EQ (c.I, 0); EXPECT_EQ (c.PC, 0x0201);
+          } },
+        { "SLP stacks nothing", { 0x1a }, nullptr,
+          [] (const HD6303R& c) { EXPECT_TRUE (c.halted); EXPECT_EQ (c.SP, 0x01ff); EXPECT_EQ (c.PC, 0x0201); } },
     };
     for (const auto& test : cases)
     {
@@ -271,6 +402,181 @@ TEST (OpaltoneCpu, TheOpcodeTableFollowsTheRulesOfItsForms)
         EXPECT_EQ (e.writesMemory, writes ? 1 : 0);
     }
     EXPECT_EQ (defined, 230);
+}
+
+// Every opcode by the processor's published map: its mnemonic, its mode
+// text, and the instruction family its group names.
+TEST (OpaltoneCpu, EachOpcodeHasTheMnemonicModeAndGroupOfTheMap)
+{
+    const char* const map[16] = {
+        "- nop - - lsrd asld tap tpa inx dex clv sev clc sec cli sei",
+        "sba cba - - - - tab tba xgdx daa slp aba - - - -",
+        "bra brn bhi bls bcc bcs bne beq bvc bvs bpl bmi bge blt bgt ble",
+        "tsx ins pula pulb des txs psha pshb pulx rts abx rti pshx mul wai swi",
+        "nega - - coma lsra - rora asra asla rola deca - inca tsta - clra",
+        "negb - - comb lsrb - rorb asrb aslb rolb decb - incb tstb - clrb",
+        "neg aim oim com lsr eim ror asr asl rol dec tim inc tst jmp clr",
+        "neg aim oim com lsr eim ror asr asl rol dec tim inc tst jmp clr",
+        "suba cmpa sbca subd anda bita ldaa - eora adca oraa adda cpx bsr lds -",
+        "suba cmpa sbca subd anda bita ldaa staa eora adca oraa adda cpx jsr lds sts",
+        "suba cmpa sbca subd anda bita ldaa staa eora adca oraa adda cpx jsr lds sts",
+        "suba cmpa sbca subd anda bita ldaa staa eora adca oraa adda cpx jsr lds sts",
+        "subb cmpb sbcb addd andb bitb ldab - eorb adcb orab addb ldd - ldx -",
+        "subb cmpb sbcb addd andb bitb ldab stab eorb adcb orab addb ldd std ldx stx",
+        "subb cmpb sbcb addd andb bitb ldab stab eorb adcb orab addb ldd std ldx stx",
+        "subb cmpb sbcb addd andb bitb ldab stab eorb adcb orab addb ldd std ldx stx",
+    };
+    const std::pair<const char*, const char*> groups[] = {
+        { "adc ", "adca adcb" },
+        { "add ", "aba abx adda addb addd" },
+        { "and ", "anda andb aim" },
+        { "asl ", "asla aslb asld asl" },
+        { "asr ", "asra asrb asr" },
+        { "bit ", "bita bitb" },
+        { "bra ", "bra brn bhi bls bcc bcs bne beq bvc bvs bpl bmi bge blt bgt ble" },
+        { "bsr ", "bsr" },
+        { "clr ", "clv clc cli clra clrb clr" },
+        { "cmp ", "cba cmpa cmpb cpx" },
+        { "com ", "coma comb com" },
+        { "daa ", "daa" },
+        { "dec ", "dex des deca decb dec" },
+        { "eor ", "eora eorb eim" },
+        { "exg ", "xgdx" },
+        { "inc ", "inx ins inca incb inc" },
+        { "jmp ", "jmp" },
+        { "jsr ", "jsr" },
+        { "ld  ", "ldaa ldab ldd lds ldx" },
+        { "lsr ", "lsra lsrb lsrd lsr" },
+        { "mul ", "mul" },
+        { "neg ", "nega negb neg" },
+        { "nop ", "nop" },
+        { "or  ", "oraa orab oim" },
+        { "pull", "pula pulb pulx" },
+        { "push", "psha pshb pshx" },
+        { "rol ", "rola rolb rol" },
+        { "ror ", "rora rorb ror" },
+        { "rts ", "rts rti" },
+        { "sbc ", "sbca sbcb" },
+        { "set ", "sev sec sei" },
+        { "st  ", "staa stab std sts stx" },
+        { "sub ", "sba suba subb subd" },
+        { "swi ", "swi" },
+        { "tfr ", "tap tpa tab tba tsx txs" },
+        { "tst ", "tsta tstb tst tim" },
+        { "wait", "slp wai" },
+    };
+    const auto groupOf = [&] (const juce::String& name) {
+        for (const auto& [group, members] : groups)
+            if (juce::StringArray::fromTokens (members, false).contains (name))
+                return juce::String (group);
+        return juce::String();
+    };
+    for (int hi = 0; hi < 16; ++hi)
+    {
+        const auto names = juce::StringArray::fromTokens (map[hi], false);
+        ASSERT_EQ (names.size(), 16);
+        for (int lo = 0; lo < 16; ++lo)
+        {
+            const int opcode = hi * 16 + lo;
+            const auto& e = HD6303R::opcodeTable()[(size_t) opcode];
+            SCOPED_TRACE (juce::String::formatted ("opcode %02X", opcode).toStdString());
+            if (names[lo] == "-")
+            {
+                EXPECT_FALSE (e.defined);
+                EXPECT_STREQ (e.mode, "");
+                continue;
+            }
+            EXPECT_TRUE (e.defined);
+            EXPECT_EQ (juce::String (e.mnemonic), names[lo].paddedRight (' ', 4));
+            const bool bitOp = lo == 1 || lo == 2 || lo == 5 || lo == 11;
+            const char* mode = hi == 2 || opcode == 0x8d ? "im"
+                               : hi < 6              ? "id"
+                               : hi == 6             ? "in"
+                               : hi == 7             ? (bitOp ? "di" : "ex")
+                                                     : std::array { "im", "di", "in", "ex" }[(size_t) (hi & 3)];
+            EXPECT_STREQ (e.mode, mode);
+            EXPECT_EQ (juce::String (e.group), groupOf (names[lo]));
+            EXPECT_EQ ((int) e.opcode, opcode);
+        }
+    }
+}
+
+// The sixteen branches against every combination of N, Z, V and C, each
+// taken or not as its condition says; a branch not taken goes on past its
+// offset.
+TEST (OpaltoneCpu, BranchesFollowTheirConditions)
+{
+    const std::function<bool (int n, int z, int v, int c)> conditions[16] = {
+        [] (int, int, int, int) { return true; },
+        [] (int, int, int, int) { return false; },
+        [] (int, int z, int, int c) { return c == 0 && z == 0; },
+        [] (int, int z, int, int c) { return c == 1 || z == 1; },
+        [] (int, int, int, int c) { return c == 0; },
+        [] (int, int, int, int c) { return c == 1; },
+        [] (int, int z, int, int) { return z == 0; },
+        [] (int, int z, int, int) { return z == 1; },
+        [] (int, int, int v, int) { return v == 0; },
+        [] (int, int, int v, int) { return v == 1; },
+        [] (int n, int, int, int) { return n == 0; },
+        [] (int n, int, int, int) { return n == 1; },
+        [] (int n, int, int v, int) { return n == v; },
+        [] (int n, int, int v, int) { return n != v; },
+        [] (int n, int z, int v, int) { return z == 0 && n == v; },
+        [] (int n, int z, int v, int) { return z == 1 || n != v; },
+    };
+    for (int b = 0; b < 16; ++b)
+        for (int flags = 0; flags < 16; ++flags)
+        {
+            const int n = flags >> 3 & 1, z = flags >> 2 & 1, v = flags >> 1 & 1, c = flags & 1;
+            SCOPED_TRACE (testing::Message() << "branch " << std::hex << 0x20 + b << " NZVC " << n << z << v << c);
+            Core core ({ (std::uint8_t) (0x20 + b), 0xf0 }); // 16 back
+            core.cpu.N = (std::uint8_t) n;
+            core.cpu.Z = (std::uint8_t) z;
+            core.cpu.V = (std::uint8_t) v;
+            core.cpu.C = (std::uint8_t) c;
+            core.cpu.step();
+            EXPECT_EQ (core.cpu.PC, conditions[b](n, z, v, c) ? 0x01f2 : 0x0202);
+            EXPECT_EQ (core.cpu.lastCycles, 3);
+        }
+}
+
+// Stores count as reads of their address and the bit operations AIM, OIM
+// and EIM do not, so a TRCSR read followed by a store to the data
+// registers runs the serial interface's clearing sequences, and AIM on
+// TCSR never arms the output compare's while TIM does.
+TEST (OpaltoneCpu, StoresCountAsReadsAndTheBitOperationsDoNot)
+{
+    // LDAA TRCSR, STAA TDR: the transmit register is taken, TDRE clears.
+    Core transmit ({ 0x96, 0x11, 0x97, 0x13 });
+    transmit.cpu.memory[0x11] = 0x20;
+    transmit.cpu.step();
+    transmit.cpu.sciTxCycles = 100;
+    transmit.cpu.step();
+    EXPECT_EQ (transmit.cpu.memory[0x11] & 0x20, 0);
+    EXPECT_EQ (transmit.cpu.sciTxCycles, 0u);
+
+    // LDAA TRCSR, then LDAA or STAA on RDR: RDRF and ORFE clear either way.
+    for (const std::uint8_t access : { 0x96, 0x97 })
+    {
+        SCOPED_TRACE (access == 0x96 ? "LDAA RDR" : "STAA RDR");
+        Core receive ({ 0x96, 0x11, access, 0x12 });
+        receive.cpu.memory[0x11] = 0xc0;
+        receive.cpu.step();
+        receive.cpu.step();
+        EXPECT_EQ (receive.cpu.memory[0x11] & 0xc0, 0);
+    }
+
+    // AIM (all bits kept) or TIM on TCSR with OCF set, then STAA OCR high.
+    for (const bool test : { false, true })
+    {
+        SCOPED_TRACE (test ? "TIM" : "AIM");
+        Core compare ({ (std::uint8_t) (test ? 0x7b : 0x71), 0xff, 0x08, 0x97, 0x0b });
+        compare.cpu.memory[0x08] = 0x40;
+        compare.cpu.step();
+        EXPECT_EQ (compare.cpu.ocfReadLatch, test);
+        compare.cpu.step();
+        EXPECT_EQ ((compare.cpu.memory[0x08] & 0x40) != 0, ! test);
+    }
 }
 
 TEST (OpaltoneCpu, TimerCompareAndItsClearingSequence)

@@ -971,3 +971,91 @@ TEST (OpaltoneNativeTuning, TheTwoByteScaleFormAndSingleNoteCounts)
     EXPECT_FALSE (applyTuningSysEx (t, shortOfTwo, (int) sizeof (shortOfTwo)));
     EXPECT_EQ (t.frequencies, before);
 }
+
+// One voice slot on its own: with oscillator sync a new note starts every
+// operator at phase 0, without it the phases run on from the last note; a
+// glide waits the portamento delay (held where it starts) before it moves.
+TEST (OpaltoneNativeVoice, OscillatorSyncAndThePortamentoDelay)
+{
+    BlockModulation m;
+    m.sampleRate = 48000.0f;
+    m.dt = 32.0f / 48000.0f;
+    float out[32] {};
+    for (const bool sync : { true, false })
+    {
+        SCOPED_TRACE (sync ? "sync" : "free");
+        auto v = nativeStartVoice();
+        v[136] = sync ? 1 : 0;
+        NativeVoiceParams p;
+        deriveVoiceParams (p, v);
+        NativeFmSettings s;
+        NativeFmVoice voice;
+        voice.start (p, 69, 100, 1, -1.0f);
+        for (int i = 0; i < 7; ++i)
+            voice.renderBlock (out, 32, p, s, m);
+        const auto running = voice.phase;
+        ASSERT_GT (running[0], 0.0f);
+        voice.start (p, 72, 100, 2, -1.0f);
+        for (size_t k = 0; k < 6; ++k)
+            EXPECT_EQ (voice.phase[k], sync ? 0.0f : running[k]) << "OP" << k + 1;
+    }
+
+    // 10 ms of delay is fifteen blocks of 32 samples at 48 kHz.
+    for (const float delay : { 0.0f, 0.01f })
+    {
+        SCOPED_TRACE (delay);
+        NativeVoiceParams p;
+        deriveVoiceParams (p, nativeStartVoice());
+        NativeFmSettings s;
+        s.portamentoTime = 0.1f;
+        s.portamentoDelay = delay;
+        NativeFmVoice voice;
+        voice.start (p, 72, 100, 1, 60.0f);
+        int held = 0;
+        while (held < 100)
+        {
+            voice.renderBlock (out, 32, p, s, m);
+            if (voice.glidePitch != 60.0f)
+                break;
+            ++held;
+        }
+        EXPECT_GE (held, delay > 0.0f ? 15 : 0);
+        EXPECT_LE (held, delay > 0.0f ? 16 : 0);
+        EXPECT_NEAR (voice.glidePitch, 60.0f + 12.0f * (1.0f - std::exp (-m.dt / 0.1f)), 1.0e-4f)
+            << "the first step of the glide";
+    }
+}
+
+// A voice ends by itself only once every envelope has finished and no
+// operator is audible: at output level 0 it is silent yet runs on while its
+// envelopes do, ends after its release, and never ends when an envelope's
+// release level lies above -95 dB.
+TEST (OpaltoneNativeVoice, AVoiceEndsOnlyWhenItsEnvelopesHaveFinishedAndItIsSilent)
+{
+    BlockModulation m;
+    m.sampleRate = 48000.0f;
+    m.dt = 32.0f / 48000.0f;
+    NativeFmSettings s;
+    for (const int releaseLevel : { 0, 99 })
+    {
+        SCOPED_TRACE (releaseLevel);
+        auto v = nativeStartVoice();
+        for (int k = 0; k < 6; ++k)
+            v[(size_t) (21 * k + 16)] = 0; // output level 0: E lies at -95.25 dB or below
+        v[105 + 7] = (juce::uint8) releaseLevel; // OP1's release level
+        NativeVoiceParams p;
+        deriveVoiceParams (p, v);
+        NativeFmVoice voice;
+        voice.start (p, 60, 100, 1, -1.0f);
+        float out[32] {};
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE (voice.renderBlock (out, 32, p, s, m)) << "block " << i;
+        EXPECT_EQ (test::peakOf (std::vector<float> (out, out + 32)), 0.0f);
+        voice.release();
+        bool running = true;
+        for (int i = 0; i < 7500 && running; ++i) // five seconds
+            running = voice.renderBlock (out, 32, p, s, m);
+        EXPECT_EQ (running, releaseLevel > 0);
+        EXPECT_EQ (voice.active, releaseLevel > 0);
+    }
+}

@@ -307,3 +307,98 @@ TEST (OpaltoneParameters, AVoiceParameterMovedByTheHostReachesTheNativeEngineWit
     block (moved, a, false);
     EXPECT_EQ (moved.getVoiceEditsSent(), editsAtStart + 1);
 }
+
+// The 37 effect parameters row by row, in the order they are added: kind,
+// name, range with its step and skew, default and label. A skewed range has
+// no step and puts its centre at the geometric mean of its ends.
+TEST (OpaltoneParameters, TheEffectParametersRowByRow)
+{
+    enum Kind { onOff, linear, skewed, whole, choice };
+    const struct
+    {
+        const char* id;
+        const char* name;
+        Kind kind;
+        float start, end, step, defaultValue;
+        const char* label;
+    } rows[] = {
+        { "fxChorusOn", "Chorus On", onOff, 0, 1, 0, 0, "" },
+        { "fxChorusRate", "Chorus Rate", skewed, 0.1f, 10, 0, 0.5f, "Hz" },
+        { "fxChorusDepth", "Chorus Depth", linear, 0, 100, 0.1f, 50, "%" },
+        { "fxChorusDelay", "Chorus Delay", linear, 1, 20, 0.1f, 7, "ms" },
+        { "fxChorusSpread", "Chorus Spread", linear, 0, 100, 0.1f, 50, "%" },
+        { "fxChorusMix", "Chorus Mix", linear, 0, 100, 0.1f, 50, "%" },
+        { "fxChorusVoices", "Chorus Unison", whole, 1, 6, 1, 1, "" },
+        { "fxDelayOn", "Delay On", onOff, 0, 1, 0, 0, "" },
+        { "fxDelayTimeL", "Delay Time L", skewed, 20, 2000, 0, 250, "ms" },
+        { "fxDelayTimeR", "Delay Time R", skewed, 20, 2000, 0, 375, "ms" },
+        { "fxDelayFeedback", "Delay Feedback", linear, 0, 1.2f, 0.001f, 0.3f, "" },
+        { "fxDelayHighPass", "Delay High-Pass", skewed, 20, 2000, 0, 100, "Hz" },
+        { "fxDelayMix", "Delay Mix", linear, 0, 100, 0.1f, 35, "%" },
+        { "fxDelaySelfFeedback", "Delay Self-Feedback", onOff, 0, 1, 0, 0, "" },
+        { "fxPhaserOn", "Phaser On", onOff, 0, 1, 0, 0, "" },
+        { "fxPhaserRate", "Phaser Rate", skewed, 0.05f, 10, 0, 0.5f, "Hz" },
+        { "fxPhaserDepth", "Phaser Depth", linear, 0, 100, 0.1f, 50, "%" },
+        { "fxPhaserCentre", "Phaser Center", skewed, 100, 10000, 0, 800, "Hz" },
+        { "fxPhaserFeedback", "Phaser Feedback", linear, 0, 100, 0.1f, 20, "%" },
+        { "fxPhaserMix", "Phaser Mix", linear, 0, 100, 0.1f, 50, "%" },
+        { "fxPhaserStages", "Phaser Stages", choice, 0, 5, 1, 1, "" },
+        { "fxReverbOn", "Reverb On", onOff, 0, 1, 0, 0, "" },
+        { "fxReverbSize", "Reverb Size", skewed, 0.1f, 8, 0, 1, "" },
+        { "fxReverbFeedback", "Reverb Feedback", linear, 0, 1.2f, 0.001f, 0.7f, "" },
+        { "fxReverbDamping", "Reverb Damping", linear, 0, 100, 0.1f, 40, "%" },
+        { "fxReverbModRate", "Reverb Mod Rate", skewed, 0.01f, 8, 0, 0.25f, "Hz" },
+        { "fxReverbModDepth", "Reverb Mod Depth", linear, 0, 50, 0.1f, 4, "" },
+        { "fxReverbFreeze", "Reverb Freeze", onOff, 0, 1, 0, 0, "" },
+        { "fxReverbMix", "Reverb Mix", linear, 0, 100, 0.1f, 35, "%" },
+        { "fxChordOn", "Chord On", onOff, 0, 1, 0, 0, "" },
+        { "fxChordNote1", "Chord Note 1", whole, -36, 36, 1, 0, "st" },
+        { "fxChordNote2", "Chord Note 2", whole, -36, 36, 1, 3, "st" },
+        { "fxChordNote3", "Chord Note 3", whole, -36, 36, 1, 5, "st" },
+        { "fxChordNote4", "Chord Note 4", whole, -36, 36, 1, 8, "st" },
+        { "fxChordNote5", "Chord Note 5", whole, -36, 36, 1, 10, "st" },
+        { "fxChordNote6", "Chord Note 6", whole, -36, 36, 1, 12, "st" },
+        { "fxChordSustain", "Chord Sustain", onOff, 0, 1, 0, 0, "" },
+    };
+    TreeHolder holder (false, true, false);
+    const auto& all = holder.getParameters();
+    ASSERT_EQ (all.size(), (int) std::size (rows));
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto& row = rows[i];
+        SCOPED_TRACE (row.id);
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), row.id);
+        EXPECT_EQ (p->getVersionHint(), 1);
+        EXPECT_EQ (p->getName (64), row.name);
+        EXPECT_EQ (p->getLabel(), row.label);
+        const auto& range = p->getNormalisableRange();
+        switch (row.kind)
+        {
+            case onOff: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr); break;
+            case whole: EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr); break;
+            case choice:
+            {
+                auto* c = dynamic_cast<juce::AudioParameterChoice*> (p);
+                ASSERT_NE (c, nullptr);
+                EXPECT_EQ (c->choices, (juce::StringArray { "2", "4", "6", "8", "10", "12" }));
+                break;
+            }
+            case linear:
+            case skewed:
+            {
+                EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
+                EXPECT_FLOAT_EQ (range.interval, row.step);
+                const double s = row.start, e = row.end;
+                const double skew = row.kind == linear ? 1.0 : std::log (0.5) / std::log ((std::sqrt (s * e) - s) / (e - s));
+                EXPECT_NEAR (range.skew, skew, 1.0e-5);
+                break;
+            }
+        }
+        EXPECT_FLOAT_EQ (range.start, row.start);
+        EXPECT_FLOAT_EQ (range.end, row.end);
+        EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), row.defaultValue,
+                     1.0e-6f * std::max (1.0f, row.defaultValue));
+    }
+}
