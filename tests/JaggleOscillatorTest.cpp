@@ -93,6 +93,44 @@ TEST (JaggleOscillator, AdditiveA4AtLimit1000SoundsEachHarmonicWhereItFolds)
     }
 }
 
+// The saw and the sine step at the folded frequency: 1320 Hz under a limit
+// of 1000 sounds at 680 Hz, 1900 Hz at 100 Hz. The saw 2 x phase - 1 rises
+// (its fundamental 2 / pi); the sine is whole.
+TEST (JaggleOscillator, SawAndSineSoundAtTheirFoldedFrequency)
+{
+    struct Case
+    {
+        int mode;
+        float f, limit;
+        double heard, level;
+    };
+    const Case cases[] = {
+        { 0, 1320.0f, 1000.0f, 680.0, 2.0 / juce::MathConstants<double>::pi },
+        { 0, 1900.0f, 1000.0f, 100.0, 2.0 / juce::MathConstants<double>::pi },
+        { 2, 1320.0f, 1000.0f, 680.0, 1.0 },
+        { 2, 1900.0f, 1000.0f, 100.0, 1.0 },
+        { 2, 1320.0f, 22050.0f, 1320.0, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("mode " + juce::String (c.mode) + ", " + juce::String (c.f) + " Hz at " + juce::String (c.limit));
+        for (const auto& y : { renderMode<Form::voice> (c.mode, c.f, c.limit, 48000.0, 48000),
+                               renderMode<Form::module> (c.mode, c.f, c.limit, 48000.0, 48000) })
+        {
+            EXPECT_NEAR (toneAmplitude (y, c.heard, 48000.0), c.level, 0.01 * c.level);
+            if (c.mode == 2 && c.heard != c.f)
+                EXPECT_LT (toneAmplitude (y, c.f, 48000.0), 0.01);
+            if (c.mode == 0)
+            {
+                int rising = 0;
+                for (size_t i = 1; i < y.size(); ++i)
+                    rising += y[i] > y[i - 1] ? 1 : 0;
+                EXPECT_GT (rising, (int) y.size() * 9 / 10);
+            }
+        }
+    }
+}
+
 // The modulator's phase steps by f x R over the rate: in the voice the step
 // is worked out in double precision and the phase kept as a float; in the
 // module all in single precision with the rate as a float.
