@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 using namespace brvl_dholari;
 
@@ -379,6 +380,134 @@ TEST (DholariDrum, TheLowestModesRingDownInTheirDecayTimes)
     }
 }
 
+// The modes' sum passes the two body bells and the air bell, and the drum
+// adds half of each: out = sum + 0.5 Body Res (B1 + B2) + 0.5 Air Res A of
+// that sum, the bells at their drum's frequencies over f0, Q and gain. A
+// mode rings as a tone falling 60 dB in its decay time, so at its frequency
+// the drum sounds 1 + 0.5 Body Res (B1 + B2) + 0.5 Air Res A, the bells taken
+// at that falling tone, times what the modes alone give.
+TEST (DholariDrum, BodyAndAirBellsColourTheModesAtTheirDrumsFrequencies)
+{
+    struct Bell
+    {
+        double ratio, q, db;
+    };
+    struct Case
+    {
+        int drum, bol;
+        double f0;
+        Bell body1, body2, air;
+        double modeRatios[2]; // two of the low modes, with Syahi 1
+        double lowDecay, decayScale; // F x E seconds (Damping 0.4), the stroke's decay scale
+    };
+    const Case cases[] = {
+        { dayanDrum, 2, 320.0, { 0.5, 4.0, 4.0 }, { 2.7, 6.0, 3.0 }, { 1.3, 3.0, 2.5 }, { 1.0, 2.135 + 0.865 * 0.9 },
+          1.8 * 0.95, 1.1 },
+        { bayanDrum, 6, 92.0, { 0.8, 3.0, 5.0 }, { 1.9, 5.0, 3.5 }, { 0.6, 2.5, 4.0 }, { 1.0, 1.593 + 0.407 * 0.65 },
+          1.6 * 1.75, 1.3 },
+    };
+    constexpr double rate = 48000.0;
+    const auto ring = [&] (const Case& c, float bodyRes, float airRes) {
+        auto model = preparedDrum (c.drum, 0.0f, 1.0f, 1.0f);
+        juce::Random random (11);
+        model.strike (strokesForBol (c.bol, 1.0f).strokes[0], 0.0f, 1.0f, random, 0.0f);
+        std::vector<float> out (31200);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (i % 17 == 0)
+                model.updateCoefficients();
+            out[i] = model.process (0.0f, 0.0f, bodyRes, airRes, random);
+        }
+        return out;
+    };
+    // Under a Hann window from 0.15 s, when the burst and the bells' own
+    // onset have died away.
+    const auto at = [&] (const std::vector<float>& x, double hz) {
+        std::complex<double> sum;
+        const size_t from = 7200, n = x.size() - from;
+        for (size_t i = 0; i < n; ++i)
+            sum += (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) n))
+                   * (double) x[from + i] * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * (double) i / rate);
+        return sum;
+    };
+    for (const auto& c : cases)
+    {
+        const auto modesAlone = ring (c, 0.0f, 0.0f);
+        // The cookbook bell at z = r e^(i w): the tone of frequency w falling by r a sample.
+        const auto bell = [&] (const Bell& b, double hz, double r) {
+            const double A = std::pow (10.0, b.db / 40.0), w = juce::MathConstants<double>::twoPi * b.ratio * c.f0 / rate;
+            const double alpha = std::sin (w) / (2.0 * b.q), cw = std::cos (w);
+            const auto z1 = std::polar (1.0 / r, -juce::MathConstants<double>::twoPi * hz / rate), z2 = z1 * z1;
+            return (1.0 + alpha * A - 2.0 * cw * z1 + (1.0 - alpha * A) * z2)
+                   / (1.0 + alpha / A - 2.0 * cw * z1 + (1.0 - alpha / A) * z2);
+        };
+        for (const auto& [bodyRes, airRes] : { std::pair { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 0.5f, 0.8f } })
+        {
+            const auto coloured = ring (c, bodyRes, airRes);
+            for (const double ratio : c.modeRatios)
+            {
+                const double hz = ratio * c.f0;
+                const double seconds = c.lowDecay * std::pow (ratio, -0.7) * c.decayScale;
+                const double r = std::exp (-6.90776 / (seconds * rate));
+                const auto expected = 1.0 + 0.5 * (double) bodyRes * (bell (c.body1, hz, r) + bell (c.body2, hz, r))
+                                      + 0.5 * (double) airRes * bell (c.air, hz, r);
+                const auto measured = at (coloured, hz) / at (modesAlone, hz);
+                EXPECT_LT (std::abs (measured - expected), 1.0e-3 * std::abs (expected))
+                    << (c.drum == dayanDrum ? "dayan" : "bayan") << " at " << hz << " Hz, body " << bodyRes << ", air "
+                    << airRes << ": " << measured << " against " << expected;
+            }
+        }
+    }
+}
+
+// Randomness R moves each strike by four draws, in this order: a scale s =
+// 1 + 0.15 R (u1 - 0.5) of the level and the burst's length, the point by
+// 0.08 R (u2 - 0.5), the hardness by 0.12 R (u3 - 0.5) and the decay by
+// 1 + 0.15 R (u4 - 0.5).
+TEST (DholariDrum, RandomnessMovesEachStrikeByFourDrawsInOrder)
+{
+    const auto tin = strokesForBol (2, 0.8f).strokes[0]; // point 0.55, hardness 0.6, 5 ms, decay 1.1
+    for (const float randomness : { 0.35f, 1.0f })
+        for (const int seed : { 1, 2, 3, 4, 5, 6 })
+        {
+            SCOPED_TRACE ("randomness " + juce::String (randomness) + ", seed " + juce::String (seed));
+            auto model = preparedDrum (dayanDrum);
+            juce::Random random (seed), draws (seed);
+            model.strike (tin, 0.1f, 1.5f, random, randomness);
+            const double u1 = draws.nextFloat(), u2 = draws.nextFloat(), u3 = draws.nextFloat(),
+                         u4 = draws.nextFloat();
+            const double s = 1.0 + 0.15 * randomness * (u1 - 0.5);
+            const double p = juce::jlimit (0.0, 1.0, 0.55 + 0.08 * randomness * (u2 - 0.5));
+            const double h = juce::jlimit (0.0, 1.0, 0.6 + 0.12 * randomness * (u3 - 0.5));
+            const double d = 1.0 + 0.15 * randomness * (u4 - 0.5);
+            EXPECT_NEAR (model.getExcitationLevel(), s * 0.8, 1.0e-6);
+            EXPECT_NEAR (model.getExcitationHardness(), h, 1.0e-6);
+            EXPECT_NEAR (model.getDecayFactorTarget(), d * 1.1, 1.0e-6);
+            EXPECT_NEAR (model.getExcitationLength(), (1.0 - 0.3 * h) * 1.5 * 5.0 * s * 0.001 * 48000.0, 1.0);
+            const double v = 0.5 - 0.5 + 0.1;
+            for (const int i : { 3, 7, 13 })
+                EXPECT_NEAR (model.getStrikeWeight (i),
+                             (std::abs (std::cos (i * p * 1.9)) * 0.65 + 0.35) * (1.0 + 0.04 * i * v), 2.0e-5)
+                    << "mode " << i;
+        }
+}
+
+// The owner's bend target is reached by a fifth of the distance left at each
+// coefficient update.
+TEST (DholariDrum, TheBendGlidesAFifthOfTheWayAtEachUpdate)
+{
+    for (const float target : { 5.0f, -3.0f })
+    {
+        auto model = preparedDrum (bayanDrum);
+        model.bendTarget = target;
+        for (int k = 1; k <= 12; ++k)
+        {
+            model.updateCoefficients();
+            EXPECT_NEAR (model.getBend(), target * (1.0 - std::pow (0.8, k)), 1.0e-5) << k;
+        }
+    }
+}
+
 TEST (DholariDrum, WidenerBellAndSaturation)
 {
     StereoWidener widener;
@@ -623,6 +752,149 @@ TEST (DholariProcessor, SilentUntilStruckThenRingsFinite)
     p.queuePadHit (dayanDrum, 0.2f, 1.0f);
     p.processBlock (buffer, none);
     EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
+}
+
+// A pad hit is a stroke of 5 ms with the Hardness and Brightness knobs,
+// struck at the hit's point blended with Strike Pos, at the shaped velocity.
+TEST (DholariProcessor, APadHitStrikesWithTheKnobsAndTheBlendedPoint)
+{
+    struct Case
+    {
+        int drum;
+        float position, velocity, hardness, brightness, strikePos, articulation, velResponse;
+    };
+    const Case cases[] = {
+        { dayanDrum, 0.3f, 1.0f, 0.5f, 0.5f, 0.6f, 1.0f, 1.0f },
+        { bayanDrum, 0.8f, 0.5f, 0.0f, 0.9f, 0.0f, 2.0f, 2.0f },
+        { dayanDrum, 0.1f, 0.7f, 1.0f, 0.2f, 1.0f, 0.5f, 3.0f },
+        { bayanDrum, 1.0f, 0.02f, 0.25f, 0.5f, 1.0f, 1.5f, 1.0f }, // velocity held to 0.05
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("drum " + juce::String (c.drum) + " at " + juce::String (c.position));
+        DholariAudioProcessor p;
+        setPlain (p, "randomness", 0.0f);
+        setPlain (p, "hardness", c.hardness);
+        setPlain (p, "brightness", c.brightness);
+        setPlain (p, "strikepos", c.strikePos);
+        setPlain (p, "articulation", c.articulation);
+        setPlain (p, "velresponse", c.velResponse);
+        p.prepareToPlay (48000.0, 32);
+        p.queuePadHit (c.drum, c.position, c.velocity);
+        runBlocks (p, 1);
+        const auto& drum = p.getDrum (c.drum);
+        EXPECT_NEAR (drum.getExcitationLevel(), std::pow (std::max (c.velocity, 0.05f), c.velResponse), 1.0e-6f);
+        EXPECT_FLOAT_EQ (drum.getExcitationHardness(), c.hardness);
+        EXPECT_NEAR (drum.getExcitationLength(), (1.0 - 0.3 * c.hardness) * c.articulation * 5.0 * 0.001 * 48000.0,
+                     1.0);
+        EXPECT_FLOAT_EQ (drum.getDecayFactorTarget(), 1.0f);
+        const double point = juce::jlimit (0.0, 1.0, 0.7 * c.position + 0.3 * c.strikePos);
+        const double tilt = 2.0 * (c.brightness - 0.5); // the stroke's brightness and the offset
+        for (const int i : { 1, 4, 9 })
+            EXPECT_NEAR (drum.getStrikeWeight (i),
+                         (std::abs (std::cos (i * point * 1.9)) * 0.65 + 0.35) * (1.0 + 0.04 * i * tilt), 2.0e-5)
+                << "mode " << i;
+        EXPECT_TRUE (p.getDrum (1 - c.drum).isSilent());
+    }
+}
+
+// A dayan hit nearer the rim than 0.85 mutes by 0.3: every mode keeps
+// 1 - 0.6 x 0.3 = 82 % of its ringing. Read on a drum ringing freely, whose
+// next sample each mode's own two-pole recursion foretells (the new burst
+// adds nothing at its first sample).
+TEST (DholariProcessor, ADayanHitNearTheRimDampsItsRinging)
+{
+    struct Case
+    {
+        int drum;
+        float position;
+        double kept;
+    };
+    for (const auto& c : { Case { dayanDrum, 0.9f, 0.82 }, Case { dayanDrum, 0.85f, 1.0 }, Case { bayanDrum, 0.95f, 1.0 } })
+    {
+        SCOPED_TRACE ("drum " + juce::String (c.drum) + " at " + juce::String (c.position));
+        DholariAudioProcessor p;
+        for (const auto* id : { "randomness", "sympathetic", "basscoupling", "tension" })
+            setPlain (p, id, 0.0f);
+        p.prepareToPlay (48000.0, 32);
+        p.queuePadHit (c.drum, 0.3f, 1.0f);
+        runBlocks (p, 100);
+
+        const auto& drum = p.getDrum (c.drum);
+        const int modes[] = { 0, 1, 2, 5, 9 };
+        std::vector<double> y[5];
+        for (int n = 0; n < 4; ++n)
+        {
+            runBlocks (p, 1, 1);
+            for (int m = 0; m < 5; ++m)
+                y[m].push_back (drum.getModeState (modes[m]));
+        }
+        p.queuePadHit (c.drum, c.position, 1.0f);
+        runBlocks (p, 1, 1);
+        for (int m = 0; m < 5; ++m)
+        {
+            // y[n] = a1 y[n-1] + a2 y[n-2], solved from the four samples before the hit.
+            const auto& v = y[m];
+            const double det = v[1] * v[1] - v[2] * v[0];
+            const double a1 = (v[2] * v[1] - v[3] * v[0]) / det, a2 = (v[3] * v[1] - v[2] * v[2]) / det;
+            const double foretold = a1 * v[3] + a2 * v[2];
+            const double size = std::max ({ std::abs (v[0]), std::abs (v[1]), std::abs (v[2]), std::abs (v[3]) });
+            ASSERT_GT (size, 1.0e-6) << "mode " << modes[m] << " rings";
+            EXPECT_NEAR (drum.getModeState (modes[m]), c.kept * foretold, 5.0e-3 * size) << "mode " << modes[m];
+        }
+    }
+}
+
+// Sympathetic sends 0.03 x it of the mean of both drums into both, and Bass
+// Coupling 0.04 x it into the dayan alone; a drum that has fallen silent
+// rings again from the other only along these paths.
+TEST (DholariProcessor, SympatheticAndBassCouplingCarryOneDrumIntoTheOther)
+{
+    struct Case
+    {
+        const char* what;
+        int quiet; // struck first and left to fall silent
+        float sympathetic, bassCoupling;
+        bool ringsAgain;
+    };
+    const Case cases[] = {
+        { "dayan, no coupling", dayanDrum, 0.0f, 0.0f, false },
+        { "dayan, bass coupling", dayanDrum, 0.0f, 1.0f, true },
+        { "dayan, sympathetic", dayanDrum, 1.0f, 0.0f, true },
+        { "bayan, no coupling", bayanDrum, 0.0f, 0.0f, false },
+        { "bayan, bass coupling only reaches the dayan", bayanDrum, 0.0f, 1.0f, false },
+        { "bayan, sympathetic", bayanDrum, 1.0f, 0.0f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DholariAudioProcessor p;
+        setPlain (p, "randomness", 0.0f);
+        setPlain (p, "sympathetic", c.sympathetic);
+        setPlain (p, "basscoupling", c.bassCoupling);
+        p.prepareToPlay (48000.0, 32);
+        p.queuePadHit (c.quiet, 0.3f, 1.0f);
+        runBlocks (p, 1);
+        ASSERT_FALSE (p.getDrum (c.quiet).isSilent());
+        // Silent for 50 blocks on end (three cycles of the bayan's lowest
+        // mode), not just at a zero crossing.
+        for (int blocks = 0, silentFor = 0; silentFor < 50; ++blocks)
+        {
+            ASSERT_LT (blocks, 60 * 1500);
+            runBlocks (p, 1);
+            silentFor = p.getDrum (c.quiet).isSilent() ? silentFor + 1 : 0;
+        }
+        const int other = 1 - c.quiet;
+        p.queuePadHit (other, 0.3f, 1.0f);
+        bool rang = false;
+        for (int b = 0; b < 150; ++b)
+        {
+            runBlocks (p, 1);
+            rang = rang || ! p.getDrum (c.quiet).isSilent();
+        }
+        EXPECT_FALSE (p.getDrum (other).isSilent());
+        EXPECT_EQ (rang, c.ringsAgain);
+    }
 }
 
 TEST (DholariProcessor, ARunOfTirakitasKeepsEveryStrokeWaiting)

@@ -32,7 +32,7 @@ template <Form form>
 float plainAdditive (OscState& s, float f, float fmAmount, float fmRatio, float limit, double sr)
 {
     const float g = std::sin (6.28318530717958647692f * s.fmPhase);
-    const float fm = form == Form::voice ? (float) ((double) s.fmPhase + (double) (f * fmRatio) / sr)
+    const float fm = form == Form::voice ? (float) ((double) s.fmPhase + (double) f * (double) fmRatio / sr)
                                          : s.fmPhase + f * fmRatio / (float) sr;
     s.fmPhase = fm >= 1.0f ? fm - 1.0f : fm;
     const float m = f + g * fmAmount * f;
@@ -90,6 +90,74 @@ TEST (JaggleOscillator, AdditiveA4AtLimit1000SoundsEachHarmonicWhereItFolds)
         // Nothing above the limit, nor the unfolded third harmonic.
         for (double hz : { 1320.0, 1760.0, 2200.0, 5000.0 })
             EXPECT_LT (toneAmplitude (y, hz, 48000.0), 1.0e-3) << hz;
+    }
+}
+
+// The saw and the sine step at the folded frequency: 1320 Hz under a limit
+// of 1000 sounds at 680 Hz, 1900 Hz at 100 Hz. The saw 2 x phase - 1 rises
+// (its fundamental 2 / pi); the sine is whole.
+TEST (JaggleOscillator, SawAndSineSoundAtTheirFoldedFrequency)
+{
+    struct Case
+    {
+        int mode;
+        float f, limit;
+        double heard, level;
+    };
+    const Case cases[] = {
+        { 0, 1320.0f, 1000.0f, 680.0, 2.0 / juce::MathConstants<double>::pi },
+        { 0, 1900.0f, 1000.0f, 100.0, 2.0 / juce::MathConstants<double>::pi },
+        { 2, 1320.0f, 1000.0f, 680.0, 1.0 },
+        { 2, 1900.0f, 1000.0f, 100.0, 1.0 },
+        { 2, 1320.0f, 22050.0f, 1320.0, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("mode " + juce::String (c.mode) + ", " + juce::String (c.f) + " Hz at " + juce::String (c.limit));
+        for (const auto& y : { renderMode<Form::voice> (c.mode, c.f, c.limit, 48000.0, 48000),
+                               renderMode<Form::module> (c.mode, c.f, c.limit, 48000.0, 48000) })
+        {
+            EXPECT_NEAR (toneAmplitude (y, c.heard, 48000.0), c.level, 0.01 * c.level);
+            if (c.mode == 2 && c.heard != c.f)
+                EXPECT_LT (toneAmplitude (y, c.f, 48000.0), 0.01);
+            if (c.mode == 0)
+            {
+                int rising = 0;
+                for (size_t i = 1; i < y.size(); ++i)
+                    rising += y[i] > y[i - 1] ? 1 : 0;
+                EXPECT_GT (rising, (int) y.size() * 9 / 10);
+            }
+        }
+    }
+}
+
+// The modulator's phase steps by f x R over the rate: in the voice the step
+// is worked out in double precision and the phase kept as a float; in the
+// module all in single precision with the rate as a float.
+TEST (JaggleOscillator, TheModulatorStepsInEachOwnersPrecision)
+{
+    struct Case
+    {
+        float f, ratio;
+        double rate;
+    };
+    for (const auto& c : { Case { 440.0f, 0.3f, 48000.0 }, Case { 261.63f, 2.7183f, 44100.0 },
+                           Case { 1234.5f, 0.001f, 96000.0 }, Case { 55.0f, 9.99f, 48000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.f) + " Hz x " + juce::String (c.ratio));
+        OscState voice, module;
+        float voicePhase = 0.0f, modulePhase = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            renderOscillator<Form::voice> (voice, 2, c.f, 1.0f, c.ratio, 22050.0f, c.rate, {});
+            renderOscillator<Form::module> (module, 2, c.f, 1.0f, c.ratio, 22050.0f, c.rate, {});
+            voicePhase = (float) ((double) voicePhase + (double) c.f * (double) c.ratio / c.rate);
+            voicePhase = voicePhase >= 1.0f ? voicePhase - 1.0f : voicePhase;
+            modulePhase = modulePhase + c.f * c.ratio / (float) c.rate;
+            modulePhase = modulePhase >= 1.0f ? modulePhase - 1.0f : modulePhase;
+            ASSERT_EQ (voice.fmPhase, voicePhase) << "voice, sample " << i;
+            ASSERT_EQ (module.fmPhase, modulePhase) << "module, sample " << i;
+        }
     }
 }
 

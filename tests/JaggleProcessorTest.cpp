@@ -495,6 +495,35 @@ TEST (JaggleSound, BitDepthStepsTheLevelsAndSrModeHoldsAndLowers)
     }
 }
 
+// Each voice sounds at its note-on's velocity: Volume 0.3 x sustain 0.8 x
+// velocity of a full-scale sine.
+TEST (JaggleSound, TheNoteOnsVelocityScalesItsVoice)
+{
+    for (const int velocity : { 127, 64, 1 })
+    {
+        JaggleAudioProcessor p;
+        p.prepareToPlay (48000.0, 32);
+        const auto out = play (p, 24000, [velocity] (int start, juce::MidiBuffer& midi) {
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) velocity), 0);
+        });
+        EXPECT_NEAR (peakOf (out, 12000), 0.24f * (float) velocity / 127.0f, 0.002f * (float) velocity / 127.0f)
+            << velocity;
+    }
+}
+
+// SR Mode runs the oscillator unfolded: a 1760 Hz sine under a limit of 1000
+// (folded it would be 240 Hz) is held for round (48000 / 2000) = 24 samples
+// a step, so it sounds at 1760 / 24 Hz.
+TEST (JaggleSound, SrModeHoldsTheUnfoldedOscillator)
+{
+    JaggleAudioProcessor p;
+    setPlain (p, "srMode", 1.0f);
+    setPlain (p, "nyquistLimit", 1000.0f);
+    const auto held = sustained (p, 93);
+    EXPECT_NEAR (zeroCrossingFrequency (held, 48000.0), 1760.0 / 24.0, 0.5);
+}
+
 // Attack 100 ms up to 1, Decay 100 ms down to Sustain 0.5, Release 200 ms
 // from there: each a straight line, on a 1760 Hz sine at Volume 0.3.
 TEST (JaggleSound, TheEnvelopeRunsItsStagesInTheirTimes)

@@ -169,7 +169,7 @@ float renderOscillator (OscState& s, int mode, float f, float fmAmount, float fm
         // The modulator is never folded and always subtracts one turn once.
         float p;
         if constexpr (form == Form::voice)
-            p = (float) ((double) s.fmPhase + (double) (f * fmRatio) / sr);
+            p = (float) ((double) s.fmPhase + (double) f * (double) fmRatio / sr);
         else
             p = s.fmPhase + f * fmRatio / (float) sr;
         s.fmPhase = p >= 1.0f ? p - 1.0f : p;
