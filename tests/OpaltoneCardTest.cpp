@@ -456,7 +456,8 @@ struct NoteOnCount : juce::MidiKeyboardState::Listener
 
 // The editor's keyboard state takes in each block's notes, so a note from the
 // host shows as a key held down until its note-off (or an all-notes-off), and
-// the keys clicked on screen join the block once, beside the host's notes.
+// the keys clicked on screen join the block once, beside the host's notes;
+// the keys lit as sounding go out with them.
 TEST (OpaltoneCard, TheEditorKeyboardHoldsTheBlocksNotesAndItsClickedKeysJoinThem)
 {
     OPLTAudioProcessor p;
@@ -476,7 +477,11 @@ TEST (OpaltoneCard, TheEditorKeyboardHoldsTheBlocksNotesAndItsClickedKeysJoinThe
 
     play (p, { juce::MidiMessage::noteOff (1, 60) }, 32);
     EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 60));
+    EXPECT_FALSE (p.soundingNotes.isNoteOnForChannels (0xffff, 60));
+    EXPECT_TRUE (p.soundingNotes.isNoteOnForChannels (0xffff, 67)) << "a held note is lit";
     play (p, { juce::MidiMessage::allNotesOff (1) }, 32);
     EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 67)) << "all notes off clears the keys the host held";
+    for (int note : { 64, 67 })
+        EXPECT_FALSE (p.soundingNotes.isNoteOnForChannels (0xffff, note)) << note << ": all notes off leaves no key lit";
     p.soundingNotes.removeListener (&reaching);
 }
