@@ -9,6 +9,7 @@
 #include "SignalTestSupport.h"
 #include "hosted/opaltone/emulator/OpaltoneSynth.h"
 #include "hosted/opaltone/processor/EngineHost.h"
+#include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <gtest/gtest.h>
 
@@ -1575,4 +1576,40 @@ TEST (OpaltoneCpu, ResetAndTheSerialFlags)
     EXPECT_EQ (c.D, 0xbeef);
     EXPECT_TRUE (c.halted);
     EXPECT_EQ (c.memory[0x11], 0x20);
+}
+
+// Factory voices loaded or unloaded while the machine plays are the banks
+// its cartridge slot takes from the next block on.
+TEST (OpaltoneMachine, VoicesLoadedAfterTheBootReachTheCartridgeSlot)
+{
+    RomStore store;
+    EngineHost host (store);
+    bootTestImage (store, host, opaltonetest::testFirmware());
+    float scratch[128];
+    ASSERT_TRUE (host.beginBlock());
+    host.render (scratch, 128);
+    const auto cartridge = [&] (int bank) {
+        EXPECT_TRUE (host.beginBlock());
+        auto& m = host.liveMachine()->synth.machine;
+        const juce::uint8 select[] = { (juce::uint8) (0xb0 | m.receiveChannel()), 32, (juce::uint8) bank };
+        host.handleMidi (select, 3);
+        return std::vector<juce::uint8> (m.memory.begin() + 0x4000, m.memory.begin() + 0x5000);
+    };
+    const auto bankOf = [] (const auto& set, int bank) {
+        return std::vector<juce::uint8> (set.begin() + bank * 4096, set.begin() + (bank + 1) * 4096);
+    };
+    const auto& fallback = oplt::fallbackVoiceSet();
+    EXPECT_EQ (cartridge (3), bankOf (fallback, 3)) << "the starter banks without factory voices";
+
+    std::vector<juce::uint8> voices ((size_t) RomStore::factoryVoiceBytes);
+    for (size_t i = 0; i < voices.size(); ++i)
+        voices[i] = (juce::uint8) (i / 4096 * 16 + i % 7);
+    juce::String error;
+    ASSERT_TRUE (store.loadFactoryVoices (voices.data(), voices.size(), "/voices/factory.bin", error)) << error;
+    host.start();
+    EXPECT_EQ (cartridge (5), bankOf (voices, 5));
+
+    store.unloadFactoryVoices();
+    host.start();
+    EXPECT_EQ (cartridge (5), bankOf (fallback, 5));
 }
