@@ -1613,3 +1613,43 @@ TEST (OpaltoneMachine, VoicesLoadedAfterTheBootReachTheCartridgeSlot)
     host.start();
     EXPECT_EQ (cartridge (5), bankOf (fallback, 5));
 }
+
+// The run loop's time base: each call runs the cycles of one host buffer
+// less what the last one ran over, clocks the chips 4 slots a cycle (one
+// sample per 24 cycles) up to 256 samples, and hands the firmware one
+// message at a time, the next only once the last is acknowledged.
+TEST (OpaltoneRunLoop, EachCallRunsItsBudgetAndOneMessageAtATime)
+{
+    MachineQueue queue;
+    OpaltoneSynth synth (queue);
+    auto& m = synth.machine;
+    std::fill (m.memory.begin(), m.memory.end(), (std::uint8_t) 0x01); // NOP, one cycle, everywhere
+    m.I = 1;
+    synth.setSampleRate (48000.0);
+    float* data = nullptr;
+
+    synth.budget = -3.0;
+    const auto before = m.cycleCount;
+    const long produced = synth.runLoop (&data);
+    EXPECT_EQ (m.cycleCount - before, 3140u) << "3142.17 less 3, in whole cycles";
+    EXPECT_NEAR (synth.budget, 3142.1666667 - 3.0 - 3140.0, 1e-6);
+    EXPECT_GE (produced, 130);
+    EXPECT_LE (produced, 131);
+
+    // Below 24548 Hz a call has more cycles than 256 samples need.
+    synth.setSampleRate (8000.0);
+    const auto slow = m.cycleCount;
+    EXPECT_EQ (synth.runLoop (&data), 256);
+    EXPECT_GE ((double) (m.cycleCount - slow), 1178312.5 / 8000.0 * 128.0 - 1.0) << "the processor runs on";
+
+    // Three messages: the first is latched, the others wait behind it.
+    synth.setSampleRate (48000.0);
+    for (int type : { 144, 145, 146 })
+        ASSERT_TRUE (queue.send (machineMessage (type, 64)));
+    synth.runLoop (&data);
+    EXPECT_TRUE (m.eventPending);
+    EXPECT_EQ (m.eventType, 144);
+    MachineMessage next = 0;
+    ASSERT_TRUE (queue.receive (next));
+    EXPECT_EQ (next, machineMessage (145, 64));
+}
