@@ -177,6 +177,69 @@ TEST (OpaltoneCard, ChordUnitEffectsAndFunctionSettingsInTheProcessor)
                  single * 0.01);
 }
 
+// With one output channel the rack still runs as two sides, and the channel
+// gets their mean: with the chorus on, the sides of a stereo run differ and
+// the mono run is exactly half their sum.
+TEST (OpaltoneCard, OneOutputChannelGetsTheMeanOfTheRacksTwoSides)
+{
+    const auto render = [] (int channels) {
+        OPLTAudioProcessor p;
+        setParam (p, "fxChorusOn", 1.0f);
+        p.setCurrentVoice (brvl_opaltone::makeInitVoice());
+        p.prepareToPlay (rate, 32);
+        juce::AudioBuffer<float> buffer (channels, 32);
+        std::vector<std::vector<float>> out ((size_t) channels);
+        for (int start = 0; start < 9600; start += 32)
+        {
+            juce::MidiBuffer midi;
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 32; ++i)
+                    out[(size_t) c].push_back (buffer.getSample (c, i));
+        }
+        return out;
+    };
+    const auto stereo = render (2), mono = render (1);
+    double sides = 0.0, worst = 0.0;
+    for (size_t i = 0; i < mono[0].size(); ++i)
+    {
+        sides = std::max (sides, (double) std::abs (stereo[0][i] - stereo[1][i]));
+        worst = std::max (worst, (double) std::abs (mono[0][i] - (stereo[0][i] + stereo[1][i]) * 0.5f));
+    }
+    ASSERT_GT (sides, 1.0e-3) << "the chorus makes the sides differ";
+    EXPECT_LT (worst, 1.0e-6);
+    EXPECT_GT (test::peakOf (mono[0]), 0.05f);
+}
+
+// A master volume moved from 0 to +12 dB while a note plays reaches its
+// gain in a straight ramp of 0.03 s: half way (1 + 3.98) / 2, then 3.98.
+TEST (OpaltoneCard, TheMasterVolumeRampsToItsNewGainInThirtyMilliseconds)
+{
+    const auto render = [] (bool change) {
+        OPLTAudioProcessor p;
+        p.setCurrentVoice (brvl_opaltone::makeInitVoice());
+        p.prepareToPlay (rate, 32);
+        auto out = play (p, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, 4800);
+        if (change)
+            setParam (p, "fnMasterVolume", 12.0f);
+        const auto rest = play (p, {}, 4800);
+        out.insert (out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    const auto steady = render (false), moved = render (true);
+    const auto gainAt = [&] (size_t from) {
+        return test::rmsOf (moved, from, from + 32) / test::rmsOf (steady, from, from + 32);
+    };
+    const double full = std::pow (10.0, 12.0 / 20.0);
+    EXPECT_NEAR (gainAt (4800 - 64), 1.0, 1.0e-6) << "before the move";
+    // The 32 samples around the ramp's middle (sample 720 of 1440).
+    EXPECT_NEAR (gainAt (4800 + 704), 1.0 + (full - 1.0) * 0.5, 0.03);
+    EXPECT_NEAR (gainAt (4800 + 1440), full, 1.0e-4) << "at the end of the ramp";
+    EXPECT_NEAR (gainAt (4800 + 3000), full, 1.0e-4);
+}
+
 TEST (OpaltoneCard, VoicesSentOverMidiBecomeTheSavedVoice)
 {
     OPLTAudioProcessor p;
@@ -456,7 +519,8 @@ struct NoteOnCount : juce::MidiKeyboardState::Listener
 
 // The editor's keyboard state takes in each block's notes, so a note from the
 // host shows as a key held down until its note-off (or an all-notes-off), and
-// the keys clicked on screen join the block once, beside the host's notes.
+// the keys clicked on screen join the block once, beside the host's notes;
+// the keys lit as sounding go out with them.
 TEST (OpaltoneCard, TheEditorKeyboardHoldsTheBlocksNotesAndItsClickedKeysJoinThem)
 {
     OPLTAudioProcessor p;
@@ -476,7 +540,11 @@ TEST (OpaltoneCard, TheEditorKeyboardHoldsTheBlocksNotesAndItsClickedKeysJoinThe
 
     play (p, { juce::MidiMessage::noteOff (1, 60) }, 32);
     EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 60));
+    EXPECT_FALSE (p.soundingNotes.isNoteOnForChannels (0xffff, 60));
+    EXPECT_TRUE (p.soundingNotes.isNoteOnForChannels (0xffff, 67)) << "a held note is lit";
     play (p, { juce::MidiMessage::allNotesOff (1) }, 32);
     EXPECT_FALSE (p.keyboardState.isNoteOnForChannels (0xffff, 67)) << "all notes off clears the keys the host held";
+    for (int note : { 64, 67 })
+        EXPECT_FALSE (p.soundingNotes.isNoteOnForChannels (0xffff, note)) << note << ": all notes off leaves no key lit";
     p.soundingNotes.removeListener (&reaching);
 }

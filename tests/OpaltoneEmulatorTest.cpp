@@ -9,6 +9,7 @@
 #include "SignalTestSupport.h"
 #include "hosted/opaltone/emulator/OpaltoneSynth.h"
 #include "hosted/opaltone/processor/EngineHost.h"
+#include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
 #include <gtest/gtest.h>
 
@@ -1599,4 +1600,362 @@ TEST (OpaltoneMachine, ControllerThirtyTwoPutsABankIntoTheCartridgeSlot)
     synth.handleMidi (elsewhere, 3);
     EXPECT_EQ (m.midiInputWaiting() - waiting, 3);
     EXPECT_EQ (m.memory[0x4000], (*voices)[0]);
+}
+
+namespace
+{
+// A machine whose processor runs a program in RAM at 0x0200 with
+// interrupts masked, so IRQ1 stays a line to look at.
+struct MachineRig
+{
+    MachineQueue queue;
+    Opaltone m { queue };
+    void run (std::initializer_list<std::uint8_t> program)
+    {
+        std::uint16_t at = 0x0200;
+        for (auto b : program)
+            m.memory[at++] = b;
+        m.PC = 0x0200;
+        m.I = 1;
+        while (m.PC < at)
+            m.step();
+    }
+    void store (std::uint16_t address, std::uint8_t value)
+    {
+        run ({ 0x86, value, 0xb7, (std::uint8_t) (address >> 8), (std::uint8_t) address }); // LDAA #, STAA ext
+    }
+    void nops (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            run ({ 0x01 });
+    }
+};
+} // namespace
+
+TEST (OpaltoneMachine, TheAlgorithmWriteFollowsItsModeByte)
+{
+    const struct
+    {
+        std::uint8_t mode, value;
+        int voiceFrom, voiceTo, algorithm, feedback;
+        bool keySync;
+    } cases[] = {
+        { 0x04, 0xff, 0, 0, 0, 0, false },   // bit 2: nothing
+        { 0x83, 0xff, 0, 0, 0, 0, false },   // bit 7: nothing
+        { 0x03, 0x2d, 3, 3, 5, 5, false },   // voice 3 only
+        { 0x10, 0xfa, 0, 15, 31, 2, false }, // every voice
+        { 0x23, 0x09, 3, 3, 1, 1, true },    // voice 3, key sync on
+        { 0x63, 0x09, 3, 3, 1, 1, false },   // bit 6 before bit 5: key sync off
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << (int) c.mode);
+        MachineRig box;
+        auto& chips = box.m.chips;
+        if (c.mode == 0x63)
+        {
+            box.store (0x2804, 0x20);
+            box.store (0x2805, 0x00);
+            ASSERT_TRUE (chips.keySyncOn());
+        }
+        box.store (0x2804, c.mode);
+        box.store (0x2805, c.value);
+        for (int v = 0; v < ToneChips::voices; ++v)
+        {
+            const bool changed = c.voiceFrom <= v && v <= c.voiceTo && (c.algorithm != 0 || c.feedback != 0);
+            EXPECT_EQ (chips.algorithmOf (v), changed ? c.algorithm : 0) << "voice " << v;
+            EXPECT_EQ (chips.feedbackOf (v), changed ? c.feedback : 0) << "voice " << v;
+        }
+        EXPECT_EQ (chips.keySyncOn(), c.keySync);
+    }
+    // The DAC volume is the low three bits of its cell.
+    MachineRig box;
+    EXPECT_EQ (box.m.dacVolume, 7);
+    box.store (0x280a, 0x0d);
+    EXPECT_EQ (box.m.dacVolume, 5);
+}
+
+TEST (OpaltoneMachine, AnEventReachesTheFirmwareByTheHandshake)
+{
+    MachineRig box;
+    auto& m = box.m;
+    m.latchEvent (152, 87);
+    box.nops (2);
+    EXPECT_EQ (m.memory[0x02], 0x00) << "waits while Port 2 bit 0 is clear";
+    EXPECT_TRUE (m.irq1Line);
+
+    m.memory[0x03] = 0x03;
+    box.nops (1);
+    EXPECT_EQ (m.memory[0x02], 152) << "the type first";
+    EXPECT_EQ (m.memory[0x03], 0x01) << "bit 1 cleared";
+    EXPECT_FALSE (m.irq1Line) << "IRQ1 asserted";
+
+    m.memory[0x03] = 0x02;
+    box.store (0x280c, 0);
+    EXPECT_EQ (m.memory[0x02], 87) << "then the value";
+    EXPECT_EQ (m.memory[0x03], 0x00);
+    EXPECT_TRUE (m.eventPending);
+    EXPECT_FALSE (m.irq1Line) << "IRQ1 stays asserted";
+
+    box.store (0x280c, 0);
+    EXPECT_FALSE (m.eventPending) << "the second acknowledge frees the latch";
+    EXPECT_TRUE (m.irq1Line);
+
+    // An acknowledge with nothing pending only releases the line.
+    m.irq1Line = false;
+    m.memory[0x02] = 0x55;
+    box.store (0x280c, 0);
+    EXPECT_TRUE (m.irq1Line);
+    EXPECT_EQ (m.memory[0x02], 0x55);
+    EXPECT_FALSE (m.eventPending);
+}
+
+TEST (OpaltoneMachine, SerialBytesMoveAtOneByteTime)
+{
+    // Receive: one byte per 377 cycles after each read of the data register.
+    MachineRig box;
+    auto& m = box.m;
+    m.memory[0x11] = 0x28; // RE, TDRE
+    const std::uint8_t bytes[] = { 0x90, 60, 100 };
+    m.midiInput (bytes, 3);
+    box.nops (376);
+    EXPECT_EQ (m.memory[0x11] & 0x80, 0) << "not before 377 cycles";
+    box.nops (1);
+    EXPECT_EQ (m.memory[0x11] & 0x80, 0x80);
+    EXPECT_EQ (m.memory[0x12], 0x90);
+    box.nops (400);
+    EXPECT_EQ (m.midiInputWaiting(), 2) << "nothing more while the byte is unread";
+    box.run ({ 0x96, 0x11, 0x96, 0x12 }); // LDAA TRCSR, LDAA RDR: 6 cycles
+    EXPECT_EQ (m.memory[0x11] & 0xc0, 0);
+    EXPECT_EQ (m.a(), 0x90);
+    box.nops (376);
+    EXPECT_EQ (m.memory[0x11] & 0x80, 0);
+    box.nops (1);
+    EXPECT_EQ (m.memory[0x12], 60);
+
+    // With the receiver off, a byte a step is dropped once the counter is up.
+    m.memory[0x11] = 0x20;
+    box.nops (1);
+    EXPECT_EQ (m.midiInputWaiting(), 0);
+    EXPECT_EQ (m.memory[0x12], 60);
+
+    // Transmit: TDR written after a TRCSR read goes out 377 cycles later;
+    // written without that read it stays where it is.
+    MachineRig tx;
+    tx.m.memory[0x11] = 0x22; // TDRE, TE
+    std::uint8_t out = 0;
+    tx.store (0x13, 0x42);
+    EXPECT_EQ (tx.m.memory[0x11] & 0x20, 0x20) << "no TRCSR read: TDRE stays set";
+    tx.nops (400);
+    EXPECT_FALSE (tx.m.midiOutput (out));
+    tx.run ({ 0x96, 0x11, 0x86, 0xf8, 0x97, 0x13 }); // LDAA TRCSR, LDAA #F8, STAA TDR
+    EXPECT_EQ (tx.m.memory[0x11] & 0x20, 0);
+    EXPECT_EQ (tx.m.sciTxCycles, 0u);
+    tx.nops (376);
+    EXPECT_FALSE (tx.m.midiOutput (out));
+    tx.nops (1);
+    EXPECT_EQ (tx.m.memory[0x11] & 0x20, 0x20);
+    ASSERT_TRUE (tx.m.midiOutput (out));
+    EXPECT_EQ (out, 0xf8);
+    EXPECT_FALSE (tx.m.midiOutput (out));
+}
+
+TEST (OpaltoneMachine, MasterTuneWordAndItsLine)
+{
+    MachineRig box;
+    auto& m = box.m;
+    const struct
+    {
+        int offset, high, low;
+        const char* told;
+    } cases[] = { { -256, 0x00, 0x00, "Setting Master Tune 0x000\n" },
+                  { 255, 0x01, 0xff, "Setting Master Tune 0x1FF\n" },
+                  { 256, 0x01, 0xff, "Setting Master Tune 0x1FF\n" },
+                  { -257, 0x01, 0xff, "Setting Master Tune 0x1FF\n" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.offset);
+        m.setMasterTune (c.offset);
+        EXPECT_EQ (m.memory[0x2311], c.high);
+        EXPECT_EQ (m.memory[0x2312], c.low);
+        EXPECT_EQ (drain (m.errorRing), c.told);
+    }
+    // Whatever the firmware left in the word is told as it stands.
+    m.memory[0x2311] = 0x23;
+    m.memory[0x2312] = 0x05;
+    m.setMasterTune (300);
+    EXPECT_EQ (drain (m.errorRing), "Setting Master Tune 0x2305\n");
+}
+
+TEST (OpaltoneCpu, InterruptsStackTheRegistersAndTakeOneVectorAStep)
+{
+    // The entry stacks PC, IX, A, B and the condition codes, low bytes first.
+    Core core ({ 0x01 });
+    auto& c = core.cpu;
+    c.IX = 0x5678;
+    c.D = 0x9abc;
+    c.N = 1;
+    c.C = 1;
+    c.memory[0xfff8] = 0x07;
+    c.memory[0xfff9] = 0x00;
+    c.memory[0xfff4] = 0x08;
+    c.memory[0xfff5] = 0x00;
+    c.memory[0x08] = 0x48; // output compare pending and enabled as well
+    c.irq1Line = false;
+    c.step();
+    EXPECT_EQ (c.PC, 0x0700) << "IRQ1 first";
+    EXPECT_EQ (c.I, 1);
+    EXPECT_EQ (c.SP, 0x01ff - 7) << "one entry a step";
+    const std::uint8_t stacked[] = { 0x01, 0x02, 0x78, 0x56, 0x9a, 0xbc, 0xc9 };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (c.memory[(size_t) (0x01ff - i)], stacked[i]) << i;
+
+    // Then output compare, then the serial interface, each only with I clear.
+    const struct
+    {
+        const char* name;
+        std::uint8_t tcsr, trcsr, i;
+        std::uint16_t pc;
+    } cases[] = {
+        { "output compare", 0x48, 0x20, 0, 0x0800 },
+        { "compare flag without its enable", 0x40, 0x20, 0, 0x0201 },
+        { "received byte", 0x00, 0x98, 0, 0x0900 },
+        { "transmitter empty", 0x00, 0x26, 0, 0x0900 },
+        { "receiver enabled, byte without its interrupt enable", 0x00, 0x88, 0, 0x0201 },
+        { "masked", 0x48, 0x98, 1, 0x0201 },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        Core next ({ 0x01 });
+        next.cpu.memory[0xfff4] = 0x08;
+        next.cpu.memory[0xfff5] = 0x00;
+        next.cpu.memory[0xfff0] = 0x09;
+        next.cpu.memory[0xfff1] = 0x00;
+        next.cpu.memory[0x08] = k.tcsr;
+        next.cpu.memory[0x11] = k.trcsr;
+        next.cpu.I = k.i;
+        next.cpu.step();
+        EXPECT_EQ (next.cpu.PC, k.pc);
+    }
+}
+
+TEST (OpaltoneCpu, ResetAndTheSerialFlags)
+{
+    Core core ({ 0x86, 0x00, 0x97, 0x11 }); // LDAA #0, STAA TRCSR
+    auto& c = core.cpu;
+    const std::uint8_t resetCells[][2] = { { 0x00, 0xfe }, { 0x08, 0x00 }, { 0x0b, 0xff }, { 0x0c, 0xff },
+                                           { 0x10, 0xc0 }, { 0x11, 0x20 }, { 0x14, 0x14 } };
+    for (const auto& cell : resetCells)
+        EXPECT_EQ (c.memory[cell[0]], cell[1]) << (int) cell[0];
+    c.step();
+    c.step();
+    EXPECT_EQ (c.memory[0x11], 0x20) << "writing TRCSR leaves TDRE";
+
+    // A byte that comes while the last is unread overwrites it and sets ORFE;
+    // with the receiver off it is dropped.
+    c.memory[0x11] = 0x08;
+    c.sciReceive (0x11);
+    EXPECT_EQ (c.memory[0x11], 0x88);
+    c.sciReceive (0x22);
+    EXPECT_EQ (c.memory[0x12], 0x22);
+    EXPECT_EQ (c.memory[0x11], 0xc8);
+    c.memory[0x11] = 0x00;
+    c.sciReceive (0x33);
+    EXPECT_EQ (c.memory[0x12], 0x22);
+    EXPECT_EQ (c.memory[0x11], 0x00);
+
+    // Reset puts the cells back, sets I and takes the vector; it leaves the
+    // registers and the halted state as they were.
+    c.memory[0xfffe] = 0xc0;
+    c.memory[0xffff] = 0x10;
+    c.SP = 0x1234;
+    c.IX = 0x4321;
+    c.D = 0xbeef;
+    c.I = 0;
+    c.halted = true;
+    c.reset();
+    EXPECT_EQ (c.PC, 0xc010);
+    EXPECT_EQ (c.I, 1);
+    EXPECT_EQ (c.SP, 0x1234);
+    EXPECT_EQ (c.IX, 0x4321);
+    EXPECT_EQ (c.D, 0xbeef);
+    EXPECT_TRUE (c.halted);
+    EXPECT_EQ (c.memory[0x11], 0x20);
+}
+
+// Factory voices loaded or unloaded while the machine plays are the banks
+// its cartridge slot takes from the next block on.
+TEST (OpaltoneMachine, VoicesLoadedAfterTheBootReachTheCartridgeSlot)
+{
+    RomStore store;
+    EngineHost host (store);
+    bootTestImage (store, host, opaltonetest::testFirmware());
+    float scratch[128];
+    ASSERT_TRUE (host.beginBlock());
+    host.render (scratch, 128);
+    const auto cartridge = [&] (int bank) {
+        EXPECT_TRUE (host.beginBlock());
+        auto& m = host.liveMachine()->synth.machine;
+        const juce::uint8 select[] = { (juce::uint8) (0xb0 | m.receiveChannel()), 32, (juce::uint8) bank };
+        host.handleMidi (select, 3);
+        return std::vector<juce::uint8> (m.memory.begin() + 0x4000, m.memory.begin() + 0x5000);
+    };
+    const auto bankOf = [] (const auto& set, int bank) {
+        return std::vector<juce::uint8> (set.begin() + bank * 4096, set.begin() + (bank + 1) * 4096);
+    };
+    const auto& fallback = oplt::fallbackVoiceSet();
+    EXPECT_EQ (cartridge (3), bankOf (fallback, 3)) << "the starter banks without factory voices";
+
+    std::vector<juce::uint8> voices ((size_t) RomStore::factoryVoiceBytes);
+    for (size_t i = 0; i < voices.size(); ++i)
+        voices[i] = (juce::uint8) (i / 4096 * 16 + i % 7);
+    juce::String error;
+    ASSERT_TRUE (store.loadFactoryVoices (voices.data(), voices.size(), "/voices/factory.bin", error)) << error;
+    host.start();
+    EXPECT_EQ (cartridge (5), bankOf (voices, 5));
+
+    store.unloadFactoryVoices();
+    host.start();
+    EXPECT_EQ (cartridge (5), bankOf (fallback, 5));
+}
+
+// The run loop's time base: each call runs the cycles of one host buffer
+// less what the last one ran over, clocks the chips 4 slots a cycle (one
+// sample per 24 cycles) up to 256 samples, and hands the firmware one
+// message at a time, the next only once the last is acknowledged.
+TEST (OpaltoneRunLoop, EachCallRunsItsBudgetAndOneMessageAtATime)
+{
+    MachineQueue queue;
+    OpaltoneSynth synth (queue);
+    auto& m = synth.machine;
+    std::fill (m.memory.begin(), m.memory.end(), (std::uint8_t) 0x01); // NOP, one cycle, everywhere
+    m.I = 1;
+    synth.setSampleRate (48000.0);
+    float* data = nullptr;
+
+    synth.budget = -3.0;
+    const auto before = m.cycleCount;
+    const long produced = synth.runLoop (&data);
+    EXPECT_EQ (m.cycleCount - before, 3140u) << "3142.17 less 3, in whole cycles";
+    EXPECT_NEAR (synth.budget, 3142.1666667 - 3.0 - 3140.0, 1e-6);
+    EXPECT_GE (produced, 130);
+    EXPECT_LE (produced, 131);
+
+    // Below 24548 Hz a call has more cycles than 256 samples need.
+    synth.setSampleRate (8000.0);
+    const auto slow = m.cycleCount;
+    EXPECT_EQ (synth.runLoop (&data), 256);
+    EXPECT_GE ((double) (m.cycleCount - slow), 1178312.5 / 8000.0 * 128.0 - 1.0) << "the processor runs on";
+
+    // Three messages: the first is latched, the others wait behind it.
+    synth.setSampleRate (48000.0);
+    for (int type : { 144, 145, 146 })
+        ASSERT_TRUE (queue.send (machineMessage (type, 64)));
+    synth.runLoop (&data);
+    EXPECT_TRUE (m.eventPending);
+    EXPECT_EQ (m.eventType, 144);
+    MachineMessage next = 0;
+    ASSERT_TRUE (queue.receive (next));
+    EXPECT_EQ (next, machineMessage (145, 64));
 }

@@ -74,8 +74,9 @@ const char* const algorithms[32][6] = {
 
 // Voice 0 on the given algorithm (register value 0..31) with only the
 // operators in `loud` sounding (fast rates, every level 0), the others held
-// silent; all at one pitch. Clean output: the sum of the voice slots / 2^15.
-std::vector<float> renderOperators (int algorithm, std::initializer_list<int> loud, int samples)
+// silent; all at one pitch. Clean output: the sum of the voice slots / 2^15;
+// otherwise the slots go through the output filter.
+std::vector<float> renderOperators (int algorithm, std::initializer_list<int> loud, int samples, bool clean = true)
 {
     ChipRig rig;
     rig.write (0xf0, 0);
@@ -91,7 +92,7 @@ std::vector<float> renderOperators (int algorithm, std::initializer_list<int> lo
     rig.write (0x00, 160); // voice pitch 10240: about 384 Hz at the chips' rate
     rig.write (0x01, 0);
     rig.chips.setAlgorithm (0, algorithm, 0);
-    rig.chips.setClean (true);
+    rig.chips.setClean (clean);
     rig.key (true);
     rig.run (200); // every loud envelope at 0 by now
     return rig.run (samples);
@@ -243,4 +244,21 @@ TEST (OpaltoneToneChips, AModulatorBendsItsCarrierWhereTwoCarriersAdd)
     for (float v : one)
         doubled.push_back (2.0f * v);
     EXPECT_LT (difference (two, doubled), 0.002f);
+}
+
+// The output filter is a low-pass whose gain at low frequencies is that of
+// the clean sum: at 384 Hz its three stages, with their output gain, give
+// 0.9995 of the clean level.
+TEST (OpaltoneToneChips, TheOutputFilterKeepsTheLevelOfALowTone)
+{
+    const auto clean = renderOperators (31, { 5 }, 4096), filtered = renderOperators (31, { 5 }, 4096, false);
+    double a = 0.0, b = 0.0;
+    for (size_t i = 1024; i < clean.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (filtered[i]));
+        a += (double) clean[i] * clean[i];
+        b += (double) filtered[i] * filtered[i];
+    }
+    ASSERT_GT (a, 0.0);
+    EXPECT_NEAR (std::sqrt (b / a), 0.9995, 0.005);
 }

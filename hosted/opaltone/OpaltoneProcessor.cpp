@@ -316,10 +316,12 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     midi.clear();
     mergeEditorKeys (juce::jmax (1, buffer.getNumSamples()));
     rack.runChordPass (received, passed, chordEvents);
-    // What sounds, the chord unit's notes included, for the editor's keyboard
-    // (a note message fits a MidiMessage without allocating).
+    // What sounds, the chord unit's notes included, for the editor's keyboard:
+    // notes on and off, and all notes off, which releases every lit key (a
+    // three-byte message fits a MidiMessage without allocating).
     for (const auto event : received)
-        if (event.numBytes == 3 && (event.data[0] & 0xe0) == 0x80)
+        if (event.numBytes == 3
+            && ((event.data[0] & 0xe0) == 0x80 || ((event.data[0] & 0xf0) == 0xb0 && event.data[1] == 123)))
             soundingNotes.processNextMidiEvent (juce::MidiMessage (event.data[0], event.data[1], event.data[2]));
 
     const auto functions = readFunctionSettings (functionValues);

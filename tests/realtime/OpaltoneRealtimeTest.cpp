@@ -99,7 +99,14 @@ TEST (OpaltoneRealtime, TheMachineNeitherAllocatesNorFrees)
             midi.addEvent (change, 7, 4);
         if (b == 50)
             midi.addEvent (juce::MidiMessage::allNotesOff (1), 5);
+        if (b == 61 || b == 71)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 32, 3), 2);
     }
+    // Factory voices loaded and unloaded while it plays: each change reaches
+    // its cartridge slot (controller 32) as a set swapped in on the audio thread.
+    std::vector<juce::uint8> voices ((size_t) 8 * 4096);
+    for (size_t i = 0; i < voices.size(); ++i)
+        voices[i] = (juce::uint8) (i % 101);
     auto second = image;
     second[0x3000] ^= 0x01; // a different image: another machine
     audioThreadAllocations = 0;
@@ -111,6 +118,10 @@ TEST (OpaltoneRealtime, TheMachineNeitherAllocatesNorFrees)
             ASSERT_TRUE (opaltone.loadRomFile (second.data(), second.size(), "/roms/second.bin", error));
             opaltone.getEngineHost().waitForBoot();
         }
+        if (b == 60)
+            ASSERT_TRUE (opaltone.loadVoicesFile (voices.data(), voices.size(), "/roms/voices.bin", error)) << error;
+        if (b == 70)
+            opaltone.unloadVoices();
         if (b % 16 == 8)
         {
             porta->setValueNotifyingHost ((float) (b % 32) / 32.0f);

@@ -151,7 +151,9 @@ void Opaltone::tellMasterTune()
     auto& t = diagnosticText;
     t.clear();
     t.text ("Setting Master Tune 0x");
-    t.hex (memory[0x2311] & 0x0f, 1);
+    // The high byte with as many digits as it needs: the firmware may have
+    // left any value there.
+    t.hex (memory[0x2311], memory[0x2311] > 0x0f ? 2 : 1);
     t.hex (memory[0x2312], 2);
     t.put ('\n');
     errorRing.write (t);

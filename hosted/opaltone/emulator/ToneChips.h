@@ -66,6 +66,9 @@ public:
     std::uint16_t voicePitch (int v) const { return pitch[(size_t) v]; }
     std::uint16_t frequency (int op, int voice) const { return freq[(size_t) op][(size_t) voice]; }
     std::uint16_t sampleCounter() const { return counter; }
+    int algorithmOf (int voice) const { return algorithm[(size_t) voice]; }
+    int feedbackOf (int voice) const { return feedbackLevel[(size_t) voice]; }
+    bool keySyncOn() const { return keySync; }
 
 private:
     void recomputeVoice (int v);

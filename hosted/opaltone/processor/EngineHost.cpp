@@ -38,6 +38,8 @@ EngineHost::~EngineHost()
     stopBoot();
     delete handoff.exchange (nullptr);
     delete retired.exchange (nullptr);
+    delete pendingVoices.exchange (nullptr);
+    delete retiredVoices.exchange (nullptr);
     delete live;
 }
 
@@ -59,8 +61,11 @@ void EngineHost::start()
     collect();
     const auto image = store.firmwareSnapshot();
     present = image != nullptr;
-    if (image == nullptr || image == bootedImage)
-        return; // native, or the machine for this image is (being) booted already
+    if (image == nullptr)
+        return; // native
+    const auto voices = publishVoices();
+    if (image == bootedImage)
+        return; // the machine for this image is (being) booted already
 
     // Another image: a machine of its own. An older booted machine that the
     // audio thread has not taken over yet is no longer wanted.
@@ -76,10 +81,7 @@ void EngineHost::start()
         return; // the converter could not be made: the native engine plays
     }
     m->firmware = image;
-    auto voices = store.voicesSnapshot();
-    m->synth.machine.voiceSet = voices != nullptr ? voices
-                                                  : std::make_shared<const std::vector<std::uint8_t>> (
-                                                      oplt::fallbackVoiceSet().begin(), oplt::fallbackVoiceSet().end());
+    m->synth.machine.voiceSet = voices;
     bootedImage = image;
     bootDone = false;
     bootingMachine = m.release();
@@ -127,11 +129,35 @@ juce::String EngineHost::takeErrors()
     return m != nullptr ? readRing (m->synth.machine.errorRing) : juce::String();
 }
 
+RomStore::Snapshot EngineHost::publishVoices()
+{
+    auto voices = store.voicesSnapshot();
+    if (voices == nullptr)
+        voices = std::make_shared<const RomStore::Bytes> (oplt::fallbackVoiceSet().begin(), oplt::fallbackVoiceSet().end());
+    // A set the audio thread has not taken yet is simply replaced.
+    delete pendingVoices.exchange (new RomStore::Snapshot (voices));
+    return voices;
+}
+
+void EngineHost::takeVoices() noexcept
+{
+    // Sets are swapped, never copied or dropped here, so nothing is freed on
+    // this thread.
+    if (retiredVoices.load() != nullptr)
+        return; // the last set let go is not freed yet
+    if (auto* next = pendingVoices.exchange (nullptr))
+    {
+        std::swap (live->synth.machine.voiceSet, *next);
+        retiredVoices.store (next);
+    }
+}
+
 void EngineHost::collect()
 {
     print (takeDiagnostics(), stdout);
     print (takeErrors(), stderr);
     delete retired.exchange (nullptr);
+    delete retiredVoices.exchange (nullptr);
     if (bootDone.load() && bootThread.joinable())
     {
         bootThread.join();
@@ -255,6 +281,11 @@ bool EngineHost::beginBlock() noexcept
     if (retired.load() == nullptr)
         if (auto* next = handoff.exchange (nullptr))
         {
+            // The machine taking over plays the set the one before it
+            // played: that one may have taken voices loaded after the new
+            // one was made. Swapped before the old machine is let go.
+            if (live != nullptr)
+                std::swap (live->synth.machine.voiceSet, next->synth.machine.voiceSet);
             retired.store (live);
             live = next;
             liveShared.store (next);
@@ -264,6 +295,8 @@ bool EngineHost::beginBlock() noexcept
             for (auto& v : sentValues)
                 v = -1;
         }
+    if (live != nullptr)
+        takeVoices();
     if (! present.load() || live == nullptr)
     {
         primed = false;

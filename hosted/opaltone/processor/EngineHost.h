@@ -9,7 +9,10 @@
 // A new image boots a new machine (the old one plays until the new one is
 // ready); the same image loaded again plays at once. Each machine owns the
 // image and voices it runs, so nothing it reads can change or go away under
-// it. The boot stops within one machine block when the host is destroyed.
+// it; voices loaded or unloaded later reach the playing machine's cartridge
+// slot at the next block, as a set of their own that the audio thread swaps
+// in (the set it lets go is freed here). The boot stops within one machine
+// block when the host is destroyed.
 //
 // Threads: start, collect and the status run on the message thread;
 // setSampleRate from prepareToPlay; beginBlock, render, handleMidi, setVoice
@@ -110,6 +113,9 @@ private:
     void processButtonQueue() noexcept;
     void sendFunctionSettings (bool force) noexcept;
     void copyDisplay (const Machine& m) noexcept;
+    // The store's voices (or the fallback set) for the playing machine.
+    RomStore::Snapshot publishVoices();
+    void takeVoices() noexcept;
 
     RomStore& store;
     std::atomic<bool> present { false };
@@ -123,6 +129,8 @@ private:
     std::atomic<int> bootBlocks { 0 };
 
     std::atomic<Machine*> handoff { nullptr }, retired { nullptr }, liveShared { nullptr };
+    // Voices on their way to the audio thread, and the set it let go.
+    std::atomic<RomStore::Snapshot*> pendingVoices { nullptr }, retiredVoices { nullptr };
     Machine* live = nullptr;
     bool primed = false;
 
