@@ -249,7 +249,8 @@ void paintStarwellCard (juce::Graphics& g, juce::Rectangle<int> size, juce::Colo
     g.setColour (accent.withAlpha ((juce::uint8) 0x40));
     g.fillRoundedRectangle (0.0f, 0.0f, w, band, 7.0f);
     g.fillRect (0.0f, band - 7.0f, w, 7.0f);
-    auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255 - (255 - c) * 2 / 3); };
+    // The lightened channel is truncated, not the distance still to go.
+    auto lighten = [] (juce::uint8 c) { return (juce::uint8) ((255 * 3 - (255 - c) * 2) / 3); };
     g.setColour (juce::Colour (lighten (accent.getRed()), lighten (accent.getGreen()), lighten (accent.getBlue()),
                                accent.getAlpha()));
     g.setFont (juce::Font (14.5f, juce::Font::bold));

@@ -70,6 +70,42 @@ TEST (StarwellEditor, LookSizesFontsAndKnobArcs)
     EXPECT_EQ (StarwellLookAndFeel::valueArcColour (false, true), juce::Colour (0xff72ffe0));
 }
 
+// A card's title is its accent lightened a third of the way to white, each
+// channel 255 - (255 - c) x 2/3 truncated: for the four accents of the cards.
+TEST (StarwellEditor, ACardsTitleIsItsAccentAThirdOfTheWayToWhite)
+{
+    struct ColourLog : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void setFill (const juce::FillType& fill) override
+        {
+            if (fill.isColour())
+                last = fill.colour;
+            juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
+        }
+        juce::Colour last;
+    };
+    const struct
+    {
+        juce::uint32 accent, title;
+    } cases[] = {
+        { 0xff6ffaff, 0xff9ffbff }, // 250 becomes 251.67
+        { 0xff72ffe0, 0xffa1ffea }, // 224 becomes 234.33
+        { 0xff9fe4ff, 0xffbfedff },
+        { 0xffb4d8ff, 0xffcde5ff },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 80, true);
+        ColourLog log (image);
+        {
+            juce::Graphics g (log);
+            paintStarwellCard (g, { 0, 0, 200, 80 }, juce::Colour (c.accent), "Oscillators", 0);
+        }
+        EXPECT_EQ (log.last.getARGB(), c.title) << std::hex << c.accent;
+    }
+}
+
 TEST (StarwellEditor, SectionsTakeEveryParameterButEight)
 {
     StarwellProcessor processor;

@@ -427,6 +427,45 @@ TEST (StormholdEditor, ASourceHandleRepaintsAsTheMouseEntersAndLeaves)
     handle.setCachedComponentImage (nullptr);
 }
 
+// A source handle's plus sign is its family's colour brightened: each
+// channel c becomes 255 - (255 - c) x 10/13, the result truncated.
+TEST (StormholdEditor, ASourceHandlesPlusIsItsColourBrightenedByTenThirteenths)
+{
+    struct ColourLog : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void setFill (const juce::FillType& fill) override
+        {
+            if (fill.isColour())
+                last = fill.colour;
+            juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
+        }
+        juce::Colour last;
+    };
+    const struct
+    {
+        int source;
+        juce::uint32 plus;
+    } cases[] = {
+        { shs::source::envelope1, 0xff86bcffu },     // from 0xff62a8ff
+        { shs::source::modulator5, 0xff79e8b7u },    // from 0xff52e2a2
+        { shs::source::macro1, 0xffffbe76u },        // from 0xffffab4d
+        { shs::source::keyTracking, 0xfff3e480u },   // from 0xfff0dc5a
+    };
+    for (const auto& c : cases)
+    {
+        brvl_stormhold::SourceHandle handle (c.source);
+        handle.setSize (20, 20);
+        juce::Image image (juce::Image::ARGB, 20, 20, true);
+        ColourLog log (image);
+        {
+            juce::Graphics g (log);
+            handle.paint (g);
+        }
+        EXPECT_EQ (log.last.getARGB(), c.plus) << "source " << c.source;
+    }
+}
+
 TEST (StormholdEditor, KnobBoxesTakeDropsMenusAndAmountDrags)
 {
     BRIMVALE_NEEDS_DISPLAY ("the knobs are components");

@@ -382,7 +382,8 @@ void SourceHandle::paint (juce::Graphics& g)
     g.fillRoundedRectangle (inner, 2.5f);
     g.setColour (c.withAlpha ((juce::uint8) (isMouseOver() ? 140 : 76)));
     g.fillRoundedRectangle (inner, 2.5f);
-    auto bright = [] (juce::uint8 v) { return (juce::uint8) (255 - (255 - v) * 10 / 13); };
+    // The brightened channel is truncated, not the distance still to go.
+    auto bright = [] (juce::uint8 v) { return (juce::uint8) ((255 * 13 - (255 - v) * 10) / 13); };
     g.setColour (juce::Colour (bright (c.getRed()), bright (c.getGreen()), bright (c.getBlue()), c.getAlpha()));
     const float arm = 0.3f * juce::jmin (inner.getWidth(), inner.getHeight());
     const float cx = w1 / 2.0f + 1.0f, cy = h1 / 2.0f + 1.0f;
