@@ -6,20 +6,47 @@
 
 using brimvale::plugins::ExternalPluginModule;
 
+namespace
+{
+// A "VST3 Plugin" module holding a test instance of the given name (none for
+// an empty name), with its panel at the card's size and the panel's Window
+// button.
+struct PluginPanel
+{
+    explicit PluginPanel (const juce::String& pluginName)
+    {
+        auto made = createModule (getModuleRegistry(), "fx.externalplugin");
+        module.reset (dynamic_cast<ExternalPluginModule*> (made.release()));
+        if (pluginName.isNotEmpty())
+        {
+            module->prepare (48000.0);
+            install (pluginName);
+        }
+        panel = module->createExtraContentComponent();
+        panel->setSize (300, 54);
+        windowButton = dynamic_cast<juce::TextButton*> (panel->getChildComponent (1));
+    }
+
+    void install (const juce::String& pluginName)
+    {
+        auto instance = std::make_unique<brimvale::test::TestPluginInstance> (pluginName);
+        const auto description = instance->describe();
+        module->installPlugin (std::move (instance), description);
+    }
+
+    std::unique_ptr<ExternalPluginModule> module;
+    std::unique_ptr<juce::Component> panel;
+    juce::TextButton* windowButton = nullptr;
+};
+} // namespace
+
 TEST (ExternalPluginWindow, OpensTheGenericEditorAndClosesFromItsOwnButton)
 {
     if (! brimvale::test::haveDisplay())
         GTEST_SKIP() << "needs a display";
-    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
-    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
-    module->prepare (48000.0);
-    auto instance = std::make_unique<brimvale::test::TestPluginInstance> ("Editorless");
-    const auto description = instance->describe();
-    module->installPlugin (std::move (instance), description);
-
-    auto panel = module->createExtraContentComponent();
-    panel->setSize (300, 54);
-    auto* windowButton = dynamic_cast<juce::TextButton*> (panel->getChildComponent (1));
+    PluginPanel p ("Editorless");
+    auto& module = p.module;
+    auto* windowButton = p.windowButton;
     ASSERT_NE (windowButton, nullptr);
 
     windowButton->triggerClick();
@@ -56,16 +83,9 @@ TEST (ExternalPluginWindow, WindowTogglesAndANewPluginClosesTheOldWindow)
 {
     if (! brimvale::test::haveDisplay())
         GTEST_SKIP() << "needs a display";
-    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
-    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
-    module->prepare (48000.0);
-    auto first = std::make_unique<brimvale::test::TestPluginInstance> ("First");
-    const auto firstDescription = first->describe();
-    module->installPlugin (std::move (first), firstDescription);
-
-    auto panel = module->createExtraContentComponent();
-    panel->setSize (300, 54);
-    auto* windowButton = dynamic_cast<juce::TextButton*> (panel->getChildComponent (1));
+    PluginPanel p ("First");
+    auto& module = p.module;
+    auto* windowButton = p.windowButton;
     ASSERT_NE (windowButton, nullptr);
 
     windowButton->triggerClick();
@@ -78,9 +98,7 @@ TEST (ExternalPluginWindow, WindowTogglesAndANewPluginClosesTheOldWindow)
     module->showPluginWindow (true);
     ASSERT_TRUE (module->isWindowOpen());
     const int changes = module->getChangeCount();
-    auto second = std::make_unique<brimvale::test::TestPluginInstance> ("Second");
-    const auto secondDescription = second->describe();
-    module->installPlugin (std::move (second), secondDescription);
+    p.install ("Second");
     EXPECT_FALSE (module->isWindowOpen());
     EXPECT_GT (module->getChangeCount(), changes);
     EXPECT_TRUE (brimvale::test::runMessagesUntil ([&] { return windowButton->getButtonText() == "Window"; }));
@@ -99,10 +117,8 @@ TEST (ExternalPluginWindow, PanelDrawsItsGroundAndStatusLine)
 {
     if (! brimvale::test::haveDisplay())
         GTEST_SKIP() << "needs a display";
-    auto made = createModule (getModuleRegistry(), "fx.externalplugin");
-    std::unique_ptr<ExternalPluginModule> module (dynamic_cast<ExternalPluginModule*> (made.release()));
-    auto panel = module->createExtraContentComponent();
-    panel->setSize (300, 54);
+    PluginPanel p ({});
+    auto& panel = p.panel;
     const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
 
     EXPECT_EQ (image.getPixelAt (150, 51).getARGB(), 0xff141414u);

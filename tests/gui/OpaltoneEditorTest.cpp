@@ -53,6 +53,20 @@ juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 }
 
 juce::String starterName (int slot) { return brvl_opaltone::vcedName (oplt::voiceFromBank (oplt::starterBank(), slot)); }
+
+// A user's bank of 32 voices named "MINE 1" to "MINE 32".
+oplt::Bank mineBank()
+{
+    oplt::Bank bank;
+    for (int v = 0; v < 32; ++v)
+    {
+        oplt::Voice voice;
+        oplt::fillInitVoice (voice);
+        oplt::setVoiceName (voice, "MINE " + juce::String (v + 1));
+        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
+    }
+    return bank;
+}
 } // namespace
 
 TEST (OpaltoneEditor, BankAndProgramBoxesFollowTheProcessor)
@@ -97,14 +111,7 @@ TEST (OpaltoneEditor, BankAndProgramBoxesFollowTheProcessor)
 
     // A user bank gets entry 100, renamed (not added again) by a second import.
     TemporaryFolder folder;
-    oplt::Bank bank;
-    for (int v = 0; v < 32; ++v)
-    {
-        oplt::Voice voice;
-        oplt::fillInitVoice (voice);
-        oplt::setVoiceName (voice, "MINE " + juce::String (v + 1));
-        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
-    }
+    const auto bank = mineBank();
     e.importBankFile (writeFile (folder.folder.getChildFile ("My Bank.SYX"), oplt::makeBankSysEx (bank)));
     EXPECT_EQ (e.bankBox.getSelectedId(), OpaltoneEditor::userBankId);
     EXPECT_EQ (e.bankBox.getText(), "USER: My Bank");
@@ -920,14 +927,7 @@ TEST (OpaltoneEditor, TheProgramBoxPlaysFromTheUserBankTheBankBoxShows)
     ASSERT_NE (rig.editor, nullptr);
     auto& e = *rig.editor;
     auto& p = rig.processor;
-    oplt::Bank bank;
-    for (int v = 0; v < 32; ++v)
-    {
-        oplt::Voice voice;
-        oplt::fillInitVoice (voice);
-        oplt::setVoiceName (voice, "MINE " + juce::String (v + 1));
-        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
-    }
+    const auto bank = mineBank();
     const auto dump = oplt::makeBankSysEx (bank);
     ASSERT_TRUE (p.importBankSysEx (dump.getData(), dump.getSize(), "Mine"));
     drainMessages();
@@ -1053,14 +1053,7 @@ TEST (OpaltoneEditor, AUserEntryLeftByARestoreListsTheBankThatPlays)
     ASSERT_TRUE (p.loadVoicesFile (voices.getData(), voices.getSize(), "/v/voices.bin", error));
     juce::MemoryBlock withoutUserBank;
     p.getStateInformation (withoutUserBank);
-    oplt::Bank bank;
-    for (int v = 0; v < 32; ++v)
-    {
-        oplt::Voice voice;
-        oplt::fillInitVoice (voice);
-        oplt::setVoiceName (voice, "MINE " + juce::String (v + 1));
-        oplt::packVoice (voice, bank.data() + (size_t) v * oplt::packedVoiceBytes);
-    }
+    const auto bank = mineBank();
     const auto dump = oplt::makeBankSysEx (bank);
     ASSERT_TRUE (p.importBankSysEx (dump.getData(), dump.getSize(), "Mine"));
     drainMessages();
