@@ -935,6 +935,30 @@ TEST (OpaltoneMachine, TestFirmwareBootsShowsHelloAndPlaysA4)
     EXPECT_TRUE (host.takeErrors().contains ("src_callback_read: short output (0 != 128)\n"));
 }
 
+TEST (OpaltoneMachine, AKeyNumberPastTheTopReachesTheMachineAsKey127)
+{
+    // 0xC5 carries 69 in its low seven bits: taken as key 127 (beyond the
+    // keyboard, so dropped) it neither starts nor stops the A4.
+    RomStore store;
+    EngineHost host (store);
+    host.setSampleRate (48000.0);
+    bootTestImage (store, host, opaltonetest::testFirmware());
+    const auto level = [&] {
+        const auto out = renderMachine (host, 14400);
+        return brimvale::test::rmsOf (out, 4800, out.size());
+    };
+    const juce::uint8 highOn[3] = { 0x90, 0xc5, 100 }, on[3] = { 0x90, 69, 100 }, highOff[3] = { 0x80, 0xc5, 0 };
+    host.handleMidi (highOn, 3);
+    EXPECT_LT (level(), 1e-4) << "no key went down";
+    host.handleMidi (on, 3);
+    EXPECT_GT (level(), 0.01);
+    host.handleMidi (highOff, 3);
+    const auto out = renderMachine (host, 24000);
+    const std::vector<float> tail (out.begin() + 4800, out.end());
+    EXPECT_GT (brimvale::test::rmsOf (tail, 0, tail.size()), 0.01) << "the A4 is still held";
+    EXPECT_NEAR (brimvale::test::zeroCrossingFrequency (tail, 48000.0), 440.0, 1.5);
+}
+
 TEST (OpaltoneMachine, CraftedImagesRunInBoundedTimeAndAreCounted)
 {
     struct Case

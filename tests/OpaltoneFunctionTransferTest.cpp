@@ -192,3 +192,47 @@ TEST (OpaltoneFunctionTransfer, AnInternalVoiceIsSelectedThroughItsPanelButtons)
         EXPECT_EQ (host.pendingButtonEvents(), 0);
     }
 }
+
+// A run of whole voices (a preset browsed quickly) selects internal voice 1
+// once while that selection waits: the panel queue has room for 64 events,
+// and one selection per voice would fill it and lose the presses queued
+// after them, memory protect's among them. The machine reads the voice when
+// the selection lands, so it plays the last one.
+TEST (OpaltoneFunctionTransfer, ARunOfWholeVoicesLeavesRoomForThePressesAfterIt)
+{
+    RomStore store;
+    EngineHost host (store);
+    bootFunctionImage (store, host, opaltonetest::testFirmware());
+    for (int b = 0; b < 60; ++b)
+        step (host);
+    ASSERT_EQ (host.pendingButtonEvents(), 0);
+
+    oplt::Voice voice {};
+    oplt::fillInitVoice (voice);
+    for (int v = 0; v < 20; ++v)
+    {
+        voice[145] = (std::uint8_t) ('A' + v);
+        host.setVoice (voice);
+    }
+    FunctionSettings s;
+    s.memoryProtect = true;
+    host.setFunctionSettings (s);
+
+    constexpr int press = 152;
+    std::vector<int> pressed;
+    const auto& m = host.liveMachine()->synth.machine;
+    int lastType = m.eventType, lastValue = m.eventValue;
+    for (int b = 0; b < 400 && (b == 0 || host.pendingButtonEvents() > 0); ++b)
+    {
+        step (host);
+        if ((m.eventType != lastType || m.eventValue != lastValue) && m.eventType == press)
+            pressed.push_back (m.eventValue - 80);
+        lastType = m.eventType;
+        lastValue = m.eventValue;
+    }
+    EXPECT_EQ (pressed, (std::vector<int> { 37, 0, 33, 41, 37 }));
+    EXPECT_EQ (host.pendingButtonEvents(), 0);
+    std::uint8_t packed[128];
+    oplt::packVoice (voice, packed);
+    EXPECT_TRUE (std::equal (packed, packed + 128, m.memory.begin() + 0x1000)) << "the last voice is in internal voice 1";
+}

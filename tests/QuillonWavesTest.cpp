@@ -223,6 +223,72 @@ TEST (QuillonGenerator, TheSeedsFirstDrawsPickArchetypeFramesAndKeyframes)
     }
 }
 
+// One cycle: bin h holds a·e^(-iφ) and its mirror, so the 2048-point
+// inverse gives (2/2048)·a·cos(2πht/2048 − φ); other sizes read those 2048
+// points linearly, and only harmonics below half the cycle take part. The
+// level then brings the RMS to 0.3 unless the peak would pass 0.97.
+TEST (QuillonGenerator, OneCycleFollowsItsSpectrumAndIsLevelled)
+{
+    const double pi = juce::MathConstants<double>::pi;
+    const std::vector<float> amplitudes { 0.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f };
+    const std::vector<float> phases { 0.0f, 0.0f, 0.0f, (float) (pi / 2), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    const auto expected = [&] (double t, int highest) {
+        double x = 0.0;
+        for (int h = 1; h <= highest; ++h)
+            x += 2.0 / 2048.0 * amplitudes[(size_t) h] * std::cos (2.0 * pi * h * t / 2048.0 - phases[(size_t) h]);
+        return x;
+    };
+    std::vector<float> full;
+    renderCycle (amplitudes, phases, full, 2048);
+    ASSERT_EQ (full.size(), 2048u);
+    for (int t : { 0, 1, 100, 512, 1023, 2047 })
+        EXPECT_NEAR (full[(size_t) t], expected (t, 8), 1e-8) << t;
+
+    struct Case
+    {
+        int cycle, highest;
+    };
+    for (const auto c : { Case { 4096, 8 }, Case { 3000, 8 }, Case { 16, 7 } })
+    {
+        SCOPED_TRACE (c.cycle);
+        std::vector<float> out;
+        renderCycle (amplitudes, phases, out, c.cycle);
+        ASSERT_EQ ((int) out.size(), c.cycle);
+        for (int i = 0; i < c.cycle; i += std::max (1, c.cycle / 37))
+        {
+            const double pos = (double) i * 2048.0 / c.cycle;
+            const int k = (int) pos;
+            const double fr = pos - k;
+            EXPECT_NEAR (out[(size_t) i], (1.0 - fr) * expected (k, c.highest) + fr * expected ((k + 1) % 2048, c.highest),
+                         1e-8)
+                << i;
+        }
+    }
+
+    // A sine's RMS reaches 0.3 with its peak below 0.97; one spike in 100
+    // samples stops at a peak of 0.97.
+    std::vector<float> sine (256), spike (100, 0.0f);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = (float) std::sin (2.0 * pi * (double) i / 256.0);
+    spike[10] = 0.5f;
+    const auto rmsAndPeak = [] (const std::vector<float>& f) {
+        double squares = 0.0;
+        float peak = 0.0f;
+        for (float v : f)
+        {
+            squares += (double) v * v;
+            peak = std::max (peak, std::abs (v));
+        }
+        return std::pair { std::sqrt (squares / (double) f.size()), peak };
+    };
+    normaliseCycle (sine);
+    normaliseCycle (spike);
+    EXPECT_NEAR (rmsAndPeak (sine).first, 0.3, 1e-6);
+    EXPECT_NEAR (rmsAndPeak (sine).second, 0.3 * std::sqrt (2.0), 1e-5);
+    EXPECT_NEAR (rmsAndPeak (spike).second, 0.97, 1e-6);
+    EXPECT_NEAR (rmsAndPeak (spike).first, 0.097, 1e-6);
+}
+
 TEST (QuillonGenerator, TheProcessorInstallsIntoASlotAndReportsBadSlots)
 {
     QuillonAudioProcessor q;

@@ -423,6 +423,62 @@ TEST (QuillonEditor, CurveButtonsAndPressesSetThePoints)
     EXPECT_NEAR (point (0), 1.0f, 0.001f) << "no plot, no press";
 }
 
+// The sections lie at their design places times width / 1300, each edge
+// rounded on its own to the nearest pixel, halves to even; the display
+// shows the preset name's first four characters in capitals.
+TEST (QuillonEditor, SectionsTakeTheirScaledPlacesAndTheDisplayTheNamesFirstFour)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Rig rig;
+    auto& e = *rig.editor;
+    struct Place
+    {
+        const char* title;
+        int x, y, w, h;
+    };
+    const Place places[] = {
+        { "GLOBAL", 10, 24, 66, 108 },           { "PRESET", 80, 24, 100, 108 },
+        { "EDIT / ON  VOICE", 184, 24, 164, 108 }, { "EDIT / ON  OSC", 352, 24, 138, 108 },
+        { "OSC PITCH", 494, 24, 236, 108 },      { "GLIDE", 734, 24, 68, 108 },
+        { "OSC ENVELOPE", 806, 24, 354, 108 },   { "OSC AMPLITUDE", 1164, 24, 124, 108 },
+        { "GLOBAL EFFECTS", 10, 140, 180, 108 }, { "GLOBAL REVERB", 191, 140, 124, 108 },
+        { "OSC WAVE", 316, 140, 124, 108 },      { "VOICE FILTER", 441, 140, 414, 108 },
+        { "OSC MODULATION (LFO)", 856, 140, 180, 108 }, { "TEMPO", 1037, 140, 68, 108 },
+        { "GLOBAL KEYBOARD", 1106, 140, 180, 108 }, { "GLOBAL ARPEGGIATOR", 10, 256, 246, 96 },
+        { "VOICE NOISE", 260, 256, 236, 96 },    { "TRANSWAVE ENV", 500, 256, 260, 96 },
+        { "REALTIME  CONTROL", 764, 256, 526, 96 }, { "TRANSWAVES", 10, 360, 1280, 348 },
+    };
+    // At half size 191 x 0.5 = 95.5 goes to 96 and 197 x 0.5 (the REVERB
+    // knob) to 98, not 99.
+    const auto even = [] (int v) { return v % 2 == 0 ? v / 2 : (v % 4 == 1 ? (v - 1) / 2 : (v + 1) / 2); };
+    for (int width : { 1300, 650 })
+    {
+        SCOPED_TRACE (width);
+        e.setSize (width, juce::roundToInt ((float) width * 0.54923075f));
+        ASSERT_EQ (e.panels.size(), std::size (places));
+        for (const auto& place : places)
+        {
+            const auto panel = std::find_if (e.panels.begin(), e.panels.end(),
+                                             [&] (const auto& p) { return p->title == place.title; });
+            ASSERT_NE (panel, e.panels.end()) << place.title;
+            const auto expected = width == 1300 ? juce::Rectangle<int> (place.x, place.y, place.w, place.h)
+                                                : juce::Rectangle<int> (even (place.x), even (place.y),
+                                                                        even (place.w), even (place.h));
+            EXPECT_EQ ((*panel)->getBounds(), expected) << place.title;
+        }
+        const auto reverb = e.findKnob ("REVERB")->getBounds();
+        EXPECT_EQ (reverb, width == 1300 ? juce::Rectangle<int> (197, 158, 56, 68) : juce::Rectangle<int> (98, 79, 28, 34));
+    }
+
+    for (const auto& [name, shown] : { std::pair<const char*, const char*> { "ab", "AB" }, { "Bell pad", "BELL" },
+                                       { "", "QLLN" } })
+    {
+        rig.processor.setPresetName (name);
+        e.timerCallback();
+        EXPECT_EQ (e.lcd.getText(), juce::String (shown)) << name;
+    }
+}
+
 TEST (QuillonEditor, TakesDroppedPresetsOnly)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

@@ -223,6 +223,49 @@ TEST (QuillonWaveViews, PressesSetOnePointEachAndThePressedPointIsMarked)
     EXPECT_EQ (curve.dragIndex, -1);
 }
 
+// The button row follows the curve editor's own size in whole pixels, and
+// a press beyond the plot sets its nearest end point to its nearest limit.
+TEST (QuillonWaveViews, TheButtonRowFollowsTheSizeAndPressesBeyondThePlotHoldToItsEdges)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    QuillonAudioProcessor p;
+    EvoCurveEditor curve (p, 0, "OSC 1 EVOLUTION");
+    struct Row
+    {
+        int width, height, gap, bw, bh;
+    };
+    // gap = max(width / 50, 2); q = width / 4 - 8; bw = 3q / 4 when q > 40, else 30, at least 28;
+    // bh = max(height / 15, 16).
+    for (const auto r : { Row { 618, 150, 12, 109, 16 }, Row { 300, 80, 6, 50, 16 }, Row { 150, 300, 3, 30, 20 } })
+    {
+        SCOPED_TRACE (juce::String (r.width) + " x " + juce::String (r.height));
+        curve.setSize (r.width, r.height);
+        int i = 0;
+        for (auto* b : { &curve.flatButton, &curve.rampButton, &curve.stepButton, &curve.modeButton })
+        {
+            EXPECT_EQ (b->getBounds(), juce::Rectangle<int> ((i + 1) * r.gap + i * r.bw, 24, r.bw, r.bh))
+                << b->getButtonText();
+            ++i;
+        }
+    }
+
+    curve.setSize (618, 150);
+    curve.setFlat();
+    struct Press
+    {
+        int x, y, point;
+        float value;
+    };
+    for (const auto c : { Press { -40, 10, 0, 1.0f }, Press { 700, 200, 31, 0.0f }, Press { 0, -20, 0, 1.0f },
+                          Press { 300, 146, 15, 0.0f } })
+    {
+        curve.mouseDown (mouseEvent (curve, { (float) c.x, (float) c.y }, { (float) c.x, (float) c.y }));
+        EXPECT_EQ (curve.dragIndex, c.point) << c.x << ", " << c.y;
+        EXPECT_EQ (p.getCurvePoint (c.point, false), c.value) << c.x << ", " << c.y;
+        curve.setFlat();
+    }
+}
+
 TEST (QuillonWaveViews, MarkersShowTheEditedSoundsVoicesOrItsSharedScan)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");

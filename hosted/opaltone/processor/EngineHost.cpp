@@ -413,6 +413,13 @@ void EngineHost::handleMidi (const juce::uint8* data, int length) noexcept
 {
     if (length <= 0 || live == nullptr || ! present.load())
         return;
+    // A key number past 127 is the top key, not that number's low seven bits.
+    if (length == 3 && ((data[0] & 0xf0) == 0x80 || (data[0] & 0xf0) == 0x90) && data[1] > 127)
+    {
+        const juce::uint8 limited[3] = { data[0], 127, data[2] };
+        live->synth.handleMidi (limited, 3);
+        return;
+    }
     live->synth.handleMidi (data, length);
 }
 
