@@ -851,6 +851,70 @@ TEST (LumaroFrame, TheOutputDisplayAndTheTemporaryTitle)
     EXPECT_TRUE (header.getTabSelector()->isVisible());
 }
 
+// The editor hands the synth's buffers to the frame, and the frame to both
+// output displays: the header's and the advanced page's analysis panel.
+TEST (LumaroFrame, BothOutputDisplaysReadTheBuffersTheFrameHandsThem)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    auto& header = *frame.getHeader();
+    auto& panel = frame.getMasterControls()->getOutputDisplays();
+    auto sources = [&] {
+        return std::vector<const SynthBase*> { header.getOscilloscope()->getOscilloscopeMemory(),
+                                               header.getSpectrogram()->getAudioMemory(),
+                                               panel.getOscilloscope().getOscilloscopeMemory(),
+                                               panel.getSpectrogram().getAudioMemory() };
+    };
+    const SynthBase* synth = &rig.plugin;
+    EXPECT_EQ (sources(), std::vector<const SynthBase*> (4, synth));
+    frame.setOscilloscopeMemory (nullptr);
+    frame.setAudioMemory (nullptr);
+    // A layout pass takes nothing from elsewhere.
+    frame.getMasterControls()->setVisible (true);
+    panel.setSize (panel.getWidth() + 10, panel.getHeight());
+    EXPECT_EQ (sources(), std::vector<const SynthBase*> (4, nullptr));
+    frame.setOscilloscopeMemory (synth);
+    EXPECT_EQ (sources(), (std::vector<const SynthBase*> { synth, nullptr, synth, nullptr }));
+    frame.setAudioMemory (synth);
+    EXPECT_EQ (sources(), std::vector<const SynthBase*> (4, synth));
+}
+
+// A save (of a preset or a wavetable, written or not) shows the synth's
+// preset name in the header again, without the modified mark; the header's
+// spectrum draws no frequency grid on its background.
+TEST (LumaroFrame, TheHeaderFollowsASaveAndDrawsItsSpectrumWithoutAGrid)
+{
+    EditorRig rig;
+    auto& header = *rig.frame().getHeader();
+    PresetSelector& shown = *header.getPresetSelector()->getPresetSelector();
+    rig.frame().markPresetModified();
+    EXPECT_EQ (shown.getText(), "*Init Preset");
+    rig.plugin.setPresetName ("Glass Pad");
+    header.fileSaved (juce::File ("/nonexistent/Glass Pad.rozoz"));
+    EXPECT_EQ (shown.getText(), "Glass Pad");
+    rig.frame().markPresetModified();
+    EXPECT_EQ (shown.getText(), "*Glass Pad");
+    rig.frame().markPresetUnmodified();
+    EXPECT_EQ (shown.getText(), "Glass Pad");
+
+    // Its background is one flat colour; a spectrum with the grid on draws lines.
+    auto coloursOf = [] (Spectrogram& spectrum) {
+        juce::Image image (juce::Image::ARGB, spectrum.getWidth(), spectrum.getHeight(), true);
+        juce::Graphics g (image);
+        spectrum.paintBackground (g);
+        return distinctColours (image, image.getBounds());
+    };
+    Spectrogram& own = *header.getSpectrogram();
+    own.setVisible (true);
+    ASSERT_GT (own.getWidth(), 20);
+    EXPECT_EQ (coloursOf (own), 1);
+    auto gridded = Spectrogram::create();
+    header.addAndMakeVisible (gridded.get());
+    gridded->setBounds (own.getBounds());
+    EXPECT_GT (coloursOf (*gridded), 1);
+    header.removeChildComponent (gridded.get());
+}
+
 TEST (LumaroFrame, FileChoicesReachOnlyALiveRequester)
 {
     const juce::File chosen ("/tmp/lumaro-choice.rozoz");

@@ -149,8 +149,17 @@ public:
     // The header's hooks for the synth shell.
     void markPresetUnmodified() { header->markPresetUnmodified(); }
     void markPresetModified() { header->markPresetModified(); }
-    void setOscilloscopeMemory (const SynthBase* memory) { header->setOscilloscopeMemory (memory); }
-    void setAudioMemory (const SynthBase* memory) { header->setAudioMemory (memory); }
+    // Both output displays (the header's and the advanced page's) follow.
+    void setOscilloscopeMemory (const SynthBase* memory)
+    {
+        header->setOscilloscopeMemory (memory);
+        masterControls->getOutputDisplays().getOscilloscope().setOscilloscopeMemory (memory);
+    }
+    void setAudioMemory (const SynthBase* memory)
+    {
+        header->setAudioMemory (memory);
+        masterControls->getOutputDisplays().getSpectrogram().setAudioMemory (memory);
+    }
     // The synth controls of a change made elsewhere, shown without telling
     // the synth again.
     void setValue (const std::string& name, float value, juce::NotificationType notification) override;
