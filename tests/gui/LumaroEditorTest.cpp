@@ -404,6 +404,32 @@ TEST (LumaroFrame, FrameClockStopsWhenIdleAndFollowsTheRenderCost)
     EXPECT_FALSE (frame.frameIsDue (now));
 }
 
+// With no voice sounding, an output peak keeps frames coming when the two
+// channels' peaks together pass 0.00001.
+TEST (LumaroFrame, AnOutputPeakOnEitherChannelKeepsFramesComing)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    auto* peak = rig.plugin.getEngine().getStatusOutput ("peak_meter");
+    ASSERT_NE (peak, nullptr);
+    ASSERT_EQ (rig.plugin.getEngine().getStatusOutput ("num_voices")->value()[0], 0.0f);
+    frame.setAverageRenderMs (0.0);
+    const juce::uint32 now = 1000000;
+    struct Case
+    {
+        float left, right;
+        bool due;
+    };
+    for (const Case& c : { Case { 0.0f, 0.0f, false }, Case { 0.000004f, 0.000004f, false },
+                           Case { 0.000006f, 0.000006f, true }, Case { 0.0f, 0.00002f, true },
+                           Case { 0.00002f, 0.0f, true } })
+    {
+        peak->store (rozoz::poly_float (c.left, c.right, 0.0f, 0.0f));
+        frame.setClockTimes (now - 5000, now - 5000, now - 100);
+        EXPECT_EQ (frame.frameIsDue (now), c.due) << c.left << " " << c.right;
+    }
+}
+
 // Each mouse event over the frame asks the editor to paint again at once.
 TEST (LumaroFrame, MouseEventsOverTheFrameRepaintTheEditor)
 {
@@ -509,6 +535,18 @@ TEST (LumaroFrame, PopupMenusAnswerWithTheChosenItemsOwnId)
     EXPECT_EQ (chosen, -100);
     EXPECT_EQ (cancels, 2);
 
+    // The menu points at the clicked point, or beside the source's strip
+    // right of it when the point lies on the source's bottom row or below.
+    struct Area
+    {
+        juce::Point<int> at;
+        juce::Rectangle<int> target;
+    };
+    for (const Area& a : { Area { { 10, 5 }, { 10, 5, 1, 1 } }, Area { { 30, 38 }, { 30, 38, 1, 1 } },
+                           Area { { 30, 39 }, { 30, 0, 70, 40 } }, Area { { 0, 60 }, { 0, 0, 100, 40 } },
+                           Area { { 120, 39 }, { 120, 0, 1, 40 } } })
+        EXPECT_EQ (FullInterface::popupTargetArea (100, 40, a.at), a.target) << a.at.toString();
+
     // Nothing to show, or nobody to show it for: nothing happens.
     EditorRig rig;
     rig.frame().popupSelector (nullptr, {}, items, callback, cancel);
@@ -563,6 +601,26 @@ TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
         EXPECT_TRUE (selector->getWantsKeyboardFocus());
         EXPECT_EQ (selector->getParentComponent(), &frame);
         EXPECT_EQ (selector->findColour (Skin::kBody, true), body);
+    }
+}
+
+// Lumaro's knobs show their value below them; the two wheels above.
+TEST (LumaroFrame, TheWheelsShowTheirValueAboveThem)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    auto* display = frame.getPopupDisplay (true);
+    for (SynthSlider* wheel : std::initializer_list<SynthSlider*> { frame.getBendSection()->getPitchWheel(),
+                                                                     frame.getBendSection()->getModWheel() })
+    {
+        frame.hideDisplay (true);
+        const juce::Point<float> centre (wheel->getWidth() / 2.0f, wheel->getHeight() / 2.0f);
+        wheel->mouseDown (mouseEvent (*wheel, centre, centre));
+        EXPECT_TRUE (display->isVisible()) << wheel->getName();
+        const auto area = frame.getLocalArea (wheel, wheel->getLocalBounds());
+        EXPECT_EQ (display->getBottom(), area.getY()) << wheel->getName();
+        EXPECT_EQ (display->getBounds().getCentreX(), area.getCentreX()) << wheel->getName();
+        wheel->mouseUp (mouseEvent (*wheel, centre, centre));
     }
 }
 
