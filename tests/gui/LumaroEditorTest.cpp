@@ -690,6 +690,39 @@ TEST (LumaroFrame, HoveringTheLogoDrawsItsPictureInTheFlatHoverColour)
         EXPECT_NEAR (channel, 0xdd, 2);
 }
 
+// Under the mouse the logo's circle is filled with "Lighten Screen", and a
+// press without the mouse over it with "Overlay Screen"; otherwise nothing
+// is drawn between the ring and the wave.
+TEST (LumaroFrame, TheLogoFillsItsCircleWhenHoveredOrPressed)
+{
+    LogoSection logo;
+    logo.setSize (204, 200);
+    LogoButton& button = *logo.getLogoButton();
+    ASSERT_EQ (button.getBounds(), juce::Rectangle<int> (4, 2, 196, 196));
+    const juce::Colour lighten (0x80ff0000), overlay (0x800000ff);
+    button.setColour (Skin::kLightenScreen, lighten);
+    button.setColour (Skin::kOverlayScreen, overlay);
+    struct Case
+    {
+        bool highlighted, down;
+        juce::Colour fill;
+    };
+    for (const Case& c : { Case { false, false, juce::Colours::transparentBlack }, Case { true, false, lighten },
+                           Case { false, true, overlay }, Case { true, true, lighten } })
+    {
+        juce::Image image (juce::Image::ARGB, 196, 196, true);
+        {
+            juce::Graphics g (image);
+            button.paintButton (g, c.highlighted, c.down);
+        }
+        // Inside the ring, well above the wave and clear of both shadows.
+        const juce::Colour at = image.getPixelAt (98, 49);
+        EXPECT_NEAR (at.getAlpha(), c.fill.getAlpha(), 2) << c.highlighted << c.down;
+        if (c.fill.getAlpha() > 0)
+            EXPECT_TRUE (sameColour (at, c.fill)) << c.highlighted << c.down;
+    }
+}
+
 TEST (LumaroFrame, LogoAndPresetSelectorLayout)
 {
     LogoSection logo;
@@ -937,9 +970,9 @@ TEST (LumaroFrame, BothOutputDisplaysReadTheBuffersTheFrameHandsThem)
     EXPECT_EQ (sources(), std::vector<const SynthBase*> (4, synth));
 }
 
-// A save (of a preset or a wavetable, written or not) shows the synth's
-// preset name in the header again, without the modified mark; the header's
-// spectrum draws no frequency grid on its background.
+// Told of a save, the header shows the synth's preset name again, without
+// the modified mark; the header's spectrum draws no frequency grid on its
+// background.
 TEST (LumaroFrame, TheHeaderFollowsASaveAndDrawsItsSpectrumWithoutAGrid)
 {
     EditorRig rig;
