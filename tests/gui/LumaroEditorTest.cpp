@@ -404,6 +404,32 @@ TEST (LumaroFrame, FrameClockStopsWhenIdleAndFollowsTheRenderCost)
     EXPECT_FALSE (frame.frameIsDue (now));
 }
 
+// With no voice sounding, an output peak keeps frames coming when the two
+// channels' peaks together pass 0.00001.
+TEST (LumaroFrame, AnOutputPeakOnEitherChannelKeepsFramesComing)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    auto* peak = rig.plugin.getEngine().getStatusOutput ("peak_meter");
+    ASSERT_NE (peak, nullptr);
+    ASSERT_EQ (rig.plugin.getEngine().getStatusOutput ("num_voices")->value()[0], 0.0f);
+    frame.setAverageRenderMs (0.0);
+    const juce::uint32 now = 1000000;
+    struct Case
+    {
+        float left, right;
+        bool due;
+    };
+    for (const Case& c : { Case { 0.0f, 0.0f, false }, Case { 0.000004f, 0.000004f, false },
+                           Case { 0.000006f, 0.000006f, true }, Case { 0.0f, 0.00002f, true },
+                           Case { 0.00002f, 0.0f, true } })
+    {
+        peak->store (rozoz::poly_float (c.left, c.right, 0.0f, 0.0f));
+        frame.setClockTimes (now - 5000, now - 5000, now - 100);
+        EXPECT_EQ (frame.frameIsDue (now), c.due) << c.left << " " << c.right;
+    }
+}
+
 // Each mouse event over the frame asks the editor to paint again at once.
 TEST (LumaroFrame, MouseEventsOverTheFrameRepaintTheEditor)
 {
@@ -509,6 +535,18 @@ TEST (LumaroFrame, PopupMenusAnswerWithTheChosenItemsOwnId)
     EXPECT_EQ (chosen, -100);
     EXPECT_EQ (cancels, 2);
 
+    // The menu points at the clicked point, or beside the source's strip
+    // right of it when the point lies on the source's bottom row or below.
+    struct Area
+    {
+        juce::Point<int> at;
+        juce::Rectangle<int> target;
+    };
+    for (const Area& a : { Area { { 10, 5 }, { 10, 5, 1, 1 } }, Area { { 30, 38 }, { 30, 38, 1, 1 } },
+                           Area { { 30, 39 }, { 30, 0, 70, 40 } }, Area { { 0, 60 }, { 0, 0, 100, 40 } },
+                           Area { { 120, 39 }, { 120, 0, 1, 40 } } })
+        EXPECT_EQ (FullInterface::popupTargetArea (100, 40, a.at), a.target) << a.at.toString();
+
     // Nothing to show, or nobody to show it for: nothing happens.
     EditorRig rig;
     rig.frame().popupSelector (nullptr, {}, items, callback, cancel);
@@ -563,6 +601,26 @@ TEST (LumaroFrame, ValuePopupsSitBesideTheirSource)
         EXPECT_TRUE (selector->getWantsKeyboardFocus());
         EXPECT_EQ (selector->getParentComponent(), &frame);
         EXPECT_EQ (selector->findColour (Skin::kBody, true), body);
+    }
+}
+
+// Lumaro's knobs show their value below them; the two wheels above.
+TEST (LumaroFrame, TheWheelsShowTheirValueAboveThem)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    auto* display = frame.getPopupDisplay (true);
+    for (SynthSlider* wheel : std::initializer_list<SynthSlider*> { frame.getBendSection()->getPitchWheel(),
+                                                                     frame.getBendSection()->getModWheel() })
+    {
+        frame.hideDisplay (true);
+        const juce::Point<float> centre (wheel->getWidth() / 2.0f, wheel->getHeight() / 2.0f);
+        wheel->mouseDown (mouseEvent (*wheel, centre, centre));
+        EXPECT_TRUE (display->isVisible()) << wheel->getName();
+        const auto area = frame.getLocalArea (wheel, wheel->getLocalBounds());
+        EXPECT_EQ (display->getBottom(), area.getY()) << wheel->getName();
+        EXPECT_EQ (display->getBounds().getCentreX(), area.getCentreX()) << wheel->getName();
+        wheel->mouseUp (mouseEvent (*wheel, centre, centre));
     }
 }
 
@@ -630,6 +688,39 @@ TEST (LumaroFrame, HoveringTheLogoDrawsItsPictureInTheFlatHoverColour)
     EXPECT_NEAR (half.getAlpha(), 0x80, 1);
     for (int channel : { (int) half.getRed(), (int) half.getGreen(), (int) half.getBlue() })
         EXPECT_NEAR (channel, 0xdd, 2);
+}
+
+// Under the mouse the logo's circle is filled with "Lighten Screen", and a
+// press without the mouse over it with "Overlay Screen"; otherwise nothing
+// is drawn between the ring and the wave.
+TEST (LumaroFrame, TheLogoFillsItsCircleWhenHoveredOrPressed)
+{
+    LogoSection logo;
+    logo.setSize (204, 200);
+    LogoButton& button = *logo.getLogoButton();
+    ASSERT_EQ (button.getBounds(), juce::Rectangle<int> (4, 2, 196, 196));
+    const juce::Colour lighten (0x80ff0000), overlay (0x800000ff);
+    button.setColour (Skin::kLightenScreen, lighten);
+    button.setColour (Skin::kOverlayScreen, overlay);
+    struct Case
+    {
+        bool highlighted, down;
+        juce::Colour fill;
+    };
+    for (const Case& c : { Case { false, false, juce::Colours::transparentBlack }, Case { true, false, lighten },
+                           Case { false, true, overlay }, Case { true, true, lighten } })
+    {
+        juce::Image image (juce::Image::ARGB, 196, 196, true);
+        {
+            juce::Graphics g (image);
+            button.paintButton (g, c.highlighted, c.down);
+        }
+        // Inside the ring, well above the wave and clear of both shadows.
+        const juce::Colour at = image.getPixelAt (98, 49);
+        EXPECT_NEAR (at.getAlpha(), c.fill.getAlpha(), 2) << c.highlighted << c.down;
+        if (c.fill.getAlpha() > 0)
+            EXPECT_TRUE (sameColour (at, c.fill)) << c.highlighted << c.down;
+    }
 }
 
 TEST (LumaroFrame, LogoAndPresetSelectorLayout)
@@ -849,6 +940,70 @@ TEST (LumaroFrame, TheOutputDisplayAndTheTemporaryTitle)
     EXPECT_EQ (heard.cleared, std::vector<int> { 2 });
     EXPECT_FALSE (exit->isVisible());
     EXPECT_TRUE (header.getTabSelector()->isVisible());
+}
+
+// The editor hands the synth's buffers to the frame, and the frame to both
+// output displays: the header's and the advanced page's analysis panel.
+TEST (LumaroFrame, BothOutputDisplaysReadTheBuffersTheFrameHandsThem)
+{
+    EditorRig rig;
+    auto& frame = rig.frame();
+    auto& header = *frame.getHeader();
+    auto& panel = frame.getMasterControls()->getOutputDisplays();
+    auto sources = [&] {
+        return std::vector<const SynthBase*> { header.getOscilloscope()->getOscilloscopeMemory(),
+                                               header.getSpectrogram()->getAudioMemory(),
+                                               panel.getOscilloscope().getOscilloscopeMemory(),
+                                               panel.getSpectrogram().getAudioMemory() };
+    };
+    const SynthBase* synth = &rig.plugin;
+    EXPECT_EQ (sources(), std::vector<const SynthBase*> (4, synth));
+    frame.setOscilloscopeMemory (nullptr);
+    frame.setAudioMemory (nullptr);
+    // A layout pass takes nothing from elsewhere.
+    frame.getMasterControls()->setVisible (true);
+    panel.setSize (panel.getWidth() + 10, panel.getHeight());
+    EXPECT_EQ (sources(), std::vector<const SynthBase*> (4, nullptr));
+    frame.setOscilloscopeMemory (synth);
+    EXPECT_EQ (sources(), (std::vector<const SynthBase*> { synth, nullptr, synth, nullptr }));
+    frame.setAudioMemory (synth);
+    EXPECT_EQ (sources(), std::vector<const SynthBase*> (4, synth));
+}
+
+// Told of a save, the header shows the synth's preset name again, without
+// the modified mark; the header's spectrum draws no frequency grid on its
+// background.
+TEST (LumaroFrame, TheHeaderFollowsASaveAndDrawsItsSpectrumWithoutAGrid)
+{
+    EditorRig rig;
+    auto& header = *rig.frame().getHeader();
+    PresetSelector& shown = *header.getPresetSelector()->getPresetSelector();
+    rig.frame().markPresetModified();
+    EXPECT_EQ (shown.getText(), "*Init Preset");
+    rig.plugin.setPresetName ("Glass Pad");
+    header.fileSaved (juce::File ("/nonexistent/Glass Pad.rozoz"));
+    EXPECT_EQ (shown.getText(), "Glass Pad");
+    rig.frame().markPresetModified();
+    EXPECT_EQ (shown.getText(), "*Glass Pad");
+    rig.frame().markPresetUnmodified();
+    EXPECT_EQ (shown.getText(), "Glass Pad");
+
+    // Its background is one flat colour; a spectrum with the grid on draws lines.
+    auto coloursOf = [] (Spectrogram& spectrum) {
+        juce::Image image (juce::Image::ARGB, spectrum.getWidth(), spectrum.getHeight(), true);
+        juce::Graphics g (image);
+        spectrum.paintBackground (g);
+        return distinctColours (image, image.getBounds());
+    };
+    Spectrogram& own = *header.getSpectrogram();
+    own.setVisible (true);
+    ASSERT_GT (own.getWidth(), 20);
+    EXPECT_EQ (coloursOf (own), 1);
+    auto gridded = Spectrogram::create();
+    header.addAndMakeVisible (gridded.get());
+    gridded->setBounds (own.getBounds());
+    EXPECT_GT (coloursOf (*gridded), 1);
+    header.removeChildComponent (gridded.get());
 }
 
 TEST (LumaroFrame, FileChoicesReachOnlyALiveRequester)

@@ -774,6 +774,15 @@ juce::PopupMenu FullInterface::buildPopupMenu (const PopupItems& options, std::v
     return menu;
 }
 
+juce::Rectangle<int> FullInterface::popupTargetArea (int width, int height, juce::Point<int> position)
+{
+    // A point on the source's bottom row (or below it) opens the menu
+    // beside the source's strip right of that point.
+    if (position.y < height - 1)
+        return { position.x, position.y, 1, 1 };
+    return { position.x, 0, std::max (1, width - position.x), height };
+}
+
 void FullInterface::finishPopup (int result, const std::vector<int>& ids, bool sourceExists,
                                  const std::function<void (int)>& callback, const std::function<void()>& cancel)
 {
@@ -819,9 +828,7 @@ void FullInterface::popupSelector (juce::Component* source, juce::Point<int> pos
     auto ids = std::make_shared<std::vector<int>>();
     juce::PopupMenu menu = buildPopupMenu (options, *ids);
     menu.setLookAndFeel (&DefaultLookAndFeel::instance());
-    juce::Rectangle<int> area (position.x, position.y, 1, 1);
-    if (position.y >= source->getHeight() - 1)
-        area = { position.x, 0, std::max (1, source->getWidth() - position.x), source->getHeight() };
+    const auto area = popupTargetArea (source->getWidth(), source->getHeight(), position);
     juce::Component::SafePointer<juce::Component> safe (source);
     menu.showMenuAsync (
         juce::PopupMenu::Options().withTargetScreenArea (source->localAreaToGlobal (area)),

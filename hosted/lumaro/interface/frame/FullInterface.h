@@ -142,6 +142,9 @@ public:
     // The menu of a tree of items, with the flat list of ids its results
     // index (result r is ids[r - 1]).
     static juce::PopupMenu buildPopupMenu (const PopupItems& options, std::vector<int>& ids);
+    // Where a menu opened at a point of a source of that size points, in
+    // the source's coordinates.
+    static juce::Rectangle<int> popupTargetArea (int width, int height, juce::Point<int> position);
     // What a closed menu does with result r.
     static void finishPopup (int result, const std::vector<int>& ids, bool sourceExists,
                              const std::function<void (int)>& callback, const std::function<void()>& cancel);
@@ -149,8 +152,17 @@ public:
     // The header's hooks for the synth shell.
     void markPresetUnmodified() { header->markPresetUnmodified(); }
     void markPresetModified() { header->markPresetModified(); }
-    void setOscilloscopeMemory (const SynthBase* memory) { header->setOscilloscopeMemory (memory); }
-    void setAudioMemory (const SynthBase* memory) { header->setAudioMemory (memory); }
+    // Both output displays (the header's and the advanced page's) follow.
+    void setOscilloscopeMemory (const SynthBase* memory)
+    {
+        header->setOscilloscopeMemory (memory);
+        masterControls->getOutputDisplays().getOscilloscope().setOscilloscopeMemory (memory);
+    }
+    void setAudioMemory (const SynthBase* memory)
+    {
+        header->setAudioMemory (memory);
+        masterControls->getOutputDisplays().getSpectrogram().setAudioMemory (memory);
+    }
     // The synth controls of a change made elsewhere, shown without telling
     // the synth again.
     void setValue (const std::string& name, float value, juce::NotificationType notification) override;

@@ -344,11 +344,6 @@ void OutputDisplays::resized()
     oscilloscope.setBounds (m, y0, w, (getHeight() - y0) / 2);
     const int y = oscilloscope.getBottom() + m;
     spectrogram.setBounds (m, y, w, getHeight() - y - m);
-    if (SynthBase* synth = findParentSynth (this))
-    {
-        oscilloscope.setOscilloscopeMemory (synth);
-        spectrogram.setAudioMemory (synth);
-    }
 }
 
 //==============================================================================

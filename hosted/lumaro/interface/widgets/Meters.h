@@ -46,6 +46,7 @@ public:
     void render (OpenGlWrapper& wrapper, bool animate) override;
     // The synth whose memory the scope shows (null: the last picture stays).
     void setOscilloscopeMemory (const SynthBase* memory) { source = memory; }
+    const SynthBase* getOscilloscopeMemory() const { return source; }
 
 private:
     const SynthBase* source = nullptr;
@@ -72,6 +73,7 @@ public:
         source = memory;
         readsEqualizer = equalizerInput;
     }
+    const SynthBase* getAudioMemory() const { return source; }
     void setOversampleAmount (int amount) { oversample = std::max (1, amount); }
     void setMinFrequency (float f) { minFrequency = f; }
     void setMaxFrequency (float f) { maxFrequency = f; }
