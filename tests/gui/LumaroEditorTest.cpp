@@ -231,6 +231,8 @@ TEST (LumaroFrame, TheBackgroundNeedsTheMinimumSizeAndIsBuiltWhenFirstNeeded)
     EditorRig smallest (350, 205);
     EXPECT_TRUE (smallest.frame().hasBackgroundImage());
     EXPECT_EQ (smallest.frame().getBackgroundImage().getBounds(), juce::Rectangle<int> (0, 0, 350, 205));
+    // A picture with an alpha channel: a skin's background may be see-through.
+    EXPECT_TRUE (smallest.frame().getBackgroundImage().isARGB());
 }
 
 TEST (LumaroFrame, ClickingEachTabShowsItsPage)

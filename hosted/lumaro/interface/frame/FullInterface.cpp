@@ -572,9 +572,7 @@ void FullInterface::redoBackground()
     const int h = (int) std::ceil ((float) getHeight() * backgroundScale);
     {
         const juce::ScopedLock sl (lock);
-        // Opaque (its first step fills it whole): each frame copies it
-        // without blending.
-        background = juce::Image (juce::Image::RGB, w, h, true);
+        background = juce::Image (juce::Image::ARGB, w, h, true);
         paintBackgroundInto (background);
         ++backgroundRedraws;
     }
