@@ -165,6 +165,11 @@ TEST (LumaroModulation, TheManagerConnectsAPairOnceAndWritesItsValues)
     bench.manager->connectModulation ("lfo_1", "filter_1_cutoff");
     ASSERT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
     EXPECT_EQ (bench.control ("modulation_1_power"), 0.0f) << "a new connection's curve starts straight";
+    // Its meter shows at once, though the frame's reset is held off while
+    // the connection is being made.
+    ModulationMeter* meter = bench.manager->getMeter ("filter_1_cutoff");
+    ASSERT_NE (meter, nullptr);
+    EXPECT_TRUE (meter->isVisible());
 
     synth.valueChanged ("modulation_1_power", 0.5f);
     bench.manager->connectModulation ("lfo_1", "filter_1_cutoff");
