@@ -233,6 +233,48 @@ TEST (GullwindPrograms, EachCategorySpansItsOwnRanges)
     }
 }
 
+// A Breezes layer always drifts its cutoff with LFO 2, free running: one of
+// four slow waves, its depth 14 plus up to 8 more and the layer's filter
+// spread (the part of the band-pass width the high-pass does not take), on
+// either side of the cutoff.
+TEST (GullwindPrograms, BreezesLayersDriftTheirCutoffWithAFreeSecondLfo)
+{
+    std::set<int> waves, signs;
+    std::pair<int, int> depths { 1000, 0 }, rates { 1000, 0 }, fades { 1000, 0 };
+    auto widen = [] (std::pair<int, int>& r, int v) { r = { std::min (r.first, v), std::max (r.second, v) }; };
+    for (std::uint32_t seed = 1; seed <= 1500; ++seed)
+    {
+        Rolled rolled (12, seed * 7919u);
+        const auto& w = rolled.recorder;
+        for (const char* layer : { "o1_", "o2_" })
+        {
+            const juce::String l (layer);
+            SCOPED_TRACE (l + juce::String (seed));
+            ASSERT_EQ (w.countOf (l + "l2Wave"), 1) << "no filter motion in this category";
+            EXPECT_EQ (w.last (l + "l2Key"), 0.0f);
+            EXPECT_EQ (w.last (l + "l2Pitch"), 0.0f);
+            EXPECT_EQ (w.last (l + "aL2"), 0.0f);
+            EXPECT_FALSE (w.wrote (l + "l2Sync"));
+            const int depth = (int) w.last (l + "fL2A");
+            const int width = (int) w.last (l + "fA"), highPass = (int) w.last (l + "fB");
+            EXPECT_GE (std::abs (depth), 14);
+            // An unclamped high-pass tells the spread n = width - high-pass - 22.
+            if (highPass > 0 && highPass < 42)
+                EXPECT_LE (std::abs (depth), 14 + 8 + (width - highPass - 22)) << width << " " << highPass;
+            waves.insert ((int) w.last (l + "l2Wave"));
+            signs.insert (depth < 0 ? -1 : 1);
+            widen (depths, std::abs (depth));
+            widen (rates, (int) w.last (l + "l2Freq"));
+            widen (fades, (int) w.last (l + "l2Fade"));
+        }
+    }
+    EXPECT_EQ (waves, (std::set<int> { 3, 13, 15, 16 }));
+    EXPECT_EQ (signs, (std::set<int> { -1, 1 }));
+    EXPECT_EQ (depths, std::make_pair (14, 34));
+    EXPECT_EQ (rates, std::make_pair (10, 28));
+    EXPECT_EQ (fades, std::make_pair (20, 60));
+}
+
 TEST (GullwindPrograms, FilterMotionMovesTheCutoffAsItsBranchSays)
 {
     // Find states that take each branch, then check the cutoff's moves.

@@ -142,6 +142,85 @@ TEST (BinwiseEditor, LayoutScalesWithTheWidthAndTheSidebarHidesToOneButton)
     EXPECT_TRUE (e.waterfallButton.isVisible());
 }
 
+// At the default width every sidebar row stands where the row heights,
+// gaps and section gaps put it, down to the last row of the morph section.
+TEST (BinwiseEditor, EverySidebarRowStandsBelowTheLastAtTheDefaultWidth)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's controls");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    ASSERT_EQ (e.getWidth(), 1220);
+    // Sidebar 370 wide with pads of 8: inner width 354 from x 858, three
+    // columns 115 wide and 4 apart; rows 20, headers 14, row gap 3,
+    // section gap 10, captions 62 wide.
+    const int X = 858, C = 115, IW = 354;
+    auto col = [&] (int k) { return X + k * (C + 4); };
+    using R = juce::Rectangle<int>;
+    const struct
+    {
+        const char* what;
+        juce::Component* control;
+        R bounds;
+    } rows[] = {
+        { "General Controls", &e.generalHeader, R (X, 11, IW - 4 - 100, 14) },
+        { "Waterfall", &e.waterfallButton, R (col (1), 8, C, 20) },
+        { "Hide Sidebar", &e.sidebarButton, R (col (2), 8, C, 20) },
+        { "FFT Size", &e.fftCaption, R (col (0), 31, C, 20) },
+        { "Inspect To Hz", &e.toCaption, R (col (2), 31, C, 20) },
+        { "FFT size box", &e.fftSizeBox, R (col (0), 54, C, 20) },
+        { "view high", &e.viewHighSlider, R (col (2), 54, C, 20) },
+        { "Visuals", &e.visualsHeader, R (col (0), 87, C, 14) },
+        { "Show Main", &e.showButtons[0], R (col (0), 104, C, 20) },
+        { "Delta speed", &e.speedSliders[2], R (col (1), 150, C, 20) },
+        { "Freeze Output", &e.freezeButtons[4], R (col (2), 196, C, 20) },
+        { "Background", &e.colourCaptions[0], R (col (0), 222, C, 14) },
+        { "Background field", &e.colourFields[0], R (col (0), 238, C, 20) },
+        { "Sidechain", &e.colourCaptions[4], R (col (1), 261, C, 14) },
+        { "Sidechain field", &e.colourFields[4], R (col (1), 277, C, 20) },
+        { "Text Color field", &e.colourFields[8], R (col (2), 316, C, 20) },
+        { "Reset Visuals", &e.resetVisualsButton, R (col (0), 342, C, 20) },
+        { "Interpolate", &e.interpolateButton, R (col (2), 342, C, 20) },
+        { "Audio header", &e.audioHeader, R (X, 375, IW, 14) },
+        { "Hear Delta", &e.hearDeltaButton, R (col (0), 392, C, 20) },
+        { "Reassign", &e.reassignButton, R (col (2), 392, C, 20) },
+        { "Gate", &e.gateButton, R (col (0), 415, C, 20) },
+        { "gate Low Hz", &e.gateLowCaption, R (X, 438, 62, 20) },
+        { "gate low", &e.gateLowSlider, R (X + 64, 438, IW - 64, 20) },
+        { "gate high", &e.gateHighSlider, R (X + 64, 461, IW - 64, 20) },
+        { "Enhance", &e.enhanceButton, R (col (0), 484, C, 20) },
+        { "Compress", &e.compressButton, R (col (1), 484, C, 20) },
+        { "enhance low", &e.enhanceLowSlider, R (X + 64, 507, IW - 64, 20) },
+        { "enhance High Hz", &e.enhanceHighCaption, R (X, 530, 62, 20) },
+        { "Morphing", &e.morphHeader, R (X, 563, IW, 14) },
+        { "Amount", &e.amountSlider, R (X + 64, 580, IW - 64, 20) },
+        { "Clarity", &e.clarityCaption, R (X, 603, 62, 20) },
+        { "Use Smooth", &e.useSmoothButton, R (col (0), 626, C, 20) },
+        { "draw selector", &e.drawSelector, R (col (1), 626, C, 20) },
+        { "Reset Draws", &e.resetDrawsButton, R (col (2), 626, C, 20) },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (row.control->getBounds(), row.bounds) << row.what;
+}
+
+// The editor may be painted before its first tick: its copies of the four
+// curves already hold what the processor holds, so the first picture never
+// shows the gate and the enhancer at 0 dB for a frame.
+TEST (BinwiseEditor, TheFirstPictureShowsTheCurvesTheProcessorHolds)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's controls");
+    BinwiseAudioProcessor p;
+    p.prepareToPlay (44100.0, 32);
+    Editor e (p);
+    for (int curve = 0; curve < 4; ++curve)
+    {
+        const auto held = mainCurveOf (p, curve);
+        EXPECT_EQ (std::vector<float> (e.curveCopies[(size_t) curve].begin(), e.curveCopies[(size_t) curve].end()),
+                   held)
+            << "curve " << curve;
+    }
+}
+
 TEST (BinwiseEditor, MappingsSpanTheViewAndTheGridStopsAtNyquist)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor's geometry");

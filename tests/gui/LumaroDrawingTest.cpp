@@ -1216,3 +1216,50 @@ TEST (LumaroDrawing, EnvelopeStageStartsAddTheKnobTimesAndAMissingHoldGivesZero)
     editor.setHoldSlider (&hold);
     EXPECT_NEAR (editor.getSliderHoldX(), W * 0.875f / T, 0.01f);
 }
+
+// The envelope's curves on a 200-pixel editor (y = 0 at full level): the
+// attack rises from the bottom to the top, the decay falls from the top to
+// the sustain level and the release from there to the bottom, each bent by
+// its power knob (straight without one).
+TEST (LumaroDrawing, EnvelopeCurvesRiseAndFallBetweenTheirLevelsBentByTheirPowers)
+{
+    SynthSection section ("ENVELOPE");
+    SynthSlider sustain ("env_1_sustain"), attackPower ("env_1_attack_power"), decayPower ("env_1_decay_power"),
+        releasePower ("env_1_release_power");
+    EnvelopeEditor editor;
+    section.addAndMakeVisible (editor);
+    editor.setBounds (0, 0, 400, 200);
+    struct Point
+    {
+        const char* stage;
+        float t, y;
+    };
+    auto heights = [&editor] (const char* stage, float t) {
+        const juce::String s (stage);
+        return s == "attack" ? editor.getAttackY (t) : s == "decay" ? editor.getDecayY (t) : editor.getReleaseY (t);
+    };
+    // No knobs: straight stages, the release from the top.
+    for (const Point& p : { Point { "attack", 0.0f, 200.0f }, Point { "attack", 0.5f, 100.0f },
+                            Point { "attack", 1.0f, 0.0f }, Point { "release", 0.0f, 0.0f },
+                            Point { "release", 0.5f, 100.0f }, Point { "release", 1.0f, 200.0f } })
+        EXPECT_NEAR (heights (p.stage, p.t), p.y, 1e-3f) << p.stage << " " << p.t;
+
+    // Sustain at a quarter of its travel: 150 pixels down. Powers 2, -2, 2:
+    // (e - 1) / (e^2 - 1) = 0.268941 and (1/e - 1) / (1/e^2 - 1) = 0.731059.
+    sustain.setValue (sustain.proportionOfLengthToValue (0.25), juce::dontSendNotification);
+    for (auto [slider, power] : { std::pair { &attackPower, 2.0 }, { &decayPower, -2.0 }, { &releasePower, 2.0 } })
+    {
+        slider->setRange (-20.0, 20.0);
+        slider->setValue (power, juce::dontSendNotification);
+    }
+    editor.setSustainSlider (&sustain);
+    editor.setAttackPowerSlider (&attackPower);
+    editor.setDecayPowerSlider (&decayPower);
+    editor.setReleasePowerSlider (&releasePower);
+    for (const Point& p :
+         { Point { "attack", 0.0f, 200.0f }, Point { "attack", 0.5f, 200.0f * 0.268941f }, Point { "attack", 1.0f, 0.0f },
+           Point { "decay", 0.0f, 0.0f }, Point { "decay", 0.5f, 150.0f * 0.731059f }, Point { "decay", 1.0f, 150.0f },
+           Point { "release", 0.0f, 150.0f }, Point { "release", 0.5f, 150.0f + 50.0f * 0.268941f },
+           Point { "release", 1.0f, 200.0f } })
+        EXPECT_NEAR (heights (p.stage, p.t), p.y, 0.01f) << p.stage << " " << p.t;
+}

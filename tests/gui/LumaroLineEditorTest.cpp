@@ -123,6 +123,13 @@ TEST (LumaroEnvelopeEditor, TheTimeGridAndItsLabelsFollowTheWindow)
         for (int i = 2; i <= (int) c.labels.size(); ++i)
             EXPECT_GT (editor.getTimeLabel (i).getX(), editor.getTimeLabel (i - 1).getX());
     }
+    // Their text is a twentieth of the editor's height, whatever its size.
+    for (int height : { 90, 240 })
+    {
+        editor.setSize (editor.getWidth(), height);
+        for (int i = 0; i < EnvelopeEditor::kNumTimeLabels; ++i)
+            EXPECT_FLOAT_EQ (editor.getTimeLabel (i).getTextSize(), 0.05f * (float) height) << height << " " << i;
+    }
 }
 
 TEST (LumaroEnvelopeEditor, TwoVoicesDrawTheirOwnModulatedStagesWithTrails)

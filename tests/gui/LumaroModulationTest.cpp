@@ -153,6 +153,51 @@ TEST (LumaroModulation, DraggingASourceOntoAControlConnectsItInTheFirstFreeSlot)
     }
 }
 
+// Connecting through the manager: a new pair takes the first free slot that
+// is not its own amount and starts with a straight remap; connecting a pair
+// that is there again claims nothing and leaves its shape; a value write
+// reaches the slot's four controls and its three knobs.
+TEST (LumaroModulation, TheManagerConnectsAPairOnceAndWritesItsValues)
+{
+    ModulationBench bench;
+    auto& synth = bench.plugin;
+    synth.valueChanged ("modulation_1_power", 0.5f);
+    bench.manager->connectModulation ("lfo_1", "filter_1_cutoff");
+    ASSERT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
+    EXPECT_EQ (bench.control ("modulation_1_power"), 0.0f) << "a new connection's curve starts straight";
+    // Its meter shows at once, though the frame's reset is held off while
+    // the connection is being made.
+    ModulationMeter* meter = bench.manager->getMeter ("filter_1_cutoff");
+    ASSERT_NE (meter, nullptr);
+    EXPECT_TRUE (meter->isVisible());
+
+    synth.valueChanged ("modulation_1_power", 0.5f);
+    bench.manager->connectModulation ("lfo_1", "filter_1_cutoff");
+    EXPECT_EQ (synth.getNumActiveConnections(), 1);
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_1", "filter_1_cutoff"), 0);
+    EXPECT_EQ (bench.control ("modulation_1_power"), 0.5f) << "an existing connection keeps its curve";
+
+    // Slot 2 is free, but its own amount is the destination: slot 3 it is.
+    bench.manager->connectModulation ("lfo_2", "modulation_2_amount");
+    EXPECT_EQ (synth.getConnectionIndex ("lfo_2", "modulation_2_amount"), 2);
+
+    bench.manager->setModulationValues ("lfo_1", "filter_1_cutoff", 0.4f, true, true, false);
+    EXPECT_NEAR (bench.control ("modulation_1_amount"), 0.4f, 1e-6);
+    EXPECT_EQ (bench.control ("modulation_1_bipolar"), 1.0f);
+    EXPECT_EQ (bench.control ("modulation_1_stereo"), 1.0f);
+    EXPECT_EQ (bench.control ("modulation_1_bypass"), 0.0f);
+    for (ModulationAmountKnob* knob : { bench.manager->getAmountKnob (0), bench.manager->getHoverKnob (0),
+                                        bench.manager->getSourceKnob (0) })
+    {
+        EXPECT_NEAR (knob->getValue(), 0.4, 1e-6);
+        EXPECT_TRUE (knob->isBipolarFlag());
+    }
+    // A pair that is not connected writes nothing.
+    bench.manager->setModulationValues ("lfo_3", "filter_1_cutoff", 0.9f, false, false, true);
+    EXPECT_NEAR (bench.control ("modulation_1_amount"), 0.4f, 1e-6);
+    EXPECT_EQ (bench.control ("modulation_1_bypass"), 0.0f);
+}
+
 TEST (LumaroModulation, ADragMovesItsTrialConnectionAndNeverTargetsWhatItHas)
 {
     ModulationBench bench;

@@ -715,8 +715,15 @@ TEST (LumaroWavetableDisplay, DropZonesFollowTheHeightAndDragsSweepTheFrame)
     {
         int y, zone;
     };
-    for (const Zone& z : { Zone { 60, 1 }, Zone { 100, 2 }, Zone { 140, 4 } })
+    // The zones part at 0.375 and 0.625 of the height (75 and 125 of 200),
+    // both edges in the middle zone; entering and moving set them alike.
+    for (const Zone& z : { Zone { 60, 1 }, Zone { 74, 1 }, Zone { 75, 2 }, Zone { 100, 2 }, Zone { 125, 2 },
+                           Zone { 126, 4 }, Zone { 140, 4 } })
     {
+        bench.display.fileDragExit ({});
+        bench.display.fileDragEnter ({}, 10, z.y);
+        EXPECT_EQ (bench.display.getDropZone(), z.zone) << "enter " << z.y;
+        bench.display.fileDragExit ({});
         bench.display.fileDragMove ({}, 10, z.y);
         EXPECT_EQ (bench.display.getDropZone(), z.zone) << z.y;
     }
