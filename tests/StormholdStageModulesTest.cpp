@@ -121,6 +121,54 @@ TEST (StormholdStage, EffectsModuleLagsOneBlockAndReportsNoLatency)
     EXPECT_EQ (voice->getLatencySamples(), 0);
 }
 
+// A lone voice module gives the dry voices: the engine's voice part, heard
+// one 32-sample block after the module took the note, at the offset the
+// note had in its block.
+TEST (StormholdStage, TheVoiceModulePlaysTheDryVoicesOneBlockLaterAtTheirOffset)
+{
+    constexpr int offset = 5, held = 2400, total = 4800;
+    ProcessorRig reference;
+    reference->renderMode = 1;
+    reference.settle();
+    const auto dry = reference.run (total, [] (int start, juce::MidiBuffer& midi) {
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), offset);
+        if (start <= offset + held && offset + held < start + 32)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 57), offset + held - start);
+    });
+    ASSERT_GT (peakOf (dry.left), 0.01f);
+    EXPECT_EQ (peakOf (dry.left, 0, offset), 0.0f) << "nothing before the note's offset";
+
+    auto voice = makeStage<StormholdVoiceModule> ("plugin.stormhold.voice");
+    ASSERT_NE (voice, nullptr);
+    Frames f (*voice->info);
+    const int audioOut = voice->info->getOutputIndex ("audioOut");
+    // One block sends the knobs; the engine then takes its tables.
+    for (int n = 0; n < 32; ++n)
+        voice->process (f.in.data(), f.out.data());
+    voice->getEngine()->timerCallback();
+    ASSERT_TRUE (voice->getEngine()->waitForTableBuilds (brimvale::test::stoppedWorkerGuardMs));
+    voice->getEngine()->timerCallback();
+
+    std::vector<float> left, right;
+    for (int n = 0; n < total + 32; ++n)
+    {
+        if (n == offset)
+            voice->handleMidi (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100));
+        if (n == offset + held)
+            voice->handleMidi (juce::MidiMessage::noteOff (1, 57));
+        voice->process (f.in.data(), f.out.data());
+        left.push_back (f.out[(size_t) audioOut].left);
+        right.push_back (f.out[(size_t) audioOut].right);
+    }
+    EXPECT_EQ (peakOf (left, 0, 32), 0.0f);
+    float worst = 0.0f;
+    for (int n = 0; n < total; ++n)
+        worst = std::max ({ worst, std::abs (left[(size_t) (n + 32)] - dry.left[(size_t) n]),
+                            std::abs (right[(size_t) (n + 32)] - dry.right[(size_t) n]) });
+    EXPECT_LT (worst, 1.0e-5f);
+}
+
 TEST (StormholdStage, EffectKnobModulationIsTheBlockMeanClamped)
 {
     auto fx = makeStage<StormholdEffectsModule> ("plugin.stormhold.effects");
