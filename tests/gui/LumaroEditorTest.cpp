@@ -760,6 +760,13 @@ TEST (LumaroFrame, ClearLibraryAnswers)
     EXPECT_EQ (library.currentPresetIndex, -1);
     EXPECT_FALSE (library.keepInPatch);
 
+    // The keep-in-patch choice stays as it was, on as well as off.
+    library.keepInPatch = true;
+    fill();
+    handleClearLibraryResult (1, selector);
+    EXPECT_TRUE (library.entries (LumaroLibrary::kPresets).empty());
+    EXPECT_TRUE (library.keepInPatch);
+
     fill();
     rig.editor.reset();
     EXPECT_EQ (selector.getComponent(), nullptr);
