@@ -59,6 +59,59 @@ TEST (StormholdStage, DescriptorsAndDefaults)
     EXPECT_EQ (fx.getNumInputs(), 10);
     EXPECT_EQ (voice.ports[3].name, "Mod FX1 Wet"); // the third output
     EXPECT_EQ (voice.ports[3].id, "modFx0");
+    EXPECT_EQ (fx.name, "Stormhold - Effects");
+    EXPECT_EQ (voice.category, 1); // "Sound Generation"
+    EXPECT_EQ (fx.category, 3);    // "Effects"
+    EXPECT_EQ (voice.sortOrder, 400);
+    EXPECT_EQ (fx.sortOrder, 401);
+    const auto hostedColour = brimvale::plugins::makeHostedPluginInfo ("stormhold").colour;
+    EXPECT_EQ (voice.colour, hostedColour);
+    EXPECT_EQ (fx.colour, hostedColour);
+    EXPECT_TRUE (voice.description.startsWith ("Stormhold's voices, played by the plugin's own engine: "));
+    EXPECT_TRUE (voice.description.endsWith ("come with the module (saved in the patch)."));
+    EXPECT_TRUE (fx.description.startsWith ("Stormhold's master section, run by the plugin's own engine: "));
+    EXPECT_TRUE (fx.description.endsWith ("the Mod inputs move the eight effect knobs (from the Voice, or any modulation)."));
+
+    // The ports in their order, every flag clear.
+    using P = PortInfo;
+    struct Port
+    {
+        const char* id;
+        const char* name;
+        int kind, direction;
+    };
+    const char* const knobs[8] = { "FX1 Wet", "FX1 K2", "FX1 K3", "FX1 K4", "FX2 Wet", "FX2 K2", "FX2 K3", "FX2 K4" };
+    std::vector<Port> voicePorts { { "midiIn", "Midi In", P::midi, P::input }, { "audioOut", "Audio Out", P::audio, P::output },
+                                   { "bypassOut", "Bypass Out", P::audio, P::output } };
+    std::vector<Port> fxPorts { { "busIn", "Voice In", P::audio, P::input }, { "bypassIn", "Bypass In", P::audio, P::input } };
+    std::vector<std::string> modIds, modNames;
+    for (int k = 0; k < 8; ++k)
+    {
+        modIds.push_back ("modFx" + std::to_string (k));
+        modNames.push_back (std::string ("Mod ") + knobs[k]);
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        voicePorts.push_back ({ modIds[(size_t) k].c_str(), modNames[(size_t) k].c_str(), P::control, P::output });
+        fxPorts.push_back ({ modIds[(size_t) k].c_str(), modNames[(size_t) k].c_str(), P::control, P::input });
+    }
+    fxPorts.push_back ({ "audioOut", "Audio Out", P::audio, P::output });
+    for (const auto& [info, ports] : { std::pair { &voice, &voicePorts }, { &fx, &fxPorts } })
+    {
+        ASSERT_EQ (info->ports.size(), ports->size()) << info->id;
+        for (size_t i = 0; i < ports->size(); ++i)
+        {
+            const auto& got = info->ports[i];
+            const auto& want = (*ports)[i];
+            SCOPED_TRACE (info->id + " port " + juce::String ((int) i));
+            EXPECT_EQ (got.id, want.id);
+            EXPECT_EQ (got.name, want.name);
+            EXPECT_EQ (got.kind, want.kind);
+            EXPECT_EQ (got.direction, want.direction);
+            EXPECT_FALSE (got.hidden);
+            EXPECT_FALSE (got.unipolar);
+        }
+    }
 
     auto defaultOf = [] (const ModuleInfo& info, const juce::String& id) {
         for (const auto& p : info.params)
