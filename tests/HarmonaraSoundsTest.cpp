@@ -95,6 +95,35 @@ TEST (HarmonaraSounds, BuildsRepeatPerSeedAndOutOfRangeCategoriesBuildSweep)
     }
 }
 
+// A build starts from the initial sound, whatever the processor held: what
+// a recipe leaves alone (Organ's source 2, a formant band no recipe sets,
+// a harmonic a recipe gives no level) is as a fresh processor has it.
+TEST (HarmonaraSounds, EveryBuildStartsFromTheInitialSound)
+{
+    for (int category = 0; category <= 11; ++category)
+        for (int variant = 0; variant < 2; ++variant)
+        {
+            SCOPED_TRACE ("category " + juce::String (category) + " variant " + juce::String (variant));
+            HarmonaraProcessor p;
+            // Another sound first, then hand edits over it.
+            brimvale::Lcg48 before (99);
+            buildSound (p, before, (category + 5) % 12, 1 - variant);
+            set (p, "s2_detune", -17.0f);
+            set (p, "s2_cutoff", 321.0f);
+            set (p, "dftBand6_gain", 0.9f);
+            set (p, "lfoShape", 3.0f);
+            for (int n = 1; n <= 63; ++n)
+            {
+                p.setHarmonic (0, n - 1, 0.5f, 3);
+                p.setHarmonic (1, n - 1, 0.5f, 3);
+            }
+            brimvale::Lcg48 random (4242);
+            buildSound (p, random, category, variant);
+            EXPECT_EQ (p.getSoundName(), "Init");
+            EXPECT_EQ (soundOf (p), built (category, variant, 4242));
+        }
+}
+
 TEST (HarmonaraSounds, NewSoundsAreNamedAfterCategoryAndSeed)
 {
     struct Case

@@ -461,6 +461,74 @@ TEST (StormholdFactory, EveryBuiltInSoundMatchesItsRowOfTheList)
     }
 }
 
+// Each built-in sound starts from the default sound, never from the one it
+// replaces, and loads the same every time; the steppers of "Morse" and "Gate
+// Runner" loop over the steps they give and glide as their morph says; "Comb
+// Harp" and "Surf" sound from the noise source alone.
+TEST (StormholdFactory, BuiltInSoundsStartFromTheDefaultSoundAndRepeat)
+{
+    // A previous sound with every field away from its default.
+    Patch previous;
+    for (auto& k : previous.knobs)
+        k = 0.123f;
+    for (auto& m : previous.mods)
+        for (auto& slot : m.slots)
+            slot = { source::velocity, 0.4f };
+    for (auto& name : previous.macroNames)
+        name = "Left over";
+    previous.oscWavetable = { 40, 41, 42 };
+    previous.oscMode = { 3, 3, 3 };
+    previous.oscOn = { true, true, true };
+    previous.noiseOn = false;
+    previous.filterType = { 5, 5 };
+    previous.insertType = { 3, 3 };
+    previous.fxType = { 4, 4 };
+    previous.voiceMode = 2;
+    previous.trigger = 2;
+    previous.modType = { 2, 2, 2, 2 };
+    for (auto& page : previous.step)
+    {
+        page.values.fill (0.9f);
+        page.glide.fill (true);
+        page.ampMod.fill (true);
+        page.loopStart = 3;
+        page.loopEnd = 4;
+    }
+
+    const auto& sounds = getFactorySounds();
+    ProcessorRig rig;
+    for (int i = 0; i < (int) sounds.size(); ++i)
+    {
+        SCOPED_TRACE (sounds[(size_t) i].name);
+        const Patch fresh = loadedFactorySound (sounds[(size_t) i].name);
+        rig->setSound (previous);
+        rig->loadFactorySound (i);
+        expectSameSound (rig->currentSound, fresh, 0.0f);
+        rig->loadFactorySound (i);
+        expectSameSound (rig->currentSound, fresh, 0.0f);
+    }
+
+    const auto morse = loadedFactorySound ("Morse");
+    EXPECT_EQ (morse.modType[0], 1);
+    EXPECT_EQ (morse.step[0].loopStart, 0);
+    EXPECT_EQ (morse.step[0].loopEnd, 7);
+    const auto gate = loadedFactorySound ("Gate Runner");
+    EXPECT_EQ (gate.modType[0], 1);
+    EXPECT_EQ (gate.step[0].loopEnd, 15);
+    for (size_t s = 0; s < 16; ++s)
+    {
+        EXPECT_TRUE (gate.step[0].glide[s]) << s;
+        EXPECT_FALSE (gate.step[0].ampMod[s]) << s;
+    }
+    EXPECT_FLOAT_EQ (gate.knobs[(size_t) knob::modMorph], 0.15f);
+    for (const char* name : { "Comb Harp", "Surf" })
+    {
+        const auto noise = loadedFactorySound (name);
+        EXPECT_EQ (noise.oscOn, (decltype (noise.oscOn) { false, false, false })) << name;
+        EXPECT_TRUE (noise.noiseOn) << name;
+    }
+}
+
 TEST (StormholdFactory, ModulatorSetters)
 {
     for (const auto& [rateIn, knobOut] : { std::pair { 0.0f, 0.1372f }, { 0.5f, 0.6604f }, { 1.0f, 0.9166f }, { 2.0f, 0.9166f } })

@@ -485,3 +485,52 @@ TEST (StormholdBank, BuiltTablesStayCachedUntilTheirSlotIsReplaced)
     EXPECT_EQ (again->frameCount, 2);
     EXPECT_TRUE (rig->getSlotSummary (firstSlot + 2).built);
 }
+
+// How many cycles a frame of a built table holds depends on where its frames
+// came from: a slot's own table file keeps the count its name stands for, a
+// user's file for the sound and a slot with no frames of its own hold one.
+TEST (StormholdBank, ATablesCyclesPerFrameFollowWhereItsFramesCameFrom)
+{
+    EmptyDefaultFolder clean;
+    ProcessorRig rig;
+    std::vector<float> frames ((size_t) 2 * frameLength);
+    for (size_t j = 0; j < frames.size(); ++j)
+        frames[j] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) (j % frameLength) / frameLength);
+    float peak = 0.0f;
+    const auto wav = encodeFramesAsWav16 (frames, peak);
+    juce::String error;
+
+    // "colors" is the name of slot 82, whose frames hold 16 cycles.
+    ASSERT_EQ (wavetableNames()[82].divisor, 16.0f);
+    ASSERT_EQ (rig->loadWavetableFileForOscillator (0, wav, "colors.wav", error), 82) << error;
+    ASSERT_EQ (rig->getSlotSummary (82).source, 1);
+
+    // A file of no known name goes to the slot oscillator 2 plays, here 84,
+    // another slot of 16 cycles.
+    ASSERT_EQ (wavetableNames()[84].divisor, 16.0f);
+    rig->setChoiceParameter ("wt2", 84);
+    ASSERT_EQ (rig->loadWavetableFileForOscillator (1, wav, "Mine.wav", error), 84) << error;
+    ASSERT_EQ (rig->getSlotSummary (84).source, 3);
+
+    struct Case
+    {
+        int slot;
+        float cycles;
+    };
+    for (const auto& c : { Case { 82, 16.0f }, Case { 84, 1.0f }, Case { 86, 1.0f } })
+    {
+        const auto table = rig->buildSlotTable (c.slot);
+        ASSERT_NE (table, nullptr) << c.slot;
+        EXPECT_EQ (table->cyclesPerFrame, c.cycles) << c.slot;
+    }
+    EXPECT_EQ (rig->getSlotTableOrBuiltin (85)->cyclesPerFrame, 1.0f) << "a substitute holds one cycle";
+
+    // The oscillators play them so: both reach the engine.
+    rig->setChoiceParameter ("wt1", 82);
+    rig.settle();
+    rig.processBlock();
+    ASSERT_NE (rig->getEngine().oscTables[0], nullptr);
+    ASSERT_NE (rig->getEngine().oscTables[1], nullptr);
+    EXPECT_EQ (rig->getEngine().oscTables[0]->cyclesPerFrame, 16.0f);
+    EXPECT_EQ (rig->getEngine().oscTables[1]->cyclesPerFrame, 1.0f);
+}

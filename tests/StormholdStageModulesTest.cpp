@@ -59,6 +59,59 @@ TEST (StormholdStage, DescriptorsAndDefaults)
     EXPECT_EQ (fx.getNumInputs(), 10);
     EXPECT_EQ (voice.ports[3].name, "Mod FX1 Wet"); // the third output
     EXPECT_EQ (voice.ports[3].id, "modFx0");
+    EXPECT_EQ (fx.name, "Stormhold - Effects");
+    EXPECT_EQ (voice.category, 1); // "Sound Generation"
+    EXPECT_EQ (fx.category, 3);    // "Effects"
+    EXPECT_EQ (voice.sortOrder, 400);
+    EXPECT_EQ (fx.sortOrder, 401);
+    const auto hostedColour = brimvale::plugins::makeHostedPluginInfo ("stormhold").colour;
+    EXPECT_EQ (voice.colour, hostedColour);
+    EXPECT_EQ (fx.colour, hostedColour);
+    EXPECT_TRUE (voice.description.startsWith ("Stormhold's voices, played by the plugin's own engine: "));
+    EXPECT_TRUE (voice.description.endsWith ("come with the module (saved in the patch)."));
+    EXPECT_TRUE (fx.description.startsWith ("Stormhold's master section, run by the plugin's own engine: "));
+    EXPECT_TRUE (fx.description.endsWith ("the Mod inputs move the eight effect knobs (from the Voice, or any modulation)."));
+
+    // The ports in their order, every flag clear.
+    using P = PortInfo;
+    struct Port
+    {
+        const char* id;
+        const char* name;
+        int kind, direction;
+    };
+    const char* const knobs[8] = { "FX1 Wet", "FX1 K2", "FX1 K3", "FX1 K4", "FX2 Wet", "FX2 K2", "FX2 K3", "FX2 K4" };
+    std::vector<Port> voicePorts { { "midiIn", "Midi In", P::midi, P::input }, { "audioOut", "Audio Out", P::audio, P::output },
+                                   { "bypassOut", "Bypass Out", P::audio, P::output } };
+    std::vector<Port> fxPorts { { "busIn", "Voice In", P::audio, P::input }, { "bypassIn", "Bypass In", P::audio, P::input } };
+    std::vector<std::string> modIds, modNames;
+    for (int k = 0; k < 8; ++k)
+    {
+        modIds.push_back ("modFx" + std::to_string (k));
+        modNames.push_back (std::string ("Mod ") + knobs[k]);
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        voicePorts.push_back ({ modIds[(size_t) k].c_str(), modNames[(size_t) k].c_str(), P::control, P::output });
+        fxPorts.push_back ({ modIds[(size_t) k].c_str(), modNames[(size_t) k].c_str(), P::control, P::input });
+    }
+    fxPorts.push_back ({ "audioOut", "Audio Out", P::audio, P::output });
+    for (const auto& [info, ports] : { std::pair { &voice, &voicePorts }, { &fx, &fxPorts } })
+    {
+        ASSERT_EQ (info->ports.size(), ports->size()) << info->id;
+        for (size_t i = 0; i < ports->size(); ++i)
+        {
+            const auto& got = info->ports[i];
+            const auto& want = (*ports)[i];
+            SCOPED_TRACE (info->id + " port " + juce::String ((int) i));
+            EXPECT_EQ (got.id, want.id);
+            EXPECT_EQ (got.name, want.name);
+            EXPECT_EQ (got.kind, want.kind);
+            EXPECT_EQ (got.direction, want.direction);
+            EXPECT_FALSE (got.hidden);
+            EXPECT_FALSE (got.unipolar);
+        }
+    }
 
     auto defaultOf = [] (const ModuleInfo& info, const juce::String& id) {
         for (const auto& p : info.params)
@@ -119,6 +172,54 @@ TEST (StormholdStage, EffectsModuleLagsOneBlockAndReportsNoLatency)
     auto voice = makeStage<StormholdVoiceModule> ("plugin.stormhold.voice");
     ASSERT_NE (voice, nullptr);
     EXPECT_EQ (voice->getLatencySamples(), 0);
+}
+
+// A lone voice module gives the dry voices: the engine's voice part, heard
+// one 32-sample block after the module took the note, at the offset the
+// note had in its block.
+TEST (StormholdStage, TheVoiceModulePlaysTheDryVoicesOneBlockLaterAtTheirOffset)
+{
+    constexpr int offset = 5, held = 2400, total = 4800;
+    ProcessorRig reference;
+    reference->renderMode = 1;
+    reference.settle();
+    const auto dry = reference.run (total, [] (int start, juce::MidiBuffer& midi) {
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), offset);
+        if (start <= offset + held && offset + held < start + 32)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 57), offset + held - start);
+    });
+    ASSERT_GT (peakOf (dry.left), 0.01f);
+    EXPECT_EQ (peakOf (dry.left, 0, offset), 0.0f) << "nothing before the note's offset";
+
+    auto voice = makeStage<StormholdVoiceModule> ("plugin.stormhold.voice");
+    ASSERT_NE (voice, nullptr);
+    Frames f (*voice->info);
+    const int audioOut = voice->info->getOutputIndex ("audioOut");
+    // One block sends the knobs; the engine then takes its tables.
+    for (int n = 0; n < 32; ++n)
+        voice->process (f.in.data(), f.out.data());
+    voice->getEngine()->timerCallback();
+    ASSERT_TRUE (voice->getEngine()->waitForTableBuilds (brimvale::test::stoppedWorkerGuardMs));
+    voice->getEngine()->timerCallback();
+
+    std::vector<float> left, right;
+    for (int n = 0; n < total + 32; ++n)
+    {
+        if (n == offset)
+            voice->handleMidi (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100));
+        if (n == offset + held)
+            voice->handleMidi (juce::MidiMessage::noteOff (1, 57));
+        voice->process (f.in.data(), f.out.data());
+        left.push_back (f.out[(size_t) audioOut].left);
+        right.push_back (f.out[(size_t) audioOut].right);
+    }
+    EXPECT_EQ (peakOf (left, 0, 32), 0.0f);
+    float worst = 0.0f;
+    for (int n = 0; n < total; ++n)
+        worst = std::max ({ worst, std::abs (left[(size_t) (n + 32)] - dry.left[(size_t) n]),
+                            std::abs (right[(size_t) (n + 32)] - dry.right[(size_t) n]) });
+    EXPECT_LT (worst, 1.0e-5f);
 }
 
 TEST (StormholdStage, EffectKnobModulationIsTheBlockMeanClamped)

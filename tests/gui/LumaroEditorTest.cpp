@@ -97,6 +97,36 @@ TEST (LumaroEditor, ScalesFromTheStoredSizeAndTheScreen)
     EXPECT_EQ (plugin.getActiveEditor(), nullptr);
 }
 
+// The link's full refresh tells the host to update its display with JUCE's
+// default change details; a scale factor from the host scales the editor
+// and rebuilds the background at once.
+TEST (LumaroEditor, AFullRefreshTellsTheHostAndAScaleFactorRebuildsTheBackground)
+{
+    EditorRig rig;
+    ASSERT_NE (rig.editor, nullptr);
+    struct Host : juce::AudioProcessorListener
+    {
+        std::vector<juce::AudioProcessorListener::ChangeDetails> told;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { told.push_back (details); }
+    } host;
+    rig.plugin.addListener (&host);
+    rig.editor->updateFullGui();
+    rig.plugin.removeListener (&host);
+    ASSERT_EQ (host.told.size(), 1u);
+    EXPECT_TRUE (host.told[0].latencyChanged);
+    EXPECT_TRUE (host.told[0].parameterInfoChanged);
+    EXPECT_TRUE (host.told[0].programChanged);
+    EXPECT_FALSE (host.told[0].nonParameterStateChanged);
+
+    auto& frame = rig.frame();
+    const int redraws = frame.getBackgroundRedraws();
+    rig.editor->setScaleFactor (1.5f);
+    EXPECT_EQ (frame.getBackgroundRedraws(), redraws + 1);
+    EXPECT_FLOAT_EQ (rig.editor->getTransform().mat00, 1.5f);
+    EXPECT_FLOAT_EQ (rig.editor->getTransform().mat11, 1.5f);
+}
+
 TEST (LumaroFrame, LaysOutTheDesignGridAndLetterboxes)
 {
     const struct
@@ -852,6 +882,13 @@ TEST (LumaroFrame, ClearLibraryAnswers)
     EXPECT_TRUE (library.entries (LumaroLibrary::kPresets).empty());
     EXPECT_EQ (library.currentPresetIndex, -1);
     EXPECT_FALSE (library.keepInPatch);
+
+    // The keep-in-patch choice stays as it was, on as well as off.
+    library.keepInPatch = true;
+    fill();
+    handleClearLibraryResult (1, selector);
+    EXPECT_TRUE (library.entries (LumaroLibrary::kPresets).empty());
+    EXPECT_TRUE (library.keepInPatch);
 
     fill();
     rig.editor.reset();
