@@ -665,3 +665,71 @@ TEST (WavelornVoiceRender, TheModelledLowPassesFadeIntoTheirInputAboveCutoff120)
         }
     }
 }
+
+// The modelled engine's oscillator 3 and frequency modulation: in "Slave"
+// oscillator 3 sounds at its fixed level whatever "Osc3Volume" says, where a
+// free mode follows the volume; "Multi Saw" on oscillator 2 turns the FM off
+// whatever its amount, where "Classic" hears it; and the modulator's phase
+// runs whether the FM is heard or not, so turning it on does not restart it.
+TEST (WavelornVoiceRender, TheModelledOsc3SlaveLevelAndMultiSawFmIgnoreTheirControls)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    struct Played
+    {
+        std::vector<float> left;
+        double phase = 0.0;
+    };
+    const auto play = [] (const Settings& settings) {
+        Rig<VoiceTap<OriginalEngine>> rig;
+        rig.live.set ("OscBalance", 127.0f); // oscillator 2 (and 3) alone
+        rig.live.set ("AmpEnvSustain", 127.0f);
+        for (const auto& [id, value] : settings)
+            rig.live.set (id, value);
+        rig.note (57, 127);
+        for (int b = 0; b < 16; ++b)
+            rig.render (64);
+        Played played;
+        played.left = rig.engine.left;
+        const int v = rig.voiceOf (57);
+        if (v >= 0)
+            played.phase = rig.engine.voices[v].phase;
+        return played;
+    };
+    const struct
+    {
+        const char* what;
+        Settings a, b;
+        bool same;
+    } cases[] = {
+        { "Slave ignores Osc3Volume", { { "Osc3Mode", 1.0f }, { "Osc3Volume", 0.0f } },
+          { { "Osc3Mode", 1.0f }, { "Osc3Volume", 127.0f } }, true },
+        { "a free oscillator 3 follows Osc3Volume", { { "Osc3Mode", 2.0f }, { "Osc3Volume", 0.0f } },
+          { { "Osc3Mode", 2.0f }, { "Osc3Volume", 127.0f } }, false },
+        { "Multi Saw ignores the FM amount", { { "Osc2Mode", 1.0f }, { "Osc2FmAmount", 0.0f } },
+          { { "Osc2Mode", 1.0f }, { "Osc2FmAmount", 127.0f } }, true },
+        { "Classic hears the FM amount", { { "Osc2Mode", 0.0f }, { "Osc2FmAmount", 0.0f } },
+          { { "Osc2Mode", 0.0f }, { "Osc2FmAmount", 127.0f } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto a = play (c.a), b = play (c.b);
+        ASSERT_EQ (a.left.size(), 16u * 64u);
+        ASSERT_EQ (b.left.size(), a.left.size());
+        double peak = 0.0, difference = 0.0;
+        for (size_t i = 0; i < a.left.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (a.left[i]) && std::isfinite (b.left[i])) << "sample " << i;
+            peak = std::max (peak, (double) std::abs (b.left[i]));
+            difference = std::max (difference, (double) std::abs (a.left[i] - b.left[i]));
+        }
+        EXPECT_GT (peak, 0.01) << "the note sounds";
+        if (c.same)
+            EXPECT_EQ (difference, 0.0);
+        else
+            EXPECT_GT (difference, 0.01 * peak);
+        // FM heard or not, the modulator has run the same way.
+        EXPECT_NE (a.phase, 0.0);
+        EXPECT_EQ (a.phase, b.phase);
+    }
+}
