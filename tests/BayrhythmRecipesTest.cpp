@@ -548,3 +548,42 @@ TEST (BayrhythmRecipes, TheModalAndFittedRowsGiveTheirBodiesAndGates)
         EXPECT_NEAR (verb.activeSamples / rate, 1.02025 * decay + 0.004, 2.0 / rate) << decay;
     }
 }
+
+// Two effect-lane edges: "Riser" sweeps its band-pass from 400 Hz to 20 times
+// that over its hold (0.9 decay seconds), 400 x 20^(t / 0.9); "Metal" tuned three
+// octaves up starts its fourth partial (330 x 8 x 8.933 Hz) above 0.45 of the
+// sample rate, so that partial is silent from the trigger on while the lower
+// ones ring.
+TEST (BayrhythmRecipes, TheRiserSweepsOverItsHoldAndTooHighMetalPartialsStaySilent)
+{
+    const auto riser = play (7, 6).left;
+    const struct
+    {
+        double from, to, hz;
+    } windows[] = {
+        { 0.0, 0.0427, 400.0 * std::pow (20.0, 0.0213 / 0.9) },
+        { 0.4287, 0.4713, 400.0 * std::pow (20.0, 0.5) },
+        { 0.8573, 0.9, 400.0 * std::pow (20.0, 0.8787 / 0.9) },
+    };
+    for (const auto& w : windows)
+        EXPECT_NEAR (logCentreOf (slice (riser, w.from, w.to), 100.0, 20000.0), w.hz, 0.15 * w.hz)
+            << "from " << w.from << " s";
+
+    DrumVoiceSettings settings;
+    settings.model = 7;
+    settings.tune = 36.0f;
+    DrumVoice voice;
+    voice.setSampleRate (rate);
+    voice.trigger (7, settings, 1.0f, false, 5);
+    std::vector<float> metal;
+    for (int i = 0; i < (int) (0.2 * rate); ++i)
+    {
+        float l, r;
+        voice.render (l, r);
+        metal.push_back (l);
+    }
+    const auto ringing = slice (metal, 0.03, 0.2); // the noise burst has gone
+    const double lowest = powerAt (ringing, 330.0 * 8.0);
+    EXPECT_GT (toneProminence (ringing, 330.0 * 8.0 * 5.404), 20.0) << "the third partial rings";
+    EXPECT_LT (powerAt (ringing, 330.0 * 8.0 * 8.933), 1.0e-6 * lowest) << "the fourth is silent";
+}
