@@ -587,3 +587,43 @@ TEST (BayrhythmRecipes, TheRiserSweepsOverItsHoldAndTooHighMetalPartialsStaySile
     EXPECT_GT (toneProminence (ringing, 330.0 * 8.0 * 5.404), 20.0) << "the third partial rings";
     EXPECT_LT (powerAt (ringing, 330.0 * 8.0 * 8.933), 1.0e-6 * lowest) << "the fourth is silent";
 }
+
+// A fitted preset's maximum length: 7 decay times the longer of each sounding
+// source's two weighted decays, plus its attack (the first noise band also
+// its claps' spacing times their count), the gate and its fade when shorter,
+// then 0.05 s, and never above 12 s. Kick "Analog" rings on its first
+// oscillator (0.999013 x 0.12213 s, attack 0.0003 s); "Analog Clap" on its
+// first noise band (0.65667 x 0.267307 s, attack 0.0003 s, five claps
+// 0.0116425 s apart); the bass "Analog" is gated at 0.3 decay with a 0.02 s
+// fade.
+TEST (BayrhythmRecipes, AFittedPresetsMaximumLengthFollowsItsSourcesGateAndCap)
+{
+    const struct
+    {
+        const char* what;
+        int lane;
+        std::function<double (double)> seconds;
+    } rows[] = {
+        { "Kick Analog", 0, [] (double d) { return 7.0 * d * 0.999013 * 0.12213 + 0.0003 + 0.05; } },
+        { "Analog Clap", 2,
+          [] (double d) { return 7.0 * d * 0.65667 * 0.267307 + 0.0003 + 5.0 * 0.0116425 + 0.05; } },
+        { "Bass Analog", 1, [] (double d) { return 0.3 * d + 0.02 + 0.05; } },
+    };
+    for (const auto& row : rows)
+        for (const float decay : { 1.0f, 2.0f })
+            EXPECT_NEAR (play (row.lane, 4, decay, false, 0.01).maximumSeconds, row.seconds (decay), 1.0e-5)
+                << row.what << " at decay " << decay;
+
+    // At the longest decay no fitted model outlasts 12 s, and the longest
+    // ringing ones are held there.
+    double longest = 0.0;
+    for (int lane = 0; lane < numLanes; ++lane)
+        for (int model = 0; model < 11; ++model)
+            if (presetIndexFor (lane, model) >= 0)
+            {
+                const double seconds = play (lane, model, 6.0f, false, 0.01).maximumSeconds;
+                EXPECT_LE (seconds, 12.0) << laneName (lane) << " " << soundModelName (lane, model);
+                longest = std::max (longest, seconds);
+            }
+    EXPECT_EQ (longest, 12.0);
+}
