@@ -733,3 +733,41 @@ TEST (WavelornVoiceRender, TheModelledOsc3SlaveLevelAndMultiSawFmIgnoreTheirCont
         EXPECT_EQ (a.phase, b.phase);
     }
 }
+
+// The modelled engine's pan, after the filters: linear, left times
+// min(1 - pan, 1.513) and right times min(1 + pan, 1.513); in Split Mode the
+// two filter sides are panned as a crossed pair, gains min((1 -+ p) 0.47, 0.94)
+// with p1 = 2 pan - 1 for the left side and p2 = 2 pan + 1 for the right one,
+// times 1.0638298. Each is read against the same voice at the centre.
+TEST (WavelornVoiceRender, TheModelledPanIsLinearOrACrossedPairInSplitMode)
+{
+    const struct
+    {
+        const char* what;
+        float routing, panorama; // raw: 0 is -1, 95.5 is +0.5
+        double leftFromLeft, leftFromRight, rightFromLeft, rightFromRight;
+    } cases[] = {
+        { "linear, hard left", 0.0f, 0.0f, 1.513, 0.0, 0.0, 0.0 },
+        { "linear, half right", 0.0f, 95.5f, 0.5, 0.0, 0.0, 1.5 },
+        { "split, hard left", 3.0f, 0.0f, 1.0, 1.0, 0.0, 0.0 },
+        { "split, half right", 3.0f, 95.5f, 0.5, 0.0, 0.5, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto centre = voiceThroughFilters ({ { "FilterRouting", c.routing }, { "Panorama", 64.0f } });
+        const auto panned = voiceThroughFilters ({ { "FilterRouting", c.routing }, { "Panorama", c.panorama } });
+        ASSERT_EQ (panned.left.size(), centre.left.size());
+        double peak = 0.0, worst[2] = {};
+        for (size_t i = 0; i < centre.left.size(); ++i)
+        {
+            const double l = centre.left[i], r = centre.right[i];
+            peak = std::max ({ peak, std::abs (l), std::abs (r) });
+            worst[0] = std::max (worst[0], std::abs (panned.left[i] - (c.leftFromLeft * l + c.leftFromRight * r)));
+            worst[1] = std::max (worst[1], std::abs (panned.right[i] - (c.rightFromLeft * l + c.rightFromRight * r)));
+        }
+        EXPECT_GT (peak, 0.01) << "the voice sounds";
+        EXPECT_LT (worst[0], 1.0e-5 * peak) << "left";
+        EXPECT_LT (worst[1], 1.0e-5 * peak) << "right";
+    }
+}
