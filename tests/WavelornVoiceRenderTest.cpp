@@ -771,3 +771,48 @@ TEST (WavelornVoiceRender, TheModelledPanIsLinearOrACrossedPairInSplitMode)
         EXPECT_LT (worst[1], 1.0e-5 * peak) << "right";
     }
 }
+
+// The modelled mixer's oscillator balance: oscillator 1 at curve 1 (1, 0.989,
+// .., 0.75 at the middle, .., 0) and oscillator 2 at curve 2 (0, 0.243, ..,
+// 0.776, .., 1). With the sub, noise, ring and oscillator 3 silent and the
+// filters open, the voice is linear in the two oscillators, so a balance b
+// plays curve1(b) times the voice at balance 0 plus curve2(b) times the
+// voice at balance 127.
+TEST (WavelornVoiceRender, TheModelledOscillatorBalanceFollowsItsTwoCurves)
+{
+    const auto play = [] (float balance) {
+        Rig<VoiceTap<OriginalEngine>> rig;
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "SuboscillatorVolume", 0.0f }, { "NoiseVolume", 0.0f }, { "RingmodulatorVolume", 0.0f },
+                 { "Osc3Mode", 0.0f }, { "SaturationCurve", 0.0f }, { "Cutoff", 127.0f }, { "Cutoff2", 127.0f },
+                 { "Filter1Resonance", 0.0f }, { "Filter1Mode", 0.0f }, { "Filter2Mode", 0.0f },
+                 { "AmpEnvSustain", 127.0f }, { "OscBalance", balance } })
+            rig.live.set (id, value);
+        rig.note (57, 127);
+        for (int b = 0; b < 16; ++b)
+            rig.render (64);
+        return rig.engine.left;
+    };
+    const auto first = play (0.0f), second = play (127.0f);
+    const struct
+    {
+        float balance;
+        double curve1, curve2;
+    } rows[] = { { 16.0f, 0.989, 0.243 }, { 64.0f, 0.75, 0.776 }, { 96.0f, 0.442, 0.966 }, { 112.0f, 0.234, 1.0 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "balance " << row.balance);
+        const auto mixed = play (row.balance);
+        ASSERT_EQ (mixed.size(), first.size());
+        double peak = 0.0, worst = 0.0, apart = 0.0;
+        for (size_t i = 0; i < mixed.size(); ++i)
+        {
+            peak = std::max (peak, (double) std::abs (mixed[i]));
+            worst = std::max (worst, std::abs (mixed[i] - (row.curve1 * first[i] + row.curve2 * second[i])));
+            apart = std::max (apart, (double) std::abs (first[i] - second[i]));
+        }
+        EXPECT_GT (peak, 0.01) << "the note sounds";
+        EXPECT_GT (apart, 0.1 * peak) << "the two oscillators sound apart";
+        EXPECT_LT (worst, 1.0e-4 * peak);
+    }
+}
