@@ -816,3 +816,38 @@ TEST (WavelornVoiceRender, TheModelledOscillatorBalanceFollowsItsTwoCurves)
         EXPECT_LT (worst, 1.0e-4 * peak);
     }
 }
+
+// The modelled noise level: the nine-point curve (0, 0), (16, 0.0385), ..,
+// (64, 0.219), (96, 0.452), .., (127, 1) of the noise volume. The noise joins
+// the voice after the mixer, so with the filters open the voice at a volume v
+// is the voice without noise plus curve(v) times the noise heard at 127.
+TEST (WavelornVoiceRender, TheModelledNoiseLevelFollowsItsCurve)
+{
+    const auto play = [] (float volume) {
+        Rig<VoiceTap<OriginalEngine>> rig;
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "SaturationCurve", 0.0f }, { "Cutoff", 127.0f }, { "Cutoff2", 127.0f }, { "Filter1Resonance", 0.0f },
+                 { "Filter1Mode", 0.0f }, { "Filter2Mode", 0.0f }, { "AmpEnvSustain", 127.0f },
+                 { "NoiseVolume", volume } })
+            rig.live.set (id, value);
+        rig.note (57, 127);
+        for (int b = 0; b < 16; ++b)
+            rig.render (64);
+        return rig.engine.left;
+    };
+    const auto silent = play (0.0f), full = play (127.0f);
+    double noisePeak = 0.0;
+    for (size_t i = 0; i < full.size(); ++i)
+        noisePeak = std::max (noisePeak, (double) std::abs (full[i] - silent[i]));
+    ASSERT_GT (noisePeak, 0.01) << "the noise is heard";
+    for (const auto& [volume, level] : { std::pair { 16.0f, 0.0385 }, { 64.0f, 0.219 }, { 96.0f, 0.452 } })
+    {
+        SCOPED_TRACE (testing::Message() << "noise volume " << volume);
+        const auto mixed = play (volume);
+        ASSERT_EQ (mixed.size(), full.size());
+        double worst = 0.0;
+        for (size_t i = 0; i < mixed.size(); ++i)
+            worst = std::max (worst, std::abs (mixed[i] - (silent[i] + level * (full[i] - silent[i]))));
+        EXPECT_LT (worst, 1.0e-4 * noisePeak);
+    }
+}
