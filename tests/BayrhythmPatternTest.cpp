@@ -350,6 +350,39 @@ TEST (BayrhythmBus, AnIdlePhaserAndBandPassPassBitExact)
     }
 }
 
+// A phaser held at amount 0 leaves its sweep where it was: turned on after a
+// second of rest it starts from the same point as a phaser that never rested.
+TEST (BayrhythmBus, AnIdlePhaserKeepsItsSweepStill)
+{
+    BusEffects rested, fresh;
+    for (auto* bus : { &rested, &fresh })
+    {
+        bus->prepare (48000.0);
+        bus->settings.phaserRate = 2.7f; // 0.7 of a cycle in the rest
+        bus->settings.phaserAmount = 0.8f;
+    }
+    rested.settings.phaserAmount = 0.0f;
+    const auto tone = brimvale::test::sineTone (700.0, 48000.0, 48000, 0.5f);
+    for (float x : tone)
+    {
+        float l = x, r = x;
+        rested.phaser (l, r);
+    }
+    rested.settings.phaserAmount = 0.8f;
+    double wetness = 0.0;
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        const float x = tone[i];
+        float l1 = x, r1 = x, l2 = x, r2 = x;
+        rested.phaser (l1, r1);
+        fresh.phaser (l2, r2);
+        ASSERT_EQ (l1, l2) << "sample " << i;
+        ASSERT_EQ (r1, r2) << "sample " << i;
+        wetness = std::max (wetness, (double) std::abs (l1 - x));
+    }
+    EXPECT_GT (wetness, 0.05) << "the phaser is heard once it is on";
+}
+
 TEST (BayrhythmBus, TheFixedBandPassLiftsItsCentreBy118Percent)
 {
     BusEffects bus;

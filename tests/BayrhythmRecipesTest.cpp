@@ -548,3 +548,82 @@ TEST (BayrhythmRecipes, TheModalAndFittedRowsGiveTheirBodiesAndGates)
         EXPECT_NEAR (verb.activeSamples / rate, 1.02025 * decay + 0.004, 2.0 / rate) << decay;
     }
 }
+
+// Two effect-lane edges: "Riser" sweeps its band-pass from 400 Hz to 20 times
+// that over its hold (0.9 decay seconds), 400 x 20^(t / 0.9); "Metal" tuned three
+// octaves up starts its fourth partial (330 x 8 x 8.933 Hz) above 0.45 of the
+// sample rate, so that partial is silent from the trigger on while the lower
+// ones ring.
+TEST (BayrhythmRecipes, TheRiserSweepsOverItsHoldAndTooHighMetalPartialsStaySilent)
+{
+    const auto riser = play (7, 6).left;
+    const struct
+    {
+        double from, to, hz;
+    } windows[] = {
+        { 0.0, 0.0427, 400.0 * std::pow (20.0, 0.0213 / 0.9) },
+        { 0.4287, 0.4713, 400.0 * std::pow (20.0, 0.5) },
+        { 0.8573, 0.9, 400.0 * std::pow (20.0, 0.8787 / 0.9) },
+    };
+    for (const auto& w : windows)
+        EXPECT_NEAR (logCentreOf (slice (riser, w.from, w.to), 100.0, 20000.0), w.hz, 0.15 * w.hz)
+            << "from " << w.from << " s";
+
+    DrumVoiceSettings settings;
+    settings.model = 7;
+    settings.tune = 36.0f;
+    DrumVoice voice;
+    voice.setSampleRate (rate);
+    voice.trigger (7, settings, 1.0f, false, 5);
+    std::vector<float> metal;
+    for (int i = 0; i < (int) (0.2 * rate); ++i)
+    {
+        float l, r;
+        voice.render (l, r);
+        metal.push_back (l);
+    }
+    const auto ringing = slice (metal, 0.03, 0.2); // the noise burst has gone
+    const double lowest = powerAt (ringing, 330.0 * 8.0);
+    EXPECT_GT (toneProminence (ringing, 330.0 * 8.0 * 5.404), 20.0) << "the third partial rings";
+    EXPECT_LT (powerAt (ringing, 330.0 * 8.0 * 8.933), 1.0e-6 * lowest) << "the fourth is silent";
+}
+
+// A fitted preset's maximum length: 7 decay times the longer of each sounding
+// source's two weighted decays, plus its attack (the first noise band also
+// its claps' spacing times their count), the gate and its fade when shorter,
+// then 0.05 s, and never above 12 s. Kick "Analog" rings on its first
+// oscillator (0.999013 x 0.12213 s, attack 0.0003 s); "Analog Clap" on its
+// first noise band (0.65667 x 0.267307 s, attack 0.0003 s, five claps
+// 0.0116425 s apart); the bass "Analog" is gated at 0.3 decay with a 0.02 s
+// fade.
+TEST (BayrhythmRecipes, AFittedPresetsMaximumLengthFollowsItsSourcesGateAndCap)
+{
+    const struct
+    {
+        const char* what;
+        int lane;
+        std::function<double (double)> seconds;
+    } rows[] = {
+        { "Kick Analog", 0, [] (double d) { return 7.0 * d * 0.999013 * 0.12213 + 0.0003 + 0.05; } },
+        { "Analog Clap", 2,
+          [] (double d) { return 7.0 * d * 0.65667 * 0.267307 + 0.0003 + 5.0 * 0.0116425 + 0.05; } },
+        { "Bass Analog", 1, [] (double d) { return 0.3 * d + 0.02 + 0.05; } },
+    };
+    for (const auto& row : rows)
+        for (const float decay : { 1.0f, 2.0f })
+            EXPECT_NEAR (play (row.lane, 4, decay, false, 0.01).maximumSeconds, row.seconds (decay), 1.0e-5)
+                << row.what << " at decay " << decay;
+
+    // At the longest decay no fitted model outlasts 12 s, and the longest
+    // ringing ones are held there.
+    double longest = 0.0;
+    for (int lane = 0; lane < numLanes; ++lane)
+        for (int model = 0; model < 11; ++model)
+            if (presetIndexFor (lane, model) >= 0)
+            {
+                const double seconds = play (lane, model, 6.0f, false, 0.01).maximumSeconds;
+                EXPECT_LE (seconds, 12.0) << laneName (lane) << " " << soundModelName (lane, model);
+                longest = std::max (longest, seconds);
+            }
+    EXPECT_EQ (longest, 12.0);
+}

@@ -665,3 +665,189 @@ TEST (WavelornVoiceRender, TheModelledLowPassesFadeIntoTheirInputAboveCutoff120)
         }
     }
 }
+
+// The modelled engine's oscillator 3 and frequency modulation: in "Slave"
+// oscillator 3 sounds at its fixed level whatever "Osc3Volume" says, where a
+// free mode follows the volume; "Multi Saw" on oscillator 2 turns the FM off
+// whatever its amount, where "Classic" hears it; and the modulator's phase
+// runs whether the FM is heard or not, so turning it on does not restart it.
+TEST (WavelornVoiceRender, TheModelledOsc3SlaveLevelAndMultiSawFmIgnoreTheirControls)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    struct Played
+    {
+        std::vector<float> left;
+        double phase = 0.0;
+    };
+    const auto play = [] (const Settings& settings) {
+        Rig<VoiceTap<OriginalEngine>> rig;
+        rig.live.set ("OscBalance", 127.0f); // oscillator 2 (and 3) alone
+        rig.live.set ("AmpEnvSustain", 127.0f);
+        for (const auto& [id, value] : settings)
+            rig.live.set (id, value);
+        rig.note (57, 127);
+        for (int b = 0; b < 16; ++b)
+            rig.render (64);
+        Played played;
+        played.left = rig.engine.left;
+        const int v = rig.voiceOf (57);
+        if (v >= 0)
+            played.phase = rig.engine.voices[v].phase;
+        return played;
+    };
+    const struct
+    {
+        const char* what;
+        Settings a, b;
+        bool same;
+    } cases[] = {
+        { "Slave ignores Osc3Volume", { { "Osc3Mode", 1.0f }, { "Osc3Volume", 0.0f } },
+          { { "Osc3Mode", 1.0f }, { "Osc3Volume", 127.0f } }, true },
+        { "a free oscillator 3 follows Osc3Volume", { { "Osc3Mode", 2.0f }, { "Osc3Volume", 0.0f } },
+          { { "Osc3Mode", 2.0f }, { "Osc3Volume", 127.0f } }, false },
+        { "Multi Saw ignores the FM amount", { { "Osc2Mode", 1.0f }, { "Osc2FmAmount", 0.0f } },
+          { { "Osc2Mode", 1.0f }, { "Osc2FmAmount", 127.0f } }, true },
+        { "Classic hears the FM amount", { { "Osc2Mode", 0.0f }, { "Osc2FmAmount", 0.0f } },
+          { { "Osc2Mode", 0.0f }, { "Osc2FmAmount", 127.0f } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto a = play (c.a), b = play (c.b);
+        ASSERT_EQ (a.left.size(), 16u * 64u);
+        ASSERT_EQ (b.left.size(), a.left.size());
+        double peak = 0.0, difference = 0.0;
+        for (size_t i = 0; i < a.left.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (a.left[i]) && std::isfinite (b.left[i])) << "sample " << i;
+            peak = std::max (peak, (double) std::abs (b.left[i]));
+            difference = std::max (difference, (double) std::abs (a.left[i] - b.left[i]));
+        }
+        EXPECT_GT (peak, 0.01) << "the note sounds";
+        if (c.same)
+            EXPECT_EQ (difference, 0.0);
+        else
+            EXPECT_GT (difference, 0.01 * peak);
+        // FM heard or not, the modulator has run the same way.
+        EXPECT_NE (a.phase, 0.0);
+        EXPECT_EQ (a.phase, b.phase);
+    }
+}
+
+// The modelled engine's pan, after the filters: linear, left times
+// min(1 - pan, 1.513) and right times min(1 + pan, 1.513); in Split Mode the
+// two filter sides are panned as a crossed pair, gains min((1 -+ p) 0.47, 0.94)
+// with p1 = 2 pan - 1 for the left side and p2 = 2 pan + 1 for the right one,
+// times 1.0638298. Each is read against the same voice at the centre.
+TEST (WavelornVoiceRender, TheModelledPanIsLinearOrACrossedPairInSplitMode)
+{
+    const struct
+    {
+        const char* what;
+        float routing, panorama; // raw: 0 is -1, 95.5 is +0.5
+        double leftFromLeft, leftFromRight, rightFromLeft, rightFromRight;
+    } cases[] = {
+        { "linear, hard left", 0.0f, 0.0f, 1.513, 0.0, 0.0, 0.0 },
+        { "linear, half right", 0.0f, 95.5f, 0.5, 0.0, 0.0, 1.5 },
+        { "split, hard left", 3.0f, 0.0f, 1.0, 1.0, 0.0, 0.0 },
+        { "split, half right", 3.0f, 95.5f, 0.5, 0.0, 0.5, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto centre = voiceThroughFilters ({ { "FilterRouting", c.routing }, { "Panorama", 64.0f } });
+        const auto panned = voiceThroughFilters ({ { "FilterRouting", c.routing }, { "Panorama", c.panorama } });
+        ASSERT_EQ (panned.left.size(), centre.left.size());
+        double peak = 0.0, worst[2] = {};
+        for (size_t i = 0; i < centre.left.size(); ++i)
+        {
+            const double l = centre.left[i], r = centre.right[i];
+            peak = std::max ({ peak, std::abs (l), std::abs (r) });
+            worst[0] = std::max (worst[0], std::abs (panned.left[i] - (c.leftFromLeft * l + c.leftFromRight * r)));
+            worst[1] = std::max (worst[1], std::abs (panned.right[i] - (c.rightFromLeft * l + c.rightFromRight * r)));
+        }
+        EXPECT_GT (peak, 0.01) << "the voice sounds";
+        EXPECT_LT (worst[0], 1.0e-5 * peak) << "left";
+        EXPECT_LT (worst[1], 1.0e-5 * peak) << "right";
+    }
+}
+
+// The modelled mixer's oscillator balance: oscillator 1 at curve 1 (1, 0.989,
+// .., 0.75 at the middle, .., 0) and oscillator 2 at curve 2 (0, 0.243, ..,
+// 0.776, .., 1). With the sub, noise, ring and oscillator 3 silent and the
+// filters open, the voice is linear in the two oscillators, so a balance b
+// plays curve1(b) times the voice at balance 0 plus curve2(b) times the
+// voice at balance 127.
+TEST (WavelornVoiceRender, TheModelledOscillatorBalanceFollowsItsTwoCurves)
+{
+    const auto play = [] (float balance) {
+        Rig<VoiceTap<OriginalEngine>> rig;
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "SuboscillatorVolume", 0.0f }, { "NoiseVolume", 0.0f }, { "RingmodulatorVolume", 0.0f },
+                 { "Osc3Mode", 0.0f }, { "SaturationCurve", 0.0f }, { "Cutoff", 127.0f }, { "Cutoff2", 127.0f },
+                 { "Filter1Resonance", 0.0f }, { "Filter1Mode", 0.0f }, { "Filter2Mode", 0.0f },
+                 { "AmpEnvSustain", 127.0f }, { "OscBalance", balance } })
+            rig.live.set (id, value);
+        rig.note (57, 127);
+        for (int b = 0; b < 16; ++b)
+            rig.render (64);
+        return rig.engine.left;
+    };
+    const auto first = play (0.0f), second = play (127.0f);
+    const struct
+    {
+        float balance;
+        double curve1, curve2;
+    } rows[] = { { 16.0f, 0.989, 0.243 }, { 64.0f, 0.75, 0.776 }, { 96.0f, 0.442, 0.966 }, { 112.0f, 0.234, 1.0 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "balance " << row.balance);
+        const auto mixed = play (row.balance);
+        ASSERT_EQ (mixed.size(), first.size());
+        double peak = 0.0, worst = 0.0, apart = 0.0;
+        for (size_t i = 0; i < mixed.size(); ++i)
+        {
+            peak = std::max (peak, (double) std::abs (mixed[i]));
+            worst = std::max (worst, std::abs (mixed[i] - (row.curve1 * first[i] + row.curve2 * second[i])));
+            apart = std::max (apart, (double) std::abs (first[i] - second[i]));
+        }
+        EXPECT_GT (peak, 0.01) << "the note sounds";
+        EXPECT_GT (apart, 0.1 * peak) << "the two oscillators sound apart";
+        EXPECT_LT (worst, 1.0e-4 * peak);
+    }
+}
+
+// The modelled noise level: the nine-point curve (0, 0), (16, 0.0385), ..,
+// (64, 0.219), (96, 0.452), .., (127, 1) of the noise volume. The noise joins
+// the voice after the mixer, so with the filters open the voice at a volume v
+// is the voice without noise plus curve(v) times the noise heard at 127.
+TEST (WavelornVoiceRender, TheModelledNoiseLevelFollowsItsCurve)
+{
+    const auto play = [] (float volume) {
+        Rig<VoiceTap<OriginalEngine>> rig;
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "SaturationCurve", 0.0f }, { "Cutoff", 127.0f }, { "Cutoff2", 127.0f }, { "Filter1Resonance", 0.0f },
+                 { "Filter1Mode", 0.0f }, { "Filter2Mode", 0.0f }, { "AmpEnvSustain", 127.0f },
+                 { "NoiseVolume", volume } })
+            rig.live.set (id, value);
+        rig.note (57, 127);
+        for (int b = 0; b < 16; ++b)
+            rig.render (64);
+        return rig.engine.left;
+    };
+    const auto silent = play (0.0f), full = play (127.0f);
+    double noisePeak = 0.0;
+    for (size_t i = 0; i < full.size(); ++i)
+        noisePeak = std::max (noisePeak, (double) std::abs (full[i] - silent[i]));
+    ASSERT_GT (noisePeak, 0.01) << "the noise is heard";
+    for (const auto& [volume, level] : { std::pair { 16.0f, 0.0385 }, { 64.0f, 0.219 }, { 96.0f, 0.452 } })
+    {
+        SCOPED_TRACE (testing::Message() << "noise volume " << volume);
+        const auto mixed = play (volume);
+        ASSERT_EQ (mixed.size(), full.size());
+        double worst = 0.0;
+        for (size_t i = 0; i < mixed.size(); ++i)
+            worst = std::max (worst, std::abs (mixed[i] - (silent[i] + level * (full[i] - silent[i]))));
+        EXPECT_LT (worst, 1.0e-4 * noisePeak);
+    }
+}
