@@ -1256,6 +1256,95 @@ TEST (Cinder20Engine, ATempoSyncedMgKeepsTheBeatAndItsSymmetry)
     }
 }
 
+// With its clock patched (MG RECT OUT), the sample and hold takes its input
+// (WHITE) only on the sample where the clock turns active, below 0.5, and
+// holds it in between.
+TEST (Cinder20Engine, AClockedSampleAndHoldTakesItsInputWhenTheClockTurnsActive)
+{
+    Cinder20Engine engine;
+    initEngine (engine, { { pAnalog, 0.0f }, { pMgWave, 0.5f }, { pMgFreq, 0.6f }, { pMgTempoSync, 0.0f },
+                          { pEg2Sustain, 1.0f } });
+    const JackPair cables[] = { { jMgRectOut, jShClock }, { jWhite, jShIn } };
+    JackLists lists;
+    lists.build (cables, 2);
+    engine.setJackLists (lists);
+    engine.noteOn (60, 100);
+    const auto& v = engine.voices[0];
+    int takes = 0;
+    // A voice starts with its clock seen inactive, so a clock active at once
+    // takes the first value.
+    float rectBefore = 1.0f, held = v.jacks[jShOut];
+    for (int n = 0; n < 96000 && v.active; ++n)
+    {
+        if (n % 32 == 0)
+            engine.updateControls();
+        float l = 0.0f, r = 0.0f;
+        engine.renderSample (l, r);
+        const bool turnsActive = v.jacks[jMgRectOut] < 0.5f && rectBefore >= 0.5f;
+        if (turnsActive)
+        {
+            ++takes;
+            EXPECT_EQ (v.jacks[jShOut], v.jacks[jWhite]) << n;
+            held = v.jacks[jShOut];
+        }
+        else
+            ASSERT_EQ (v.jacks[jShOut], held) << "held between clocks " << n;
+        rectBefore = v.jacks[jMgRectOut];
+    }
+    EXPECT_GE (takes, 5);
+}
+
+// The voice's timing: EG1's delay at 0.05 is 0.0195 s, 1,872 internal
+// samples at 48 kHz before EG1 rises; with portamento a new voice glides
+// from the last note (KBD CV OUT rising steadily), without it it starts on
+// its own note.
+TEST (Cinder20Engine, EgOneWaitsItsDelayAndPortamentoGlidesFromTheLastNote)
+{
+    {
+        Cinder20Engine engine;
+        initEngine (engine, { { pAnalog, 0.0f }, { pEg1Delay, 0.05f }, { pEg1Attack, 0.2f } });
+        engine.noteOn (60, 100);
+        int firstRise = -1;
+        for (int n = 0; n < 4000 && firstRise < 0; ++n)
+        {
+            float l = 0.0f, r = 0.0f;
+            engine.renderSample (l, r);
+            if (engine.voices[0].jacks[jEg1Out] > 0.0f)
+                firstRise = n;
+        }
+        EXPECT_NEAR (firstRise, 1872, 2);
+    }
+    for (const float portamento : { 0.0f, 0.4f })
+    {
+        SCOPED_TRACE (portamento);
+        Cinder20Engine engine;
+        initEngine (engine, { { pAnalog, 0.0f }, { pPortamento, portamento }, { pAssign, 1.0f }, { pUnisonVoices, 0.0f } });
+        engine.noteOn (40, 100);
+        engine.noteOn (60, 100);
+        const auto& v = engine.voices[1];
+        ASSERT_TRUE (v.active);
+        float l = 0.0f, r = 0.0f;
+        engine.renderSample (l, r);
+        const float first = v.jacks[jKbdCvOut]; // (pitch - 40) / 20: 0 at note 40, 1 at 60
+        if (portamento == 0.0f)
+        {
+            EXPECT_FLOAT_EQ (first, 1.0f);
+            continue;
+        }
+        EXPECT_GT (first, 0.0f);
+        EXPECT_LT (first, 0.1f);
+        float before = first;
+        for (int n = 0; n < 9600; ++n)
+        {
+            engine.renderSample (l, r);
+            ASSERT_GE (v.jacks[jKbdCvOut], before) << n;
+            before = v.jacks[jKbdCvOut];
+        }
+        EXPECT_GT (before, first);
+        EXPECT_LT (before, 1.0f);
+    }
+}
+
 // The low-pass rings by itself at full peak: with both oscillators shut, the
 // faint white noise at its input grows into a steady tone whose pitch follows
 // the cutoff; without peak the output stays at the noise floor.
