@@ -1733,6 +1733,27 @@ TEST (LumaroAdvancedPage, ReparentingAppliesTheSelectorsOwnFrequencyUnits)
     LoadSave::setConfigValue ("hz_frequency", false);
 }
 
+// Outside a synth's editor the oversampling buttons and the MPE switch only
+// show their own choice: nothing reaches a synth.
+TEST (LumaroAdvancedPage, OutsideAnEditorTheSwitchesOnlyShowTheirChoice)
+{
+    OversampleSettings oversample;
+    oversample.setSize (200, 300);
+    for (const int choice : { 3, 0 })
+    {
+        oversample.getButton (choice)->triggerClick();
+        drainMessages();
+        for (int j = 0; j < OversampleSettings::kNumChoices; ++j)
+            EXPECT_EQ (oversample.getButton (j)->getToggleState(), j == choice) << choice << ": button " << j;
+    }
+    VoiceSettings voice;
+    voice.setSize (300, 400);
+    juce::Button* mpe = voice.getAllButtons().at ("mpe_enabled");
+    mpe->triggerClick();
+    drainMessages();
+    EXPECT_TRUE (mpe->getToggleState());
+}
+
 // The page's bottom row lies under the three oscillator rows: the voice
 // settings in a first column of 22 % of the width, the oversampling over the
 // display settings in a second, the analysis in the rest, all down to the
