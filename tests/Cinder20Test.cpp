@@ -13,6 +13,7 @@
 
 #include <complex>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace brimvale::test;
@@ -775,6 +776,58 @@ TEST (Cinder20Programs, EveryFactoryProgramSoundsFinite)
 // A one-channel buffer gets both sides written to its channel, the right one
 // last: with the voice panned well to the left, the channel holds the quiet
 // right side of the same note played in stereo, sample for sample.
+// Each block start takes the host's tempo when it is above 1 BPM, and the
+// on-screen wheel once it has been touched: from then on it sets the mod
+// wheel at every block start (also after the editor lets go of it), so a
+// mod-wheel controller lasts only until the next block.
+TEST (Cinder20Processor, TheBlockStartTakesTheHostTempoAndTheScreenWheel)
+{
+    struct TempoHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            if (bpm > 0.0)
+                info.setBpm (bpm);
+            return info;
+        }
+        double bpm = 0.0;
+    } head;
+    Cinder20Processor p;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 32);
+    auto block = [&p] (std::optional<int> wheelController = std::nullopt) {
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        if (wheelController)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, *wheelController), 0);
+        p.processBlock (buffer, midi);
+    };
+    for (const auto& [bpm, expected] : { std::pair { 140.0, 140.0 }, std::pair { 1.0, 140.0 }, std::pair { 0.0, 140.0 },
+                                         std::pair { 60.5, 60.5 } })
+    {
+        head.bpm = bpm;
+        block();
+        EXPECT_EQ (p.getEngine().tempo, expected) << bpm;
+    }
+
+    Cinder20Engine& engine = p.getEngine();
+    block (127);
+    EXPECT_FLOAT_EQ (engine.modWheel, 1.0f);
+    block();
+    EXPECT_FLOAT_EQ (engine.modWheel, 1.0f) << "untouched, the screen wheel leaves the controller's value";
+    p.screenWheel = 0.25f;
+    block (127);
+    EXPECT_FLOAT_EQ (engine.modWheel, 1.0f) << "the controller comes after the block start";
+    block();
+    EXPECT_FLOAT_EQ (engine.modWheel, 0.25f);
+    p.screenWheel = -1.0f;
+    block (0);
+    block();
+    EXPECT_FLOAT_EQ (engine.modWheel, 0.25f) << "the last touched value holds";
+    p.setPlayHead (nullptr);
+}
+
 TEST (Cinder20Processor, OneChannelHoldsTheRightSide)
 {
     const auto render = [] (int channels, std::vector<float>* right) {
@@ -1154,6 +1207,142 @@ TEST (Cinder20Engine, ATriggerInputIsActiveBelowHalfAndRestartsTheEnvelopes)
     EXPECT_GE (restarts, 3);
     EXPECT_GE (checked, 3);
     EXPECT_GT (sustained, 1000);
+}
+
+// A tempo-synced MG keeps the host's beat, shared or restarted per voice:
+// "1/1" once per cycle at 120 BPM is 2 s, 192,000 internal samples at 48 kHz,
+// and every cycle lasts exactly that (each wrap of the phase drops MG RECT OUT
+// to 0). The symmetry splits the cycle: at 0.25 the rectangle is high for
+// three quarters of it, and the triangle peaks at +0.5 where it rises.
+TEST (Cinder20Engine, ATempoSyncedMgKeepsTheBeatAndItsSymmetry)
+{
+    for (const float keySync : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (keySync != 0.0f ? "key sync" : "shared");
+        Cinder20Engine engine;
+        engine.tempo = 120.0;
+        initEngine (engine, { { pAnalog, 0.0f }, { pMgWave, 0.25f }, { pMgTempoSync, 1.0f }, { pMgBaseNote, 0.0f },
+                              { pMgTimes, 1.0f }, { pMgKeySync, keySync }, { pEg2Sustain, 1.0f } });
+        ASSERT_EQ (engine.oversampling, 2);
+        engine.noteOn (60, 100);
+        const auto& v = engine.voices[0];
+        std::vector<int> wraps;
+        int high = 0;
+        float triAtRise = 0.0f, rectBefore = v.jacks[jMgRectOut];
+        for (int n = 0; n < 4 * 192000 && wraps.size() < 3 && v.active; ++n)
+        {
+            if (n % 32 == 0)
+                engine.updateControls();
+            float l = 0.0f, r = 0.0f;
+            engine.renderSample (l, r);
+            const float rect = v.jacks[jMgRectOut];
+            if (rect < 0.5f && rectBefore > 0.5f)
+                wraps.push_back (n);
+            if (rect > 0.5f && rectBefore < 0.5f)
+                triAtRise = v.jacks[jMgTriOut];
+            if (wraps.size() == 1 && rect > 0.5f)
+                ++high;
+            rectBefore = rect;
+        }
+        if (wraps.size() < 3)
+        {
+            ADD_FAILURE() << "the MG wrapped " << wraps.size() << " times in four cycles' time";
+            continue;
+        }
+        for (size_t i = 1; i < wraps.size(); ++i)
+            EXPECT_NEAR (wraps[i] - wraps[i - 1], 192000, 1) << "cycle " << i;
+        EXPECT_NEAR (high, 0.75 * 192000, 2);
+        EXPECT_NEAR (triAtRise, 0.5f, 1e-4f);
+    }
+}
+
+// With its clock patched (MG RECT OUT), the sample and hold takes its input
+// (WHITE) only on the sample where the clock turns active, below 0.5, and
+// holds it in between.
+TEST (Cinder20Engine, AClockedSampleAndHoldTakesItsInputWhenTheClockTurnsActive)
+{
+    Cinder20Engine engine;
+    initEngine (engine, { { pAnalog, 0.0f }, { pMgWave, 0.5f }, { pMgFreq, 0.6f }, { pMgTempoSync, 0.0f },
+                          { pEg2Sustain, 1.0f } });
+    const JackPair cables[] = { { jMgRectOut, jShClock }, { jWhite, jShIn } };
+    JackLists lists;
+    lists.build (cables, 2);
+    engine.setJackLists (lists);
+    engine.noteOn (60, 100);
+    const auto& v = engine.voices[0];
+    int takes = 0;
+    // A voice starts with its clock seen inactive, so a clock active at once
+    // takes the first value.
+    float rectBefore = 1.0f, held = v.jacks[jShOut];
+    for (int n = 0; n < 96000 && v.active; ++n)
+    {
+        if (n % 32 == 0)
+            engine.updateControls();
+        float l = 0.0f, r = 0.0f;
+        engine.renderSample (l, r);
+        const bool turnsActive = v.jacks[jMgRectOut] < 0.5f && rectBefore >= 0.5f;
+        if (turnsActive)
+        {
+            ++takes;
+            EXPECT_EQ (v.jacks[jShOut], v.jacks[jWhite]) << n;
+            held = v.jacks[jShOut];
+        }
+        else
+            ASSERT_EQ (v.jacks[jShOut], held) << "held between clocks " << n;
+        rectBefore = v.jacks[jMgRectOut];
+    }
+    EXPECT_GE (takes, 5);
+}
+
+// The voice's timing: EG1's delay at 0.05 is 0.0195 s, 1,872 internal
+// samples at 48 kHz before EG1 rises; with portamento a new voice glides
+// from the last note (KBD CV OUT rising steadily), without it it starts on
+// its own note.
+TEST (Cinder20Engine, EgOneWaitsItsDelayAndPortamentoGlidesFromTheLastNote)
+{
+    {
+        Cinder20Engine engine;
+        initEngine (engine, { { pAnalog, 0.0f }, { pEg1Delay, 0.05f }, { pEg1Attack, 0.2f } });
+        engine.noteOn (60, 100);
+        int firstRise = -1;
+        for (int n = 0; n < 4000 && firstRise < 0; ++n)
+        {
+            float l = 0.0f, r = 0.0f;
+            engine.renderSample (l, r);
+            if (engine.voices[0].jacks[jEg1Out] > 0.0f)
+                firstRise = n;
+        }
+        EXPECT_NEAR (firstRise, 1872, 2);
+    }
+    for (const float portamento : { 0.0f, 0.4f })
+    {
+        SCOPED_TRACE (portamento);
+        Cinder20Engine engine;
+        initEngine (engine, { { pAnalog, 0.0f }, { pPortamento, portamento }, { pAssign, 1.0f }, { pUnisonVoices, 0.0f } });
+        engine.noteOn (40, 100);
+        engine.noteOn (60, 100);
+        const auto& v = engine.voices[1];
+        ASSERT_TRUE (v.active);
+        float l = 0.0f, r = 0.0f;
+        engine.renderSample (l, r);
+        const float first = v.jacks[jKbdCvOut]; // (pitch - 40) / 20: 0 at note 40, 1 at 60
+        if (portamento == 0.0f)
+        {
+            EXPECT_FLOAT_EQ (first, 1.0f);
+            continue;
+        }
+        EXPECT_GT (first, 0.0f);
+        EXPECT_LT (first, 0.1f);
+        float before = first;
+        for (int n = 0; n < 9600; ++n)
+        {
+            engine.renderSample (l, r);
+            ASSERT_GE (v.jacks[jKbdCvOut], before) << n;
+            before = v.jacks[jKbdCvOut];
+        }
+        EXPECT_GT (before, first);
+        EXPECT_LT (before, 1.0f);
+    }
 }
 
 // The low-pass rings by itself at full peak: with both oscillators shut, the

@@ -321,7 +321,7 @@ void Cinder20Engine::startVoice (Cinder20Voice& v, int note, float velocity, std
         v.eg1Stage = 1;
         v.eg1Timer = (float) eg1DelayTime (params[pEg1Delay]);
         if (voiceMgSync)
-            v.mgPhaseOwn = 0.0f;
+            v.mgPhaseOwn = 0.0;
     }
 }
 
@@ -481,10 +481,10 @@ void Cinder20Engine::renderVoice (Cinder20Voice& v, float& left, float& right) n
     float tri = mgTri, rect = mgRect;
     if (voiceMgSync)
     {
-        v.mgPhaseOwn += (float) mgIncrement;
-        if (v.mgPhaseOwn >= 1.0f)
-            v.mgPhaseOwn -= 1.0f;
-        const float p = v.mgPhaseOwn, c = mgSymmetry;
+        v.mgPhaseOwn += mgIncrement;
+        if (v.mgPhaseOwn >= 1.0)
+            v.mgPhaseOwn -= 1.0;
+        const float p = (float) v.mgPhaseOwn, c = mgSymmetry;
         tri = (p < c ? p / c : 1.0f - (p - c) / (1.0f - c)) - 0.5f;
         rect = p < c ? 0.0f : 1.0f;
     }

@@ -59,7 +59,10 @@ struct Cinder20Voice
     int eg1Stage = 0, eg2Stage = 0;
     float eg1Level = 0.0f, eg1Timer = 0.0f, eg2Level = 0.0f, eg2Timer = 0.0f;
     bool eg1TrigWas = false, trigWas = false;
-    float mgPhaseOwn = 0.0f;
+    // In double, as the shared phase: a 32-bit phase loses the rate of a
+    // slow cycle (the increment rounds to a few steps of its last bit), so a
+    // tempo-synced MG would drift off the host's beat.
+    double mgPhaseOwn = 0.0;
     float shValue = 0.0f;
     bool shClockWas = false;
     struct Esp
@@ -135,6 +138,7 @@ private:
     std::uint64_t ageCounter = 0, noteCounter = 0;
     int lastNote = 60;
     float volumeSmoothed = 1.0f, panSmoothed = 0.5f;
+    // The phase and its step in double: see the voice's own phase.
     double mgPhase = 0.0, mgIncrement = 0.0;
     float mgTri = 0.0f, mgRect = 0.0f, wheelValue = -1.0f;
     bool voiceMgSync = false;

@@ -1740,6 +1740,102 @@ TEST (LumaroAdvancedPage, ReparentingAppliesTheSelectorsOwnFrequencyUnits)
     LoadSave::setConfigValue ("hz_frequency", false);
 }
 
+// Outside a synth's editor the oversampling buttons and the MPE switch only
+// show their own choice: nothing reaches a synth.
+TEST (LumaroAdvancedPage, OutsideAnEditorTheSwitchesOnlyShowTheirChoice)
+{
+    OversampleSettings oversample;
+    oversample.setSize (200, 300);
+    for (const int choice : { 3, 0 })
+    {
+        oversample.getButton (choice)->triggerClick();
+        drainMessages();
+        for (int j = 0; j < OversampleSettings::kNumChoices; ++j)
+            EXPECT_EQ (oversample.getButton (j)->getToggleState(), j == choice) << choice << ": button " << j;
+    }
+    VoiceSettings voice;
+    voice.setSize (300, 400);
+    juce::Button* mpe = voice.getAllButtons().at ("mpe_enabled");
+    mpe->triggerClick();
+    drainMessages();
+    EXPECT_TRUE (mpe->getToggleState());
+}
+
+// The page's bottom row lies under the three oscillator rows: the voice
+// settings in a first column of 22 % of the width, the oversampling over the
+// display settings in a second, the analysis in the rest, all down to the
+// bottom. Without a synth there are no oscillator rows and the row starts a
+// padding from the top.
+TEST (LumaroAdvancedPage, TheSettingsRowLiesUnderTheOscillatorRowsInItsColumns)
+{
+    const auto expectRow = [] (MasterControlsInterface& page, int top) {
+        const int W = page.getWidth(), H = page.getHeight();
+        const int c = (int) ((float) W * 0.22f), pad = (int) page.findValue (Skin::kPadding);
+        const int d = (int) ((double) page.findValue (Skin::kKnobSectionHeight) * 1.5
+                             + (double) (page.findValue (Skin::kTitleWidth) + page.findValue (Skin::kWidgetMargin)));
+        const int x2 = c + pad, x3 = x2 + c + pad;
+        EXPECT_EQ (page.getVoiceSettings().getBounds(), juce::Rectangle<int> (0, top, c, H - top));
+        EXPECT_EQ (page.getOversampleSettings().getBounds(), juce::Rectangle<int> (x2, top, c, H - top - d - pad));
+        EXPECT_EQ (page.getDisplaySettings().getBounds(), juce::Rectangle<int> (x2, H - d, c, d));
+        EXPECT_EQ (page.getOutputDisplays().getBounds(), juce::Rectangle<int> (x3, top, W - x3, H - top));
+    };
+    {
+        SynthesisRig rig;
+        MasterControlsInterface& page = *rig.editor->getFullInterface()->getMasterControls();
+        ASSERT_GT (page.getWidth(), 0);
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_NE (page.getOscillatorAdvanced (i), nullptr);
+            EXPECT_EQ (page.getOscillatorAdvanced (i)->getBounds(), rig.osc (i).getBounds()) << i;
+        }
+        expectRow (page, rig.osc (2).getBottom() + (int) page.findValue (Skin::kLargePadding));
+    }
+    MasterControlsInterface bare ({}, {}, false);
+    bare.setBounds (0, 0, 1200, 500);
+    EXPECT_EQ (bare.getOscillatorAdvanced (0), nullptr);
+    expectRow (bare, (int) bare.findValue (Skin::kPadding));
+}
+
+// "Default" puts the built-in skin back after a custom one, without a
+// dialog; "Custom" with the dialog cancelled changes nothing but the
+// selector's value.
+TEST (LumaroAdvancedPage, DefaultRestoresTheBuiltInSkinAndACancelledCustomKeepsTheSkin)
+{
+    brimvale::test::TemporaryFolder temp;
+    Skin written;
+    written.setColor (Skin::kNone, Skin::kBody, juce::Colour (0xff010203));
+    const auto night = temp.folder.getChildFile ("Night.dedoruziz");
+    ASSERT_TRUE (written.saveToFile (night));
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    {
+        SynthesisRig rig;
+        FullInterface* full = rig.editor->getFullInterface();
+        TextSelector* selector = full->getMasterControls()->getDisplaySettings().getSkinSelector();
+        drainMessages();
+        const juce::Colour builtIn = full->getSkin().getColor (Skin::kBody);
+        ASSERT_NE (builtIn, juce::Colour (0xff010203));
+
+        selector->setValue (1.0, juce::sendNotificationSync);
+        ASSERT_EQ (asked.size(), 1u);
+        asked[0].callback (night);
+        drainMessages();
+        ASSERT_EQ (full->getSkin().getColor (Skin::kBody), juce::Colour (0xff010203));
+
+        selector->setValue (0.0, juce::sendNotificationSync);
+        drainMessages();
+        EXPECT_EQ (asked.size(), 1u) << "no dialog for the built-in skin";
+        EXPECT_EQ (full->getSkin().getColor (Skin::kBody), builtIn);
+
+        selector->setValue (1.0, juce::sendNotificationSync);
+        drainMessages(); // the dialog is cancelled: its callback never runs
+        EXPECT_EQ (asked.size(), 2u);
+        EXPECT_EQ (full->getSkin().getColor (Skin::kBody), builtIn);
+        EXPECT_EQ (selector->getValue(), 1.0);
+    }
+    setFileChoiceHook (nullptr);
+}
+
 // A MIDI pitch bend and mod wheel move the interface's wheels to their
 // values; only the mod wheel marks the preset modified.
 TEST (LumaroMidiWheels, BendAndModWheelReachTheInterfacesWheelsWithTheirValues)
@@ -2118,6 +2214,51 @@ TEST (LumaroSaveDialog, TypedTextShowsInTheBoxesBeforeThePointerMoves)
         EXPECT_TRUE (sameInside (replaced, render(), area));
     }
     save.setVisible (false);
+}
+
+// Return saves from the name and the author fields and starts a new line in
+// the comments; a click outside the dialog's body closes it, one on the body
+// does not.
+TEST (LumaroSaveDialog, ReturnSavesOutsideTheCommentsAndAClickOutsideTheBodyCloses)
+{
+    SynthesisRig rig;
+    SaveSection& save = *rig.editor->getFullInterface()->getSaveSection();
+    std::vector<FileChoiceRequest> asked;
+    setFileChoiceHook ([&] (FileChoiceRequest request) { asked.push_back (std::move (request)); });
+    save.setSavePresetMode (true);
+
+    save.setVisible (true);
+    save.getNameEditor().setText ("Warm", false);
+    juce::TextEditor& comments = save.getCommentsEditor();
+    comments.setText ("soft", false);
+    comments.moveCaretToEnd();
+    comments.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    drainMessages();
+    EXPECT_EQ (comments.getText(), "soft\n");
+    EXPECT_TRUE (asked.empty());
+    EXPECT_TRUE (save.isVisible());
+    for (juce::TextEditor* field : { &save.getNameEditor(), &save.getAuthorEditor() })
+    {
+        SCOPED_TRACE (field->getName());
+        asked.clear();
+        save.setVisible (true);
+        save.getNameEditor().setText ("Warm", false);
+        field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        drainMessages(); // the editor tells its listeners through a message
+        ASSERT_EQ (asked.size(), 1u);
+        EXPECT_EQ (asked[0].title, "Save Preset");
+        EXPECT_FALSE (save.isVisible());
+    }
+    setFileChoiceHook (nullptr);
+
+    save.setVisible (true);
+    const auto body = save.getBodyBounds();
+    save.mouseUp (brimvale::test::mouseEvent (save, body.getCentre().toFloat(), body.getCentre().toFloat()));
+    EXPECT_TRUE (save.isVisible()) << "a click on the body";
+    const juce::Point<float> outside ((float) body.getX() - 5.0f, (float) body.getY() - 5.0f);
+    ASSERT_TRUE (save.getLocalBounds().contains (outside.toInt()));
+    save.mouseUp (brimvale::test::mouseEvent (save, outside, outside));
+    EXPECT_FALSE (save.isVisible()) << "a click beside it";
 }
 
 TEST (LumaroSaveDialog, ATableOrShapeIsWrittenWithItsNameAndLeavesThePresetMark)
@@ -2673,6 +2814,25 @@ TEST (LumaroTuningSelector, TheFileEntryAlwaysOpensTheDialogAndAFileNamesTheTuni
     for (int key : { 0, 60, 62, 127 })
         EXPECT_EQ (rig.plugin.getTuning().convertMidiNote (key), 120.0f) << key;
     voice.removeChildComponent (&selector);
+}
+
+// The mouse wheel over the tuning never changes it.
+TEST (LumaroTuningSelector, TheMouseWheelChangesNothing)
+{
+    SynthesisRig rig;
+    TuningSelector& selector = rig.editor->getFullInterface()->getMasterControls()->getVoiceSettings().getTuningSelector();
+    selector.handleSelection (2);
+    drainMessages();
+    ASSERT_EQ (rig.plugin.getTuning().getName(), "Just - 5 Limit");
+    juce::MouseWheelDetails wheel {};
+    for (const float delta : { 0.5f, -0.5f, -1.0f })
+    {
+        wheel.deltaY = delta;
+        selector.mouseWheelMove (brimvale::test::mouseEvent (selector, { 5.0f, 5.0f }, { 5.0f, 5.0f }), wheel);
+        drainMessages();
+        EXPECT_EQ (selector.getValue(), 2.0) << delta;
+        EXPECT_EQ (rig.plugin.getTuning().getName(), "Just - 5 Limit") << delta;
+    }
 }
 
 TEST (LumaroTuningSelector, APatchLoadShowsTheTuningThePatchBrought)
