@@ -99,16 +99,15 @@ TEST (GullwindSamples, LoadingMixesTrimsNormalisesAndNamesTheSample)
     EXPECT_NEAR (again->samples[1000], sample->samples[1000], 1e-5f);
     EXPECT_EQ (sampleContentId (juce::MemoryBlock()), "14650fb0739d0383-0");
 
-    // Stored bytes pass the load's rate check, 4000 to 400000 Hz.
-    for (const auto& [rate, taken] : std::vector<std::pair<int, bool>> { { 3000, false }, { 4000, true }, { 400000, true }, { 400001, false } })
+    // Stored bytes get no rate check and keep their whole length: a 3000 Hz
+    // take, a very fast one and 70 seconds come back as they were stored.
+    for (const auto& [rate, seconds] : std::vector<std::pair<int, int>> { { 3000, 1 }, { 400001, 1 }, { 8000, 70 } })
     {
-        const auto stored = sampleDataFromBytes (encodeSound (sine (100, rate, 3000), rate), "Slow");
-        EXPECT_EQ (stored != nullptr, taken) << rate;
-        if (stored != nullptr)
-        {
-            EXPECT_EQ (stored->sampleRate, (double) rate);
-            EXPECT_EQ (stored->name, "Slow");
-        }
+        const auto stored = sampleDataFromBytes (encodeSound (sine (100, rate, rate * seconds), rate), "Slow");
+        ASSERT_NE (stored, nullptr) << rate;
+        EXPECT_EQ (stored->sampleRate, (double) rate);
+        EXPECT_EQ ((int) stored->samples.size(), rate * seconds) << rate;
+        EXPECT_EQ (stored->name, "Slow");
     }
 }
 

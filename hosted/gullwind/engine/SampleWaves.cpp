@@ -214,12 +214,14 @@ SamplePtr sampleDataFromBytes (const juce::MemoryBlock& bytes, const juce::Strin
     auto data = std::make_shared<SampleData>();
     data->fileData = bytes;
     auto reader = createSoundFileReader (data->fileData.getData(), data->fileData.getSize());
-    // Stored bytes come from a patch or a file anyone may have written: they
-    // pass the same rate check as a file load.
-    if (reader == nullptr || ! usableRate (reader->sampleRate))
+    // Stored bytes were cleaned up when first loaded: any rate and the whole
+    // length are taken. Only a rate that is no positive number is refused
+    // (every pitch divides by it), and no more frames are read than the bytes
+    // can hold (a header may claim any length).
+    if (reader == nullptr || ! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0))
         return nullptr;
     data->sampleRate = reader->sampleRate;
-    if (! readMono (*reader, framesToRead (*reader, data->fileData.getSize(), maxSampleSeconds), data->samples)
+    if (! readMono (*reader, plausibleAudioFrames (*reader, data->fileData.getSize()), data->samples)
         || data->samples.size() < 64)
         return nullptr;
     for (auto& s : data->samples)
