@@ -297,12 +297,13 @@ Cinder20Editor::Cinder20Editor (Cinder20Processor& p) : juce::AudioProcessorEdit
 
     // Read before the limits go in: applying them resizes the editor, and
     // every resize stores its own scale.
-    const double scale = processor.uiScale;
+    // A float, as it is stored: a window reopens at the size it was closed at.
+    const float scale = processor.uiScale;
     setResizable (true, true);
     setResizeLimits (550, 360, 2200, 1440);
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
-    setSize ((int) (scale * logicalWidth), (int) (scale * logicalHeight));
+    setSize ((int) (scale * (float) logicalWidth), (int) (scale * (float) logicalHeight));
     startTimer (100);
 }
 

@@ -285,7 +285,7 @@ void Cinder20Processor::setStateInformation (const void* data, int sizeInBytes)
     bankName = xml->getStringAttribute ("bankName", "Cinder-20");
     currentProgram = juce::jlimit (0, std::max (0, (int) bank.size() - 1), xml->getIntAttribute ("current", 0));
     const double scale = xml->getDoubleAttribute ("uiScale", 1.0);
-    uiScale = std::isfinite (scale) ? juce::jlimit (0.5, 2.0, scale) : 1.0;
+    uiScale = std::isfinite (scale) ? (float) juce::jlimit (0.5, 2.0, scale) : 1.0f;
     if (xml->hasAttribute ("highQuality"))
         highQuality = xml->getBoolAttribute ("highQuality");
     for (auto* child : xml->getChildIterator())

@@ -64,7 +64,7 @@ public:
     std::atomic<bool> screenSwitchDown { false };
     std::atomic<float> screenWheel { -1.0f };
     std::atomic<bool> highQuality { true };
-    double uiScale = 1.0;
+    float uiScale = 1.0f;
 
     // For tests and benches: the engine the audio thread plays, and the lock
     // the cable hand-over takes (held, it stands for an edit in progress).

@@ -68,7 +68,20 @@ TEST (Cinder20Editor, LaysOutItsSurfaceAtOneScale)
     Cinder20Editor again (rig.processor);
     again.showWarning = [] (const juce::String&) {};
     EXPECT_EQ (again.getWidth(), 550);
-    rig.processor.uiScale = 1.0;
+    // Scales a float holds only near: a window reopens at the size it had,
+    // however often (770 x 504 is 0.7 of the design size).
+    for (const auto& size : { juce::Point<int> (770, 504), juce::Point<int> (990, 648) })
+    {
+        e.setSize (size.x, size.y);
+        for (int reopen = 0; reopen < 3; ++reopen)
+        {
+            Cinder20Editor next (rig.processor);
+            next.showWarning = [] (const juce::String&) {};
+            EXPECT_EQ (next.getWidth(), size.x) << reopen;
+            EXPECT_EQ (next.getHeight(), size.y) << reopen;
+        }
+    }
+    rig.processor.uiScale = 1.0f;
 }
 
 TEST (Cinder20Editor, SectionsAndControlsCarryTheirTitlesLabelsAndTooltips)
