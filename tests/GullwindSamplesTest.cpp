@@ -55,13 +55,16 @@ TEST (GullwindSamples, FilesAreCheckedInOrderAndSayWhy)
         { "zeros.wav", encodeSound (std::vector<float> (4800, 0.0f), 48000), "The file is silent." },
         { "claims-4gb.wav", waveClaimingFourGigabytes(), "The file holds no audio." },
     };
+    // A failure sets its message; a load that works leaves the text as it was.
+    const juce::String before ("A text from before.");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        juce::String error;
+        juce::String error = before;
         const auto sample = loadSampleFile (writeFile (temp.folder, c.name, c.bytes), 60.0, error);
-        EXPECT_EQ (error, juce::String (c.error));
-        EXPECT_EQ (sample != nullptr, juce::String (c.error).isEmpty());
+        const bool loads = juce::String (c.error).isEmpty();
+        EXPECT_EQ (error, loads ? before : juce::String (c.error));
+        EXPECT_EQ (sample != nullptr, loads);
     }
     juce::String error;
     EXPECT_EQ (loadSampleFile (temp.folder.getChildFile ("missing.wav"), 60.0, error), nullptr);

@@ -203,7 +203,10 @@ SamplePtr loadSampleFile (const juce::File& file, double maxSeconds, juce::Strin
     }
     data->contentId = sampleContentId (data->fileData);
     data->name = sampleNameFromFile (file);
-    error = cutShort ? juce::String (waveCutShortMessage) : juce::String();
+    // A load that worked leaves the caller's text alone, unless the file was
+    // cut short: then the user is told only part of it was read.
+    if (cutShort)
+        error = waveCutShortMessage;
     return data;
 }
 
