@@ -164,6 +164,8 @@ public:
     // Test hook (the thread that builds): told of each table built for a
     // slot, before it is stored.
     std::function<void (int slot)> onTableBuiltForTests;
+    // Test probe: a build or a change of the bank holds it now.
+    bool isBankBusyForTests() const;
     int countLoadedWavetables() const;
     void resetSlot (int slot);
     void resetUserWavetables();
@@ -328,7 +330,6 @@ private:
         juce::MemoryBlock fileData;
         juce::String filePath;
         stormhold::WavetablePtr table;
-        std::uint32_t generation = 0; // moves with every change of the slot's source
     };
 
     class BuildJob;
