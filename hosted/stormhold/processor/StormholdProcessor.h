@@ -201,7 +201,8 @@ public:
     juce::ValueTree writeTablesBlock (std::vector<EmbeddedSample>& samples);
     void readTablesBlock (const juce::ValueTree& tables, const ZipEntryReader& reader);
     // Tables the last readTablesBlock generated or decoded (message thread):
-    // at most one per slot, whatever the document repeats.
+    // only those of the children that decide a slot, and an entry that holds
+    // no table once, whatever the document repeats.
     int getTablesBuiltByLastRead() const noexcept { return tablesBuiltByLastRead; }
     void readLegacyTables (const juce::String& text);
 
