@@ -175,7 +175,7 @@ TEST (StormholdEngine, RoutingMixPanAndBypassGainsScaleTheVoice)
     auto play = [] (const SoundParams& s) {
         StormholdEngine engine;
         engine.prepare (rate, 512);
-        engine.oscTables[0] = getSharedBuiltinWavetable (s.oscWavetable[0]);
+        engine.oscTables[0] = builtinTable (s.oscWavetable[0]);
         engine.setSound (s);
         engine.noteOn (57, 100);
         Voices v { std::vector<float> (4096), std::vector<float> (4096), std::vector<float> (4096), std::vector<float> (4096) };
@@ -366,7 +366,7 @@ TEST (StormholdEngine, TheAnalogSlotsBlendTheirSawWithAPulseAndSyncAtTheirRatio)
         // The voices alone, before the master section's EQ and output stage.
         StormholdEngine engine;
         engine.prepare (rate, 512);
-        engine.oscTables[0] = getSharedBuiltinWavetable (slot);
+        engine.oscTables[0] = builtinTable (slot);
         engine.setSound (s);
         engine.noteOn (note, 100);
         std::vector<float> left (72000), right (72000), bypassLeft (72000), bypassRight (72000);
@@ -442,7 +442,7 @@ TEST (StormholdEngine, ANoteStartsItsOscillatorAtTheStartPhaseOnlyWhenAskedTo)
         s.ampOn = false;
         s.restartPhase = c.restart;
         s.startPhase[0] = c.startPhase;
-        const auto left = firstBlockOfA69 (s, getSharedBuiltinWavetable (0), 64);
+        const auto left = firstBlockOfA69 (s, builtinTable (0), 64);
         for (int k = 0; k < 16; ++k)
         {
             const double z = c.firstPhase + (k + 1) * dt;
@@ -492,7 +492,7 @@ TEST (StormholdEngine, AnInsertActsWhereItsPositionPlacesIt)
         s.knobs[(size_t) knob::insert1Knob1] = 1.0f;
         s.knobs[(size_t) knob::insert1Knob1 + 1] = 1.0f;
         s.knobs[(size_t) knob::serPar] = c.serial;
-        const auto left = firstBlockOfA69 (s, getSharedBuiltinWavetable (0), 64);
+        const auto left = firstBlockOfA69 (s, builtinTable (0), 64);
         for (int k = 16; k < 64; ++k) // past the amplifier's first ramp
         {
             const double o = 2.0 * (k + 1) * dt - 1.0;
@@ -530,7 +530,7 @@ TEST (StormholdEngine, PhaseModulationBendsOnlyItsTargetsReadPhase)
         s.phaseModTarget = c.target;
         s.modOscOn = c.modOscOn;
         s.knobs[(size_t) knob::modOscPhase] = 0.1f;
-        const auto left = firstBlockOfA69 (s, getSharedBuiltinWavetable (0), 64);
+        const auto left = firstBlockOfA69 (s, builtinTable (0), 64);
         for (int k = 16; k < 64; ++k)
         {
             const double z = (k + 1) * dt;
@@ -664,7 +664,7 @@ TEST (StormholdEngine, TheFeedbackTapTakesItsSignalWhereItsNameSays)
         s.knobs[(size_t) knob::feedbackRouting] = 1.0f;
         s.feedbackTap = tap;
         s.ampOn = false;
-        const auto left = firstBlockOfA69 (s, getSharedBuiltinWavetable (0), 64);
+        const auto left = firstBlockOfA69 (s, builtinTable (0), 64);
         double fb = 0.0;
         for (int k = 0; k < 64; ++k)
         {

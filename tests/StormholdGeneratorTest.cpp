@@ -22,7 +22,6 @@ using brimvale::test::rmsOf;
 
 namespace
 {
-WavetablePtr builtinTable (int slot) { return getSharedBuiltinWavetable (slot); }
 
 double levelOf (const Stereo& s) { return std::max (rmsOf (s.left, 0, s.left.size()), rmsOf (s.right, 0, s.right.size())); }
 
@@ -849,8 +848,10 @@ TEST (StormholdSoundGenerator, TheTablesALevelIsMatchedOnAreTheOnesTheSoundPlays
         const int slot = rig->currentSound.oscWavetable[(size_t) o];
         ASSERT_EQ (handed.count (slot), 1u) << slot;
         EXPECT_EQ (rig->getSlotSummary (slot).source, 0);
-        EXPECT_NE (handed[slot].get(), own[slot].get()) << "matched on the old sound's table";
-        EXPECT_EQ (handed[slot].get(), rig->getSlotTable (slot).get());
-        EXPECT_EQ (handed[slot].get(), rig->getEngine().oscTables[(size_t) o].get());
+        ASSERT_NE (handed[slot], nullptr);
+        EXPECT_NE (handed[slot]->data, own[slot]->data) << "matched on the old sound's table";
+        ASSERT_NE (rig->getSlotTable (slot), nullptr);
+        EXPECT_EQ (handed[slot]->data, rig->getSlotTable (slot)->data);
+        EXPECT_EQ (rig->getSlotTable (slot), rig->getEngine().oscTables[(size_t) o]);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <future>
+#include <thread>
 
 using namespace stormhold_test;
 using brimvale::test::peakOf;
@@ -337,6 +338,29 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     EXPECT_EQ (p.getSlotTable (30), nullptr) << "the built-in table is not stored";
     EXPECT_EQ (p.countLoadedWavetables(), 0);
 
+    // Built-in tables are the bank's own: each call of the uncached form
+    // makes a new one, and another processor builds its slots for itself,
+    // from its timer's build job, the same numbers in other tables.
+    const auto fresh = p.getSlotTableOrBuiltin (30);
+    EXPECT_NE (fresh.get(), p.getSlotTableOrBuiltin (30).get()) << "not cached";
+    ASSERT_NE (p.buildSlotTable (2), nullptr);
+    {
+        StormholdProcessor other;
+        std::atomic<int> builtForOther { 0 };
+        other.onTableBuiltForTests = [&builtForOther] (int slot) { builtForOther += slot == 2 ? 1 : 0; };
+        ASSERT_EQ (other.getSlotTable (2), nullptr);
+        other.timerCallback();
+        ASSERT_TRUE (other.waitForTableBuilds (60000));
+        EXPECT_EQ (builtForOther.load(), 1) << "the slot wanted by the oscillators is built by the job";
+        const auto own = other.getSlotTable (2);
+        ASSERT_NE (own, nullptr);
+        EXPECT_NE (own.get(), p.getSlotTable (2).get()) << "not the other processor's table";
+        EXPECT_EQ (own->data, p.getSlotTable (2)->data);
+        EXPECT_EQ (other.buildSlotTable (0)->data, p.getSlotTable (0)->data);
+        EXPECT_NE (other.getSlotTable (0).get(), p.getSlotTable (0).get());
+        other.onTableBuiltForTests = nullptr;
+    }
+
     // A recipe on the slot oscillator 1 plays: every hand-over is cleared,
     // the oscillator plays no table meanwhile, and the new table reaches the
     // engine after the next tick and build.
@@ -391,8 +415,9 @@ TEST (StormholdProcessor, DisplayValuesFollowTheNewestVoice)
     EXPECT_GT (rig->outputPeak.load(), 0.0f);
 }
 
-// A slot replaced while its table builds: the table of the old frames is
-// neither kept nor played; the next build, of the new frames, is both.
+// A build holds the bank from start to end: a slot replaced meanwhile is
+// replaced after it, so the table of the old frames is dropped at once and
+// never played; the next build, of the new frames, is both kept and played.
 TEST (StormholdBank, ASlotReplacedWhileItsTableBuildsPlaysOnlyTheNewFrames)
 {
     ProcessorRig rig;
@@ -401,7 +426,7 @@ TEST (StormholdBank, ASlotReplacedWhileItsTableBuildsPlaysOnlyTheNewFrames)
     rig->setSlotRecipe (slot, { 0, 0.5f, 0.5f, 0.5f, 1, 4 });
     rig->setChoiceParameter ("wt1", slot);
 
-    // The first build of the slot waits, once built, until the slot was replaced.
+    // The first build of the slot waits, once built, until it is let go.
     std::promise<void> built;
     std::atomic<int> builds { 0 };
     auto replaced = std::make_shared<std::promise<void>>();
@@ -422,8 +447,15 @@ TEST (StormholdBank, ASlotReplacedWhileItsTableBuildsPlaysOnlyTheNewFrames)
     };
     rig->timerCallback();
     ASSERT_EQ (built.get_future().wait_for (std::chrono::minutes (1)), std::future_status::ready) << "no build began";
-    rig->setSlotRecipe (slot, { 0, 0.5f, 0.5f, 0.5f, 1, 2 });
+    EXPECT_TRUE (rig->isBankBusyForTests()) << "a change of the bank waits for the build";
+    std::atomic<bool> writerDone { false };
+    std::thread writer ([&] {
+        rig->setSlotRecipe (slot, { 0, 0.5f, 0.5f, 0.5f, 1, 2 });
+        writerDone = true;
+    });
     release();
+    writer.join();
+    ASSERT_TRUE (writerDone.load());
     ASSERT_TRUE (rig->waitForTableBuilds (60000));
     EXPECT_EQ (rig->getSlotTable (slot), nullptr) << "the old frames' table is not kept";
     rig.processBlock();

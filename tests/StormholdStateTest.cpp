@@ -1037,10 +1037,45 @@ TEST (StormholdTables, ReadingElementsAndLegacyRecords)
         elements.push_back (hostile.createCopy());
         elements.push_back (unreadable.createCopy());
     }
+    // A later child that is skipped leaves the earlier one standing, and an
+    // "original" child gives way to an earlier original one, never to a
+    // generated or loaded table.
+    auto withFile = [] (int slot, const char* kind, const char* file) {
+        auto e = tableElement (slot, kind);
+        e.setProperty ("file", file, nullptr);
+        return e;
+    };
+    auto recipeOf26 = tableElement (26, "generated");
+    recipeOf26.setProperty ("recipe", 11, nullptr);
+    for (auto e : { recipeOf26, withFile (26, "loaded", "samples/none.wav"),
+                    withFile (27, "original", "samples/one.wav"), withFile (27, "original", "samples/three.wav"),
+                    withFile (28, "loaded", "samples/three.wav"), withFile (28, "original", "samples/none.wav"),
+                    withFile (28, "original", "samples/three.wav"), withFile (28, "original", "samples/one.wav"),
+                    withFile (29, "original", "samples/one.wav"), withFile (29, "loaded", "samples/words.wav") })
+        elements.push_back (e);
+    auto framesFile = [] (int frames) {
+        std::vector<float> x ((size_t) frames * 2048);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.5f * std::sin ((float) i * 0.01f);
+        float peak = 0.0f;
+        return encodeFramesAsWav16 (x, peak);
+    };
 
-    auto slots = withTables (elements, {}, { { "samples/words.wav", utf8 ("these words are not a sound") } });
-    EXPECT_EQ (tablesBuilt, 5) << "slots 20, 21, 22, 24 and 25 once each; slot 87 and the missing sample never";
+    auto slots = withTables (elements, {}, { { "samples/words.wav", utf8 ("these words are not a sound") },
+                                             { "samples/one.wav", framesFile (1) }, { "samples/three.wav", framesFile (3) } });
+    EXPECT_EQ (tablesBuilt, 10) << "slots 20, 21, 22, 24, 25, 26, 27, 29 once each, 28 twice; slot 87 and "
+                                   "the missing sample never";
     EXPECT_EQ ((*slots)[25].recipe.kind, 1) << "the last of slot 25's two tables";
+    struct Standing
+    {
+        int slot, source, recipe, frames;
+    };
+    for (const auto& c : { Standing { 26, 2, 11, 2 }, Standing { 27, 1, -1, 1 }, Standing { 28, 1, -1, 3 }, Standing { 29, 1, -1, 1 } })
+    {
+        EXPECT_EQ ((*slots)[(size_t) c.slot].source, c.source) << c.slot;
+        EXPECT_EQ ((*slots)[(size_t) c.slot].recipe.kind, c.recipe) << c.slot;
+        EXPECT_EQ ((*slots)[(size_t) c.slot].frameCount, c.frames) << c.slot;
+    }
     EXPECT_EQ ((*slots)[20].divisor, 16.0f);
     EXPECT_EQ ((*slots)[21].divisor, 2.0f);
     EXPECT_EQ ((*slots)[22].recipe, (WavetableRecipe { 3, 0.0f, 0.0f, 1.0f, 0, 64 }));

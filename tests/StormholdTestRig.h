@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace stormhold_test
@@ -22,6 +25,19 @@ using namespace brvl_stormhold;
 using namespace brvl_stormhold::stormhold;
 
 constexpr double rate = 48000.0;
+
+// The built-in table of a slot, built once for all of this binary's tests.
+inline WavetablePtr builtinTable (int slot)
+{
+    static std::array<WavetablePtr, numWavetableSlots> built;
+    static std::mutex lock;
+    slot = std::clamp (slot, 0, numWavetableSlots - 1);
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& table = built[(size_t) slot];
+    if (table == nullptr)
+        table = makeBuiltinWavetable (slot);
+    return table;
+}
 
 struct Stereo
 {
@@ -46,7 +62,7 @@ struct EngineRig
     {
         sound = s;
         for (int i = 0; i < 3; ++i)
-            engine.oscTables[(size_t) i] = getSharedBuiltinWavetable (s.oscWavetable[(size_t) i]);
+            engine.oscTables[(size_t) i] = builtinTable (s.oscWavetable[(size_t) i]);
         engine.setSound (sound);
     }
 

@@ -78,7 +78,7 @@ TEST (AudioThread, StormholdEngineRendersLongerBlocksThanPreparedWithoutAllocati
     engine.ensureInsertDelayLines();
     SoundParams sound;
     for (int i = 0; i < 3; ++i)
-        engine.oscTables[(size_t) i] = getSharedBuiltinWavetable (sound.oscWavetable[(size_t) i]);
+        engine.oscTables[(size_t) i] = makeBuiltinWavetable (sound.oscWavetable[(size_t) i]);
     engine.setSound (sound);
     std::vector<float> left (4096), right (4096);
     engine.noteOn (60, 100);

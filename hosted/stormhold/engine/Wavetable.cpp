@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <mutex>
 
 namespace brvl_stormhold::stormhold
 {
@@ -154,51 +152,4 @@ WavetablePtr makeBuiltinWavetable (int slot)
     return makeWavetable (wavetableNames()[(size_t) slot].shortName, generateWavetable (slot), 1.0f);
 }
 
-namespace
-{
-struct BuiltinShare
-{
-    std::mutex lock;
-    std::array<std::weak_ptr<const Wavetable>, numWavetableSlots> shared;
-    std::deque<WavetablePtr> recent; // a new processor (an undo step) finds its tables at once
-};
-
-BuiltinShare& builtinShare()
-{
-    static BuiltinShare share;
-    return share;
-}
-
-constexpr size_t keptBuiltinTables = 8;
-} // namespace
-
-WavetablePtr findSharedBuiltinWavetable (int slot)
-{
-    if (slot < 0 || slot >= numWavetableSlots)
-        return {};
-    auto& share = builtinShare();
-    const std::lock_guard<std::mutex> guard (share.lock);
-    return share.shared[(size_t) slot].lock();
-}
-
-WavetablePtr getSharedBuiltinWavetable (int slot, const std::atomic<bool>* cancel)
-{
-    slot = std::clamp (slot, 0, numWavetableSlots - 1);
-    if (auto found = findSharedBuiltinWavetable (slot))
-        return found;
-
-    auto built = makeWavetable (wavetableNames()[(size_t) slot].shortName, generateWavetable (slot), 1.0f, cancel);
-    if (built == nullptr)
-        return {};
-
-    auto& share = builtinShare();
-    const std::lock_guard<std::mutex> guard (share.lock);
-    if (auto raced = share.shared[(size_t) slot].lock())
-        return raced;
-    share.shared[(size_t) slot] = built;
-    share.recent.push_back (built);
-    if (share.recent.size() > keptBuiltinTables)
-        share.recent.pop_front();
-    return built;
-}
 } // namespace brvl_stormhold::stormhold

@@ -74,9 +74,4 @@ WavetablePtr makeWavetable (const std::string& name, const std::vector<float>& f
 // The procedural substitute of a slot (0..86; others are clamped), not cached.
 WavetablePtr makeBuiltinWavetable (int slot);
 
-// The same, shared with every other user in the process while any of them, or
-// the small keep of recently built ones, holds it; built when none does.
-WavetablePtr getSharedBuiltinWavetable (int slot, const std::atomic<bool>* cancel = nullptr);
-// Only what is already shared: null when the slot's table would have to be built.
-WavetablePtr findSharedBuiltinWavetable (int slot);
 } // namespace brvl_stormhold::stormhold

@@ -18,6 +18,7 @@
 #include "hosted/stormhold/engine/WavetableGenerator.h"
 #include "hosted/stormhold/processor/ExtraBlock.h"
 
+#include <optional>
 #include <set>
 
 namespace brvl_stormhold
@@ -377,49 +378,65 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
         return;
 
     // The writer stores a slot once. A document listing one again is read as
-    // every child applied in turn, the last one standing; only that one is
-    // built, so thousands of repeats cannot make the reader generate more
-    // than 87 tables.
-    std::array<int, numWavetableSlots> last;
-    last.fill (-1);
+    // if every child were applied in turn: the result is worked out from the
+    // slot's children, so thousands of repeats cannot make the reader
+    // generate or decode more than the children that decide it.
+    std::array<std::vector<int>, numWavetableSlots> childrenOf;
     for (int i = 0; i < tables.getNumChildren(); ++i)
     {
         const auto child = tables.getChild (i);
         const int slot = child.hasType ("Table") ? intAttribute (child, "slot", -1) : -1;
         if (slot >= 0 && slot < numWavetableSlots)
-            last[(size_t) slot] = i;
+            childrenOf[(size_t) slot].push_back (i);
     }
-    tablesBuiltByLastRead = 0;
-    for (int i = 0; i < tables.getNumChildren(); ++i)
-    {
-        const auto child = tables.getChild (i);
-        if (! child.hasType ("Table"))
-            continue;
-        const int slot = intAttribute (child, "slot", -1);
-        if (slot < 0 || slot >= numWavetableSlots || last[(size_t) slot] != i)
-            continue;
-        const auto word = child.getProperty ("kind").toString();
-        const int kind = word == "original" ? 1 : word == "generated" ? 2 : 3;
 
-        std::vector<float> frames;
+    struct Read
+    {
+        int kind = 3;
+        std::shared_ptr<const std::vector<float>> frames;
         juce::MemoryBlock bytes;
         juce::String name;
         WavetableRecipe recipe;
-        if (kind == 2 && child.hasProperty ("recipe"))
+        float divisor = 1.0f;
+    };
+    auto kindOf = [] (const juce::ValueTree& child)
+    {
+        const auto word = child.getProperty ("kind").toString();
+        return word == "original" ? 1 : word == "generated" ? 2 : 3;
+    };
+    // Entries already found missing or holding no table: read once only.
+    std::set<juce::String> emptyEntries;
+    tablesBuiltByLastRead = 0;
+    auto readChild = [&] (const juce::ValueTree& child) -> std::optional<Read>
+    {
+        Read r;
+        r.kind = kindOf (child);
+        std::vector<float> frames;
+        if (r.kind == 2 && child.hasProperty ("recipe"))
         {
-            recipe = sanitisedRecipe ({ intAttribute (child, "recipe", 0), (float) numberAttribute (child, "a", 0.0),
-                                        (float) numberAttribute (child, "b", 0.0), (float) numberAttribute (child, "c", 0.0),
-                                        intAttribute (child, "seed", 0), intAttribute (child, "frames", 0) });
-            frames = generateRecipeWavetable (recipe);
+            r.recipe = sanitisedRecipe ({ intAttribute (child, "recipe", 0), (float) numberAttribute (child, "a", 0.0),
+                                          (float) numberAttribute (child, "b", 0.0), (float) numberAttribute (child, "c", 0.0),
+                                          intAttribute (child, "seed", 0), intAttribute (child, "frames", 0) });
+            frames = generateRecipeWavetable (r.recipe);
             ++tablesBuiltByLastRead;
         }
         else
         {
             const auto file = child.getProperty ("file").toString();
-            if (file.isEmpty() || ! reader || ! reader (file, bytes))
-                continue;
-            frames = decodeWavetableFrames (bytes.getData(), bytes.getSize());
+            if (file.isEmpty() || ! reader || emptyEntries.count (file) > 0)
+                return std::nullopt;
+            if (! reader (file, r.bytes))
+            {
+                emptyEntries.insert (file);
+                return std::nullopt;
+            }
+            frames = decodeWavetableFrames (r.bytes.getData(), r.bytes.getSize());
             ++tablesBuiltByLastRead;
+            if (frames.empty())
+            {
+                emptyEntries.insert (file);
+                return std::nullopt;
+            }
             const double gain = numberAttribute (child, "gain", 1.0);
             if (gain != 1.0 && std::abs (gain) < 1.0e6)
             {
@@ -427,27 +444,68 @@ void StormholdProcessor::readTablesBlock (const juce::ValueTree& tables, const Z
                     x = (float) (x * gain);
                 // Those bytes are a scaled image, not a file of the user's:
                 // kept, they would be saved again without their gain.
-                bytes.reset();
+                r.bytes.reset();
             }
-            name = file.fromLastOccurrenceOf ("/", false, false);
+            r.name = file.fromLastOccurrenceOf ("/", false, false);
         }
         if (frames.empty())
+            return std::nullopt;
+        if (r.kind == 2)
+        {
+            const double fallback = r.recipe.kind == 11 ? 16.0 : 1.0;
+            const double div = numberAttribute (child, "div", fallback);
+            r.divisor = (float) (div > 0.0 && div <= 1024.0 ? div : fallback);
+        }
+        r.frames = std::make_shared<const std::vector<float>> (std::move (frames));
+        return r;
+    };
+
+    for (int slot = 0; slot < numWavetableSlots; ++slot)
+    {
+        const auto& children = childrenOf[(size_t) slot];
+        if (children.empty())
+            continue;
+        // Applied in turn, a "generated" or "loaded" child always replaces the
+        // slot, an "original" one only a slot that holds no original table.
+        // So the last generated or loaded child that holds a table stands,
+        // unless an original child after it holds one: then the first of
+        // those does.
+        std::optional<Read> chosen;
+        size_t after = 0;
+        for (size_t k = children.size(); k-- > 0;)
+        {
+            const auto child = tables.getChild (children[k]);
+            if (kindOf (child) == 1)
+                continue;
+            if ((chosen = readChild (child)))
+            {
+                after = k + 1;
+                break;
+            }
+        }
+        const bool replacedFirst = chosen.has_value();
+        for (size_t k = after; k < children.size(); ++k)
+        {
+            const auto child = tables.getChild (children[k]);
+            if (kindOf (child) != 1)
+                continue;
+            if (auto original = readChild (child))
+            {
+                chosen = std::move (original);
+                break;
+            }
+        }
+        if (! chosen)
             continue;
 
-        float divisor = 1.0f;
-        if (kind == 2)
-        {
-            const double fallback = recipe.kind == 11 ? 16.0 : 1.0;
-            const double div = numberAttribute (child, "div", fallback);
-            divisor = (float) (div > 0.0 && div <= 1024.0 ? div : fallback);
-        }
-
-        auto shared = std::make_shared<const std::vector<float>> (std::move (frames));
         const std::lock_guard<std::mutex> writer (tableMutex);
         SpinFlagGuard guard (tableLock);
-        if (kind == 1 && slots[(size_t) slot].source == 1)
+        // A slot that already holds a table of the original synthesizer keeps
+        // it against the document's originals.
+        if (chosen->kind == 1 && ! replacedFirst && slots[(size_t) slot].source == 1)
             continue;
-        setSlotLocked (slot, { std::move (shared), kind, divisor, recipe, bytes, name, {} });
+        setSlotLocked (slot, { std::move (chosen->frames), chosen->kind, chosen->divisor, chosen->recipe,
+                               std::move (chosen->bytes), chosen->name, {} });
     }
 
     SpinFlagGuard guard (tableLock);

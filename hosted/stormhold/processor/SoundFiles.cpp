@@ -423,7 +423,7 @@ void StormholdProcessor::generateSoundInBackground (int type, int genre)
             const auto sound = std::make_shared<Patch> (makeGeneratedSound (
                 type, genre, seed, rate,
                 [this] (int slot)
-                { return slotSource (slot) >= 2 ? getSharedBuiltinWavetable (slot) : getSlotTableOrBuiltin (slot); }));
+                { return slotSource (slot) >= 2 ? makeBuiltinWavetable (slot) : getSlotTableOrBuiltin (slot); }));
             for (int slot : sound->oscWavetable)
                 if (slotSource (slot) < 2)
                     buildSlotTable (slot);

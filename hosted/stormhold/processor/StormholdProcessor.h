@@ -164,6 +164,8 @@ public:
     // Test hook (the thread that builds): told of each table built for a
     // slot, before it is stored.
     std::function<void (int slot)> onTableBuiltForTests;
+    // Test probe: a build or a change of the bank holds it now.
+    bool isBankBusyForTests() const;
     int countLoadedWavetables() const;
     void resetSlot (int slot);
     void resetUserWavetables();
@@ -199,7 +201,8 @@ public:
     juce::ValueTree writeTablesBlock (std::vector<EmbeddedSample>& samples);
     void readTablesBlock (const juce::ValueTree& tables, const ZipEntryReader& reader);
     // Tables the last readTablesBlock generated or decoded (message thread):
-    // at most one per slot, whatever the document repeats.
+    // only those of the children that decide a slot, and an entry that holds
+    // no table once, whatever the document repeats.
     int getTablesBuiltByLastRead() const noexcept { return tablesBuiltByLastRead; }
     void readLegacyTables (const juce::String& text);
 
@@ -328,7 +331,6 @@ private:
         juce::MemoryBlock fileData;
         juce::String filePath;
         stormhold::WavetablePtr table;
-        std::uint32_t generation = 0; // moves with every change of the slot's source
     };
 
     class BuildJob;

@@ -56,7 +56,6 @@ void StormholdProcessor::changeSlotLocked (int slot) noexcept
 {
     auto& s = slots[(size_t) slot];
     s.table = nullptr;
-    ++s.generation;
     markStateChanged();
 }
 
@@ -96,16 +95,19 @@ WavetablePtr StormholdProcessor::getSlotTableOrBuiltin (int slot) const
         return {};
     if (auto table = getSlotTable (slot))
         return table;
-    return getSharedBuiltinWavetable (slot);
+    return makeBuiltinWavetable (slot);
 }
 
 WavetablePtr StormholdProcessor::buildSlotTable (int slot)
 {
     slot = std::clamp (slot, 0, numWavetableSlots - 1);
+    // Held for the whole build: builds are serialised with each other and
+    // with every change of the bank, so no writer changes the slot under it.
+    // Only the message thread and the worker threads take this mutex; the
+    // audio thread makes single tries at tableLock and never waits.
+    const std::lock_guard<std::mutex> writer (tableMutex);
     std::shared_ptr<const std::vector<float>> samples;
     int source = 0;
-    float divisor = 1.0f;
-    std::uint32_t generation = 0;
     {
         SpinFlagGuard guard (tableLock);
         const auto& s = slots[(size_t) slot];
@@ -113,22 +115,28 @@ WavetablePtr StormholdProcessor::buildSlotTable (int slot)
             return s.table;
         samples = s.samples;
         source = s.source;
-        divisor = s.divisor;
-        generation = s.generation;
+    }
+    std::vector<float> builtinFrames;
+    const bool builtin = samples == nullptr || samples->empty();
+    if (builtin)
+    {
+        builtinFrames = generateWavetable (slot);
+        source = 0;
+    }
+    float divisor = 1.0f;
+    {
+        SpinFlagGuard guard (tableLock);
+        divisor = slots[(size_t) slot].divisor;
     }
 
-    // Built outside every lock: writers never wait for a build, and a build
-    // whose slot changed meanwhile is not stored.
-    WavetablePtr built;
-    if (samples != nullptr && ! samples->empty())
-    {
-        const float cycles = source == 1 ? wavetableNames()[(size_t) slot].divisor : (source == 2 && divisor > 0.0f ? divisor : 1.0f);
-        built = makeWavetable (wavetableNames()[(size_t) slot].shortName, *samples, cycles, &cancelBuilds);
-    }
+    // Built outside tableLock: the audio thread's tries at it never meet a build.
+    const auto& name = wavetableNames()[(size_t) slot];
+    const float cycles = source == 1 ? name.divisor : (source == 2 && divisor > 0.0f ? divisor : 1.0f);
+    auto built = makeWavetable (name.shortName, builtin ? builtinFrames : *samples, cycles, &cancelBuilds);
     // A stored source too short for one frame plays the built-in table
     // rather than asking for a build on every tick.
-    if (built == nullptr && ! cancelBuilds.load())
-        built = getSharedBuiltinWavetable (slot, &cancelBuilds);
+    if (built == nullptr && ! builtin && ! cancelBuilds.load())
+        built = makeWavetable (name.shortName, generateWavetable (slot), 1.0f, &cancelBuilds);
     if (built == nullptr)
         return {};
     if (onTableBuiltForTests)
@@ -137,26 +145,21 @@ WavetablePtr StormholdProcessor::buildSlotTable (int slot)
     // A built table stays until its slot is replaced, for every later sound
     // and oscillator.
     SpinFlagGuard guard (tableLock);
-    auto& s = slots[(size_t) slot];
-    if (s.table == nullptr && s.generation == generation)
-        s.table = built;
-    return s.table != nullptr ? s.table : built;
+    slots[(size_t) slot].table = built;
+    return built;
 }
 
 void StormholdProcessor::requestTable (int oscillator, int wanted)
 {
     if (! isSlot (wanted))
         return;
-    const auto shared = findSharedBuiltinWavetable (wanted);
     {
         SpinFlagGuard guard (tableLock);
-        auto& s = slots[(size_t) wanted];
+        const auto& s = slots[(size_t) wanted];
         if (wanted == engineTableSlot[(size_t) oscillator])
             return;
         if (pendingTables[(size_t) oscillator] != nullptr && pendingTableSlot[(size_t) oscillator] == wanted)
             return;
-        if (s.table == nullptr && s.source == 0 && s.samples == nullptr && shared != nullptr)
-            s.table = shared;
         if (s.table != nullptr)
         {
             pendingTables[(size_t) oscillator] = s.table;
@@ -166,6 +169,14 @@ void StormholdProcessor::requestTable (int oscillator, int wanted)
     }
     if (tableLoading[(size_t) wanted].exchange (1) == 0)
         pool.addJob (new BuildJob (*this, oscillator, wanted), true);
+}
+
+bool StormholdProcessor::isBankBusyForTests() const
+{
+    if (! tableMutex.try_lock())
+        return true;
+    tableMutex.unlock();
+    return false;
 }
 
 bool StormholdProcessor::waitForTableBuilds (int timeoutMs)
