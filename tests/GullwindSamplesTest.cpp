@@ -55,12 +55,14 @@ TEST (GullwindSamples, FilesAreCheckedInOrderAndSayWhy)
         { "zeros.wav", encodeSound (std::vector<float> (4800, 0.0f), 48000), "The file is silent." },
         { "claims-4gb.wav", waveClaimingFourGigabytes(), "The file holds no audio." },
     };
+    // A failure replaces the text the caller passed in; a success leaves it.
+    const juce::String before ("a text from before");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        juce::String error;
+        juce::String error = before;
         const auto sample = loadSampleFile (writeFile (temp.folder, c.name, c.bytes), 60.0, error);
-        EXPECT_EQ (error, juce::String (c.error));
+        EXPECT_EQ (error, juce::String (c.error).isEmpty() ? before : juce::String (c.error));
         EXPECT_EQ (sample != nullptr, juce::String (c.error).isEmpty());
     }
     juce::String error;

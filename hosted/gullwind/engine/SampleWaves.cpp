@@ -203,7 +203,10 @@ SamplePtr loadSampleFile (const juce::File& file, double maxSeconds, juce::Strin
     }
     data->contentId = sampleContentId (data->fileData);
     data->name = sampleNameFromFile (file);
-    error = cutShort ? juce::String (waveCutShortMessage) : juce::String();
+    // A success leaves the caller's text alone, except to tell it the file
+    // was cut short.
+    if (cutShort)
+        error = waveCutShortMessage;
     return data;
 }
 
