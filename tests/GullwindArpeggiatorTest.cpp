@@ -194,12 +194,11 @@ struct ArpNote
 {
     juce::int64 start, length;
     int note, velocity;
-    // Lengths and velocity bytes are truncated products of decimal factors,
-    // so a float's rounding may land one below.
+    // Lengths come out to the sample. A velocity byte truncates a product of
+    // a 0..1 velocity, a decimal factor and 127, which may land one below.
     bool matches (const ArpNote& o) const
     {
-        return start == o.start && note == o.note && std::abs (length - o.length) <= 1
-               && std::abs (velocity - o.velocity) <= 1;
+        return start == o.start && note == o.note && length == o.length && std::abs (velocity - o.velocity) <= 1;
     }
 };
 
@@ -308,7 +307,7 @@ TEST (GullwindArpeggiator, RhythmPatternsPlayTheirTableRows)
     const int held[] { 60, 62, 64, 65 };
     for (const auto& [pattern, table] : tables)
         for (const int asPattern : { pattern, pattern == 11 ? 12 : pattern })
-            for (const auto& gateAndVelocity : { std::pair { 6, 0 }, { 30, 100 } })
+            for (const auto& gateAndVelocity : { std::pair { 6, 0 }, { 30, 100 }, { 60, 0 }, { 100, 127 } })
             {
                 const int gate = gateAndVelocity.first, velocity = gateAndVelocity.second;
                 SCOPED_TRACE ("pattern " + juce::String (asPattern) + ", gate " + juce::String (gate));
@@ -342,8 +341,13 @@ TEST (GullwindArpeggiator, RhythmPatternsPlayTheirTableRows)
                                               held[k % 4] + 12 * (k / 4) + shift, byte });
                     }
                 }
-                const auto got = notesOf (arp, s, (int) step * 16);
+                // One sample past the 16 steps, for a note-off due as they end.
+                auto got = notesOf (arp, s, (int) step * 16 + 1);
+                got.erase (std::remove_if (got.begin(), got.end(), [&] (const ArpNote& n) { return n.start >= 16 * step; }),
+                           got.end());
                 ASSERT_EQ (got.size(), expected.size());
+                if (pattern == 7 && gate >= 60)
+                    EXPECT_EQ (got[0].length, 10800) << "0.9 of two 6000-sample steps";
                 for (size_t i = 0; i < got.size(); ++i)
                     EXPECT_TRUE (got[i].matches (expected[i]))
                         << i << ": got " << got[i].note << " at " << got[i].start << " for " << got[i].length

@@ -892,6 +892,45 @@ TEST (GullwindStage, ArpStepsItsHeldKeysAndFlushesOffs)
     EXPECT_FALSE (events[0].on);
 }
 
+// With "Latch" on the released chord plays on and the next key after all were
+// up starts a new one. Keys are taken with the latch the steps last read: a
+// key let go before the steps have seen the latch come on is let go.
+TEST (GullwindStage, ArpLatchHoldsTheChordAsTheStepsLastSawIt)
+{
+    ModuleDriver d ("plugin.gullwind.arp", rate);
+    MidiNoteEvent events[160];
+    const auto notesOver = [&] (int samples) {
+        std::vector<int> ons;
+        for (int n = 0; n < samples; ++n)
+            for (int k = 0, count = d->generateMidi (rate, events, 160); k < count; ++k)
+                if (events[k].on)
+                    ons.push_back (events[k].note);
+        return ons;
+    };
+    d.set ("arpLatch", 1.0f);
+    notesOver (1);
+    d->transformMidi ({ 60, 0.8f, true }, nullptr, 0);
+    d->transformMidi ({ 64, 0.8f, true }, nullptr, 0);
+    notesOver (100);
+    d->transformMidi ({ 60, 0.0f, false }, nullptr, 0);
+    d->transformMidi ({ 64, 0.0f, false }, nullptr, 0);
+    EXPECT_EQ (notesOver (24000), (std::vector<int> { 64, 60, 64, 60 })) << "the released chord plays on";
+    d->transformMidi ({ 67, 0.8f, true }, nullptr, 0);
+    EXPECT_EQ (notesOver (12000), (std::vector<int> { 67, 67 })) << "a new chord replaces it";
+
+    ModuleDriver fresh ("plugin.gullwind.arp", rate);
+    fresh->transformMidi ({ 60, 0.8f, true }, nullptr, 0);
+    for (int n = 0; n < 100; ++n)
+        fresh->generateMidi (rate, events, 160);
+    fresh.set ("arpLatch", 1.0f);
+    fresh->transformMidi ({ 60, 0.0f, false }, nullptr, 0);
+    int ons = 0;
+    for (int n = 0; n < 24000; ++n)
+        for (int k = 0, count = fresh->generateMidi (rate, events, 160); k < count; ++k)
+            ons += events[k].on ? 1 : 0;
+    EXPECT_EQ (ons, 0) << "the key went up while the steps still read the latch off";
+}
+
 // A reset starts the steps and the random sequence again: after it the same
 // keys play what a fresh module plays.
 TEST (GullwindStage, ArpResetPlaysAsAFreshModule)

@@ -7,25 +7,29 @@ namespace brvl_gullwind::gwnd
 {
 namespace
 {
+// The length factor is a double like the step length it scales, so a note
+// lasts the exact decimal share of its steps (0.9 of two 6000-sample steps is
+// 10800 samples, where a float 0.9 gives 10799). The velocity factor scales
+// the 0..1 float velocity.
 struct RhythmStep
 {
     int slot; // -1 rest, 9 the whole chord
     float velocity;
-    float length;
+    double length;
 };
 
-constexpr RhythmStep rest { -1, 0.0f, 0.0f };
+constexpr RhythmStep rest { -1, 0.0f, 0.0 };
 constexpr int chordSlot = 9;
 
 const RhythmStep rhythms[5][8] = {
-    { { 0, 1.0f, 0.9f }, rest, { 2, 0.7f, 0.5f }, { 1, 0.8f, 0.5f }, rest, { 0, 0.9f, 0.6f }, { 3, 0.7f, 0.5f }, rest },
-    { { 0, 1.0f, 0.5f }, rest, rest, { 1, 0.85f, 0.5f }, rest, rest, { 2, 0.9f, 0.5f }, rest },
-    { { 0, 1.0f, 0.4f }, { 0, 0.6f, 0.3f }, { 1, 0.8f, 0.4f }, rest, { 2, 1.0f, 0.4f }, { 2, 0.6f, 0.3f },
-      { 3, 0.8f, 0.4f }, rest },
-    { { 0, 0.6f, 0.5f }, { 1, 0.7f, 0.5f }, { 2, 0.8f, 0.5f }, { 3, 1.0f, 0.5f }, { 4, 1.0f, 0.5f },
-      { 3, 0.8f, 0.5f }, { 2, 0.7f, 0.5f }, { 1, 0.6f, 0.5f } },
-    { { 0, 1.0f, 0.3f }, { 0, 0.5f, 0.3f }, { 0, 0.25f, 0.3f }, { chordSlot, 0.9f, 0.8f }, { 1, 1.0f, 0.3f },
-      { 1, 0.5f, 0.3f }, { 2, 0.8f, 0.3f }, { 2, 0.4f, 0.3f } },
+    { { 0, 1.0f, 0.9 }, rest, { 2, 0.7f, 0.5 }, { 1, 0.8f, 0.5 }, rest, { 0, 0.9f, 0.6 }, { 3, 0.7f, 0.5 }, rest },
+    { { 0, 1.0f, 0.5 }, rest, rest, { 1, 0.85f, 0.5 }, rest, rest, { 2, 0.9f, 0.5 }, rest },
+    { { 0, 1.0f, 0.4 }, { 0, 0.6f, 0.3 }, { 1, 0.8f, 0.4 }, rest, { 2, 1.0f, 0.4 }, { 2, 0.6f, 0.3 },
+      { 3, 0.8f, 0.4 }, rest },
+    { { 0, 0.6f, 0.5 }, { 1, 0.7f, 0.5 }, { 2, 0.8f, 0.5 }, { 3, 1.0f, 0.5 }, { 4, 1.0f, 0.5 },
+      { 3, 0.8f, 0.5 }, { 2, 0.7f, 0.5 }, { 1, 0.6f, 0.5 } },
+    { { 0, 1.0f, 0.3 }, { 0, 0.5f, 0.3 }, { 0, 0.25f, 0.3 }, { chordSlot, 0.9f, 0.8 }, { 1, 1.0f, 0.3 },
+      { 1, 0.5f, 0.3 }, { 2, 0.8f, 0.3 }, { 2, 0.4f, 0.3 } },
 };
 
 constexpr double stepBeats[7] = { 0.125, 1.0 / 6.0, 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0 };

@@ -48,8 +48,9 @@ struct SampleSettings
     bool matches (const SampleSettings& other) const noexcept;
 };
 
-// One of these messages in `error` when it fails; when it loads, what the
-// user should know of the load (a WAV file read up to where it was cut short), or nothing.
+// One of these messages in `error` when it fails; when it loads, `error` is
+// left as it was unless the user should know of the load (a WAV file read up
+// to where it was cut short), so a caller starts from an empty text.
 SamplePtr loadSampleFile (const juce::File& file, double maxSeconds, juce::String& error);
 // Stored file bytes back into a sample; null when they do not hold one.
 SamplePtr sampleDataFromBytes (const juce::MemoryBlock& bytes, const juce::String& name);
