@@ -505,6 +505,9 @@ void LfoSection::importLfo() { files.importShape(); }
 
 void LfoSection::exportLfo() { files.exportShape(); }
 
+// A paste or Initialize renames the shape too: the selector names the shape
+// that is now there (the library's arrows and "Add to Library" go by its
+// text), with the smooth flag on the button.
 void LfoSection::fileLoaded() { showShape(); }
 
 void LfoSection::prevClicked() { files.step (selector->getText(), -1); }
