@@ -2052,6 +2052,12 @@ TEST (LumaroEffectsDisplays, DistortionFilterIsGreyWhileItsOrderIsNone)
     bridge->setValue (bridge->toNormalised (1.0f));
     rig.frame().timerCallback();
     expectFilterShown (true, true, "host Pre");
+    bridge->setValue (bridge->toNormalised (0.0f));
+    rig.frame().timerCallback();
+    expectFilterShown (false, true, "host None");
+    bridge->setValue (bridge->toNormalised (2.0f));
+    rig.frame().timerCallback();
+    expectFilterShown (true, true, "host Post");
 
     // A preset without a filter order.
     ASSERT_TRUE (rig.loadPresetWith ({ { "distortion_filter_order", 0.0 }, { "distortion_on", 1.0 } }));

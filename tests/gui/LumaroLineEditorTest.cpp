@@ -1213,6 +1213,40 @@ TEST (LumaroLfoPanel, TheSyncModeShowsItsRateSliders)
     EXPECT_LE (panel.getEditor().getBottom(), frequency->getY());
 }
 
+// A shape the editor puts in place itself ("Paste", "Initialize") is named
+// in the selector by the name it now has, and its smooth flag is on the
+// button: the selector never goes on naming a shape that is gone, which
+// the library's arrows and "Add to Library" would then go by.
+TEST (LumaroLfoPanel, AShapeTheEditorLoadsIsNamedInTheSelector)
+{
+    LfoBench bench;
+    LineGenerator& shape = *bench.plugin.getLfoSource (0);
+    LfoEditor& editor = bench.panel.getEditor();
+    shape.setName ("Wobble");
+    bench.panel.reset();
+    ASSERT_EQ (bench.panel.getShapeSelector().getText(), "Wobble");
+
+    struct Case
+    {
+        const char* what;
+        int menu;
+        const char* shown;
+        bool smooth;
+    };
+    const nlohmann::json bend = { { "name", "Bend" }, { "num_points", 2 }, { "points", { 0.0, 1.0, 1.0, 0.5 } },
+                                  { "powers", { 2.0, 0.0 } }, { "smooth", true } };
+    for (const Case& c : { Case { "pasted", LineEditor::kPaste, "Bend", true },
+                           Case { "initialised", LineEditor::kInit, "Linear", false } })
+    {
+        SCOPED_TRACE (c.what);
+        juce::SystemClipboard::copyTextToClipboard (bend.dump());
+        editor.respondToMenuCallback (-1, -1, c.menu);
+        EXPECT_EQ (shape.getName(), c.shown);
+        EXPECT_EQ (bench.panel.getShapeSelector().getText(), juce::String (c.shown));
+        EXPECT_EQ (bench.panel.getSmoothButton().getToggleState(), c.smooth);
+    }
+}
+
 TEST (LumaroLfoPanel, SmoothModeChoosesFadeOrSmoothingAndPresetsRestoreIt)
 {
     LfoBench bench;

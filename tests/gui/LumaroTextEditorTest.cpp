@@ -100,6 +100,33 @@ TEST (LumaroTextEditor, KeysAndTextChangesRedrawAndTheLayoutSetsIndentsAndFont)
     section.removeOpenGlComponent (&editor.getImageComponent());
 }
 
+// A box is often made visible before its section lays it out (the save
+// dialog's boxes are), while it has no height yet: it then keeps the font it
+// has. A font of no height would stay on its text through a layout made
+// while the box is off screen, and what it holds would be unreadable when
+// the box is shown.
+TEST (LumaroTextEditor, ABoxShownBeforeItHasAHeightKeepsItsTextReadable)
+{
+    brvl_lumaro::SynthSection section ("section");
+    brvl_lumaro::OpenGlTextEditor editor ("author");
+    editor.setText ("Ann", false);
+    const float given = editor.getFont().getHeight();
+    ASSERT_GT (given, 1.0f);
+    section.addAndMakeVisible (editor);
+    ASSERT_EQ (editor.getHeight(), 0);
+    EXPECT_FLOAT_EQ (editor.getFont().getHeight(), given);
+    // Laid out while nothing is on screen: the font is not touched.
+    section.setBounds (0, 0, 300, 200);
+    editor.setBounds (0, 0, 120, 30);
+    ASSERT_FALSE (editor.isShowing());
+    EXPECT_FLOAT_EQ (editor.getFont().getHeight(), given);
+    // Shown again at its height: its own face at half of it.
+    editor.setVisible (false);
+    editor.setVisible (true);
+    EXPECT_FLOAT_EQ (editor.getFont().getHeight(), 15.0f);
+    EXPECT_EQ (editor.getFont().getTypefaceName(), brvl_lumaro::Fonts::instance()->light().getTypefaceName());
+}
+
 TEST (LumaroTextEditor, TheFieldsKeepTheFrameworksEditMenuAndScrollBars)
 {
     // Every text field offers cut, copy, paste and select all on a right

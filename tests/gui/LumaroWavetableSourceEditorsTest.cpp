@@ -285,11 +285,17 @@ TEST (LumaroBarEditor, ADragSetsTheBarsUnderTheStrokeAndReportsTheirRange)
     EXPECT_EQ (bars.getZoom(), 2.0f);
 }
 
+// The hover column is placed as each frame is drawn, over the bar under the
+// last mouse point at the bars' present horizontal scale, so it follows a
+// change of scale that comes with no mouse event.
 TEST (LumaroBarEditor, TheHoverColumnCoversTheBarUnderTheMouse)
 {
     BarEditor bars (60); // ten pixels a bar, 2/60 wide in the widget's -1..1 space
     bars.setBounds (0, 0, 600, 400);
     const auto& column = bars.getHoverColumn();
+    juce::Image picture (juce::Image::ARGB, 600, 400, true);
+    juce::Graphics g (picture);
+    OpenGlWrapper wrapper (g);
     struct Case
     {
         const char* what;
@@ -305,6 +311,12 @@ TEST (LumaroBarEditor, TheHoverColumnCoversTheBarUnderTheMouse)
         { "gone: just left of bar 0", 1.0f, -1, -1.0f - bar, bar },
         { "zoomed: bar 5 spans 20 pixels", 2.0f, 105, 10.0f * bar - 1.0f, 2.0f * bar },
     };
+    auto expectColumn = [&] (float left, float width) {
+        EXPECT_NEAR (column.getQuadX (0), left, 1e-5f);
+        EXPECT_NEAR (column.getQuadWidth (0), width, 1e-5f);
+        EXPECT_FLOAT_EQ (column.getQuadY (0), -1.0f);
+        EXPECT_FLOAT_EQ (column.getQuadHeight (0), 2.0f);
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -316,10 +328,28 @@ TEST (LumaroBarEditor, TheHoverColumnCoversTheBarUnderTheMouse)
         }
         else
             bars.mouseMove (at (bars, c.x, 50));
-        EXPECT_NEAR (column.getQuadX (0), c.left, 1e-5f);
-        EXPECT_NEAR (column.getQuadWidth (0), c.width, 1e-5f);
-        EXPECT_FLOAT_EQ (column.getQuadY (0), -1.0f);
-        EXPECT_FLOAT_EQ (column.getQuadHeight (0), 2.0f);
+        bars.render (wrapper, false);
+        expectColumn (c.left, c.width);
+    }
+
+    // The bars' own horizontal scale changes under a still mouse: the next
+    // frame puts the column over the bar now under it, as wide as a bar.
+    bars.setZoom (1.0f);
+    bars.mouseMove (at (bars, 105, 50));
+    bars.render (wrapper, false);
+    expectColumn (10.0f * bar - 1.0f, bar);
+    struct Scale
+    {
+        float scale;
+        int under;
+    };
+    for (const Scale s : { Scale { 2.0f, 5 }, Scale { 4.0f, 2 }, Scale { 0.5f, 21 } })
+    {
+        SCOPED_TRACE (s.scale);
+        static_cast<BarRenderer&> (bars).setScale (s.scale);
+        bars.render (wrapper, false);
+        EXPECT_EQ (bars.barIndexAt (105), s.under);
+        expectColumn ((float) s.under * s.scale * bar - 1.0f, s.scale * bar);
     }
 }
 

@@ -49,6 +49,9 @@ void OpenGlTextEditor::resized()
 
 void OpenGlTextEditor::applyEditorFont()
 {
+    // A box is made visible before it is laid out: a font of no height
+    // would stay on its text through a layout made off screen and leave it
+    // unreadable, so it keeps the font it has until it has a height.
     if (getHeight() <= 0)
         return;
     const juce::Font& face = monospace ? Fonts::instance()->monospace() : Fonts::instance()->light();

@@ -447,6 +447,9 @@ void DistortionSection::setAllValues (const ControlMap& controls)
 void DistortionSection::setValue (const std::string& name, float value, juce::NotificationType notification)
 {
     SynthSection::setValue (name, value, notification);
+    // The host's or a MIDI-learned change of the order comes without a
+    // notification; without this the filter would stay greyed while it is
+    // in the chain, or lit after it left it.
     if (name == filterOrder->getName().toStdString())
         applyFilterActivity();
 }

@@ -237,9 +237,10 @@ void LfoSection::setAllValues (const ControlMap& values)
 void LfoSection::setValue (const std::string& name, float value, juce::NotificationType notification)
 {
     SynthSection::setValue (name, value, notification);
+    // A host's change of the rate mode arrives without a notification: left
+    // alone, the keytrack divider would stay drawn through the tempo or
+    // seconds value, or be missing between the keytrack pair.
     showKeytrackDivider();
-    if (name == prefix + "_smooth_mode")
-        showSmoothMode (std::isfinite (value) ? (int) value : 0);
 }
 
 void LfoSection::sliderValueChanged (juce::Slider* slider)
@@ -504,6 +505,9 @@ void LfoSection::importLfo() { files.importShape(); }
 
 void LfoSection::exportLfo() { files.exportShape(); }
 
+// A paste or Initialize renames the shape too: the selector names the shape
+// that is now there (the library's arrows and "Add to Library" go by its
+// text), with the smooth flag on the button.
 void LfoSection::fileLoaded() { showShape(); }
 
 void LfoSection::prevClicked() { files.step (selector->getText(), -1); }

@@ -29,8 +29,8 @@ public:
     void paintBackground (juce::Graphics& g) override;
     void reset() override;
     void setAllValues (const ControlMap& controls) override;
-    // A host's change of the rate mode or the smooth mode shows what a
-    // load would.
+    // A host's change of the rate mode shows or hides the keytrack divider
+    // with the rate controls.
     void setValue (const std::string& name, float value, juce::NotificationType notification) override;
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;

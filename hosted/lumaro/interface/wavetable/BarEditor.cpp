@@ -14,13 +14,12 @@ BarEditor::BarEditor (int numBars) : BarRenderer (juce::jmax (1, numBars), true)
     hoverColumn.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (hoverColumn);
     setInterceptsMouseClicks (true, false);
-    refreshHoverColumn();
 }
 
 int BarEditor::barIndexAt (int x) const
 {
     const int n = getNumPoints();
-    return juce::jlimit (0, n - 1, (int) std::floor ((float) n * (float) x / width() / zoom));
+    return juce::jlimit (0, n - 1, (int) std::floor ((float) n * (float) x / width() / getScale()));
 }
 
 void BarEditor::setBarValue (int bar, float value)
@@ -37,9 +36,7 @@ void BarEditor::setZoom (float z)
     // The zoom divides every mouse position into a bar index.
     if (! std::isfinite (z) || z <= 0.0f)
         return;
-    zoom = z;
     setScale (z);
-    refreshHoverColumn();
 }
 
 void BarEditor::applyStroke (const juce::MouseEvent& e)
@@ -142,19 +139,16 @@ void BarEditor::handleMenuChoice (int id)
 void BarEditor::mouseMove (const juce::MouseEvent& e)
 {
     lastMouse = e.getPosition();
-    refreshHoverColumn();
 }
 
 void BarEditor::mouseExit (const juce::MouseEvent&)
 {
     lastMouse = { -10, -10 };
-    refreshHoverColumn();
 }
 
 void BarEditor::mouseDown (const juce::MouseEvent& e)
 {
     lastMouse = strokePoint = e.getPosition();
-    refreshHoverColumn();
     if (e.mods.isPopupMenu())
     {
         showEditorMenu (*this, e.getPosition());
@@ -167,7 +161,6 @@ void BarEditor::mouseDown (const juce::MouseEvent& e)
 void BarEditor::mouseDrag (const juce::MouseEvent& e)
 {
     lastMouse = e.getPosition();
-    refreshHoverColumn();
     if (e.mods.isPopupMenu())
         return;
     applyStroke (e);
@@ -178,17 +171,16 @@ void BarEditor::mouseUp (const juce::MouseEvent& e)
 {
     editing = false;
     lastMouse = e.getPosition();
-    refreshHoverColumn();
     if (e.mods.isPopupMenu())
         return;
     const int i = barIndexAt (e.x);
     tellListeners (i, i, true);
 }
 
-void BarEditor::refreshHoverColumn()
+void BarEditor::placeHoverColumn()
 {
     const float n = (float) juce::jmax (1, getNumPoints());
-    const float span = 2.0f * zoom / n;
+    const float span = 2.0f * getScale() / n;
     const float left = lastMouse.x < 0 ? -1.0f - span : (float) barIndexAt (lastMouse.x) * span - 1.0f;
     hoverColumn.setQuad (0, left, -1.0f, span, 2.0f);
 }
@@ -199,7 +191,6 @@ void BarEditor::resized()
     setBackgroundColor (findColour (Skin::kBody, true));
     hoverColumn.setBounds (getLocalBounds());
     hoverColumn.setColor (findColour (Skin::kLightenScreen, true));
-    refreshHoverColumn();
 }
 
 void BarEditor::init (OpenGlWrapper& wrapper)
@@ -211,6 +202,9 @@ void BarEditor::init (OpenGlWrapper& wrapper)
 void BarEditor::render (OpenGlWrapper& wrapper, bool animate)
 {
     BarRenderer::render (wrapper, animate);
+    // Placed as each frame is drawn, so it follows the bars' scale and
+    // width whatever changed them.
+    placeHoverColumn();
     hoverColumn.render (wrapper, animate);
 }
 

@@ -51,7 +51,7 @@ public:
     void setBarValue (int bar, float value);
     void setClearValue (float value) { clearValue = value; }
     float getClearValue() const { return clearValue; }
-    float getZoom() const { return zoom; }
+    float getZoom() const { return getScale(); }
     void setZoom (float z);
 
     void applyStroke (const juce::MouseEvent& e);
@@ -79,13 +79,13 @@ public:
     bool isEditing() const { return editing; }
     juce::Point<int> getLastMousePoint() const { return lastMouse; }
     const OpenGlQuad& getHoverColumn() const { return hoverColumn; }
-    // Places the hover column for the last mouse point.
-    void refreshHoverColumn();
 
 private:
     void tellListeners (int first, int last, bool finished);
+    // Puts the hover column over the bar under the last mouse point.
+    void placeHoverColumn();
     float width() const { return (float) juce::jmax (1, getWidth()); }
-    float barWidthInPixels() const { return width() * zoom / (float) juce::jmax (1, getNumPoints()); }
+    float barWidthInPixels() const { return width() * getScale() / (float) juce::jmax (1, getNumPoints()); }
 
     OpenGlQuad hoverColumn { Shaders::kColor };
     rozoz::RandomGenerator random { -1.0f, 1.0f };
@@ -94,6 +94,5 @@ private:
     juce::Point<int> strokePoint { 0, 0 };
     bool editing = false;
     float clearValue = -1.0f;
-    float zoom = 1.0f;
 };
 } // namespace brvl_lumaro

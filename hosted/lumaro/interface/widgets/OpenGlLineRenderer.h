@@ -105,6 +105,7 @@ public:
     int getNumPoints() const { return numPoints; }
     void setColor (juce::Colour c) { colour = c; }
     void setScale (float s) { scale = s; }
+    float getScale() const { return scale; }
     void setOffset (float o) { offset = o; }
     void setBarWidth (float w) { barWidth = w; }
     void setDisplayScale (float s) { displayScale = s; }
