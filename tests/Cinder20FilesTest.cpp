@@ -299,6 +299,22 @@ TEST (Cinder20Files, RefusedFilesSayWhyAndChangeNothing)
         deep += "<a>";
     const std::string text = "just some words, no markup at all";
     const std::string otherRoot = "<?xml version=\"1.0\"?><Patch name=\"x\"/>";
+    // A preset of its own turned into UTF-16 (a text editor's "Unicode"),
+    // with either byte-order mark: the format is UTF-8, so it is not one.
+    auto utf16 = [] (bool bigEndian) {
+        Cinder20Processor source;
+        const auto text = makePresetXmlData (source).toString();
+        const uint8_t mark[2] = { 0xff, 0xfe };
+        std::vector<uint8_t> b { mark[bigEndian ? 1 : 0], mark[bigEndian ? 0 : 1] };
+        const auto units = text.toUTF16();
+        for (const auto* u = units.getAddress(); *u != 0; ++u)
+        {
+            const auto unit = (uint16_t) *u;
+            b.push_back ((uint8_t) (bigEndian ? unit >> 8 : unit));
+            b.push_back ((uint8_t) (bigEndian ? unit : unit >> 8));
+        }
+        return b;
+    };
     std::vector<uint8_t> junk ((size_t) 20 << 20);
     for (size_t i = 0; i < junk.size(); ++i)
         junk[i] = (uint8_t) (i * 2654435761u >> 13);
@@ -320,6 +336,8 @@ TEST (Cinder20Files, RefusedFilesSayWhyAndChangeNothing)
         { "forged.fxb", header ("FBCh", "KLMV", 0xFFFFFFF0u, 160 + 600), "The file is cut short" },
         { "forged.fxp", header ("FPCh", "KLMV", 0xFFFFFFFFu, 60 + 452), "The file is cut short" },
         { "deep.cinder20", { deep.begin(), deep.end() }, "This is neither an Cinder-20 preset nor a file of the original." },
+        { "utf16le.cinder20", utf16 (false), "This is neither an Cinder-20 preset nor a file of the original." },
+        { "utf16be.cinder20", utf16 (true), "This is neither an Cinder-20 preset nor a file of the original." },
         { "junk.fxb", junk, "The file is too large for a Cinder-20 preset or bank." },
     };
     for (const auto& c : cases)
