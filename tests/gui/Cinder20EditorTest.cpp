@@ -292,6 +292,29 @@ TEST (Cinder20Editor, SavingAsksAgainForTheCorrectedNameAndSaysWhenItFails)
     EXPECT_EQ (rig.processor.bankName, "Set");
     EXPECT_EQ (Cinder20Editor::chooserStartLocation (existing.getFullPathName()), folder);
     EXPECT_EQ (Cinder20Editor::chooserStartLocation ({}), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+
+    // The kind's extension in place of whatever the name ends in, unless it
+    // ends in exactly that: another case is another extension.
+    struct Typed
+    {
+        Cinder20SaveKind kind;
+        const char* typed;
+        const char* written;
+    };
+    const auto named = folder.getChildFile ("named");
+    named.createDirectory();
+    for (const Typed t : { Typed { Cinder20SaveKind::fxb, "Set.FXB", "Set.fxb" },
+                           Typed { Cinder20SaveKind::preset, "My Pad.Cinder20", "My Pad.cinder20" },
+                           Typed { Cinder20SaveKind::fxp, "Lead.txt", "Lead.fxp" },
+                           Typed { Cinder20SaveKind::fxp, "Bass", "Bass.fxp" },
+                           Typed { Cinder20SaveKind::bank, "All.cinder20", "All.cinder20" } })
+    {
+        rig.editor->saveChosenFile (t.kind, named.getChildFile (t.typed), answer (false));
+        EXPECT_TRUE (named.getChildFile (t.written).existsAsFile()) << t.typed;
+        EXPECT_EQ (rig.processor.lastFilePath, named.getChildFile (t.written).getFullPathName()) << t.typed;
+    }
+    EXPECT_EQ (named.findChildFiles (juce::File::findFiles, false).size(), 5);
+    EXPECT_EQ (asked, 2);
     folder.deleteRecursively();
 }
 
