@@ -91,6 +91,14 @@ juce::String textFromUntrustedBytes (const void* data, size_t n)
         const juce::MemoryBlock aligned (data, size);
         return juce::String::createStringFromData (aligned.getData(), (int) aligned.getSize());
     }
+    return utf8TextFromUntrustedBytes (data, n);
+}
+
+juce::String utf8TextFromUntrustedBytes (const void* data, size_t n)
+{
+    const auto* b = static_cast<const unsigned char*> (data);
+    if (b == nullptr || n == 0)
+        return {};
 
     size_t i = (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf) ? 3 : 0;
     std::string clean;

@@ -70,6 +70,9 @@ PatchLimits& getPatchLimits();
 // broken sequences), so every such sequence becomes U+FFFD here; UTF-16 with
 // a byte-order mark is converted, and the text ends at the first zero byte.
 juce::String textFromUntrustedBytes (const void* data, size_t size);
+// The same for a format that is UTF-8 only: a UTF-16 byte-order mark is no
+// text mark there, its bytes become U+FFFD like any other broken sequence.
+juce::String utf8TextFromUntrustedBytes (const void* data, size_t size);
 
 // Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool isWellFormedUtf8 (const char* data, size_t size);

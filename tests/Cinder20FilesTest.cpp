@@ -188,6 +188,14 @@ TEST (Cinder20Files, TheScannerToleratesSlotsAndDropsBadCables)
     for (const Case c : { Case { "1.0005 passes, stored as 1", 48 + 4 * 5, 1.0005f, 1, pVco2Pitch, 1.0f },
                           Case { "-0.0005 passes, stored as 0", 48 + 4 * 8, -0.0005f, 1, pVco1Level, 0.0f },
                           Case { "1.002 in the first 36 skips the chunk", 48 + 4 * 12, 1.002f, 0, 0, 0.0f },
+                          // The floats either side of each bound: the nearest to 1.001 and
+                          // to -0.001 lie just outside, the next ones in just inside.
+                          Case { "1.001f (above 1.001) skips the chunk", 48 + 4 * 12, 1.001f, 0, 0, 0.0f },
+                          Case { "-0.001f (below -0.001) skips the chunk", 48 + 4 * 3, -0.001f, 0, 0, 0.0f },
+                          Case { "the float under 1.001 passes", 48 + 4 * 12, std::nextafter (1.001f, 0.0f), 1,
+                                 pHpfCutoff, 1.0f },
+                          Case { "the float over -0.001 passes", 48 + 4 * 3, std::nextafter (-0.001f, 0.0f), 1,
+                                 pPortamento, 0.0f },
                           Case { "NaN in the first 36 skips the chunk", 48 + 4 * 35, nan, 0, 0, 0.0f },
                           Case { "NaN later keeps the default", 48 + 4 * 72, nan, 1, pAssign, getParameterDefault (pAssign) },
                           Case { "above 1 later is limited", 48 + 4 * 76, 7.0f, 1, pUnisonSpread, 1.0f } })
@@ -196,8 +204,8 @@ TEST (Cinder20Files, TheScannerToleratesSlotsAndDropsBadCables)
         putFloat (bytes, c.offset, c.value);
         std::vector<Cinder20Program> found;
         scanOutsidePrograms (bytes.data(), bytes.size(), found);
-        ASSERT_EQ (found.size(), c.programs) << c.what;
-        if (c.programs == 1)
+        EXPECT_EQ (found.size(), c.programs) << c.what;
+        if (c.programs == 1 && found.size() == 1)
             EXPECT_EQ (found[0].values[(size_t) c.parameter], c.expected) << c.what;
     }
 
@@ -299,6 +307,22 @@ TEST (Cinder20Files, RefusedFilesSayWhyAndChangeNothing)
         deep += "<a>";
     const std::string text = "just some words, no markup at all";
     const std::string otherRoot = "<?xml version=\"1.0\"?><Patch name=\"x\"/>";
+    // A preset of its own turned into UTF-16 (a text editor's "Unicode"),
+    // with either byte-order mark: the format is UTF-8, so it is not one.
+    auto utf16 = [] (bool bigEndian) {
+        Cinder20Processor source;
+        const auto text = makePresetXmlData (source).toString();
+        const uint8_t mark[2] = { 0xff, 0xfe };
+        std::vector<uint8_t> b { mark[bigEndian ? 1 : 0], mark[bigEndian ? 0 : 1] };
+        const auto units = text.toUTF16();
+        for (const auto* u = units.getAddress(); *u != 0; ++u)
+        {
+            const auto unit = (uint16_t) *u;
+            b.push_back ((uint8_t) (bigEndian ? unit >> 8 : unit));
+            b.push_back ((uint8_t) (bigEndian ? unit : unit >> 8));
+        }
+        return b;
+    };
     std::vector<uint8_t> junk ((size_t) 20 << 20);
     for (size_t i = 0; i < junk.size(); ++i)
         junk[i] = (uint8_t) (i * 2654435761u >> 13);
@@ -320,6 +344,8 @@ TEST (Cinder20Files, RefusedFilesSayWhyAndChangeNothing)
         { "forged.fxb", header ("FBCh", "KLMV", 0xFFFFFFF0u, 160 + 600), "The file is cut short" },
         { "forged.fxp", header ("FPCh", "KLMV", 0xFFFFFFFFu, 60 + 452), "The file is cut short" },
         { "deep.cinder20", { deep.begin(), deep.end() }, "This is neither an Cinder-20 preset nor a file of the original." },
+        { "utf16le.cinder20", utf16 (false), "This is neither an Cinder-20 preset nor a file of the original." },
+        { "utf16be.cinder20", utf16 (true), "This is neither an Cinder-20 preset nor a file of the original." },
         { "junk.fxb", junk, "The file is too large for a Cinder-20 preset or bank." },
     };
     for (const auto& c : cases)

@@ -516,8 +516,10 @@ void Cinder20Editor::saveChosenFile (Cinder20SaveKind kind, const juce::File& ch
     if (chosen == juce::File())
         return;
     juce::Component::SafePointer<Cinder20Editor> safe (this);
-    // The corrected name ("Set.txt" saved as a bank is "Set.fxb") may be a
-    // file the dialog never warned about; that one is asked about again.
+    // A name that does not end in the kind's extension exactly gets it in
+    // place of its own ("Set.txt" and "Set.FXB" saved as a bank are both
+    // "Set.fxb"). The corrected name may be a file the dialog never warned
+    // about; that one is asked about again.
     brimvale::plugins::completePresetFileChoice (
         chosen, extensionFor (kind),
         [safe, kind] (const juce::File& file) {
@@ -529,6 +531,6 @@ void Cinder20Editor::saveChosenFile (Cinder20SaveKind kind, const juce::File& ch
             else
                 safe->refreshProgramList();
         },
-        ask);
+        ask, brimvale::plugins::ExtensionRule::replaceAlways);
 }
 } // namespace brvl_cinder20

@@ -13,7 +13,7 @@ namespace
 {
 std::vector<Cinder20Program> readXmlPrograms (const void* data, size_t size, juce::String& error)
 {
-    auto xml = parseXmlSafely (textFromUntrustedBytes (data, size));
+    auto xml = parseXmlSafely (utf8TextFromUntrustedBytes (data, size));
     if (xml == nullptr)
     {
         error = "This is neither an Cinder-20 preset nor a file of the original.";

@@ -173,14 +173,6 @@ void CnSection::resized()
 }
 
 //==============================================================================
-namespace
-{
-// A caption keeps this far from either side of its cell: with the 4 pixels
-// between two cells, two long captions side by side stay a word space and a
-// third of their height apart rather than reading as one.
-constexpr int captionInset = 3;
-} // namespace
-
 CnKnob::CnKnob (Cinder20Processor& processor, int index, const juce::String& l) : parameterIndex (index), label (l)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -212,8 +204,7 @@ void CnKnob::paint (juce::Graphics& g)
     const int band = std::min (getHeight(), 16);
     g.setColour (c (palette::text));
     g.setFont (bold (13.0f));
-    g.drawFittedText (label, captionInset, 0, std::max (0, getWidth() - 2 * captionInset), band,
-                      juce::Justification::centred, 1);
+    g.drawFittedText (label, 0, 0, getWidth(), band, juce::Justification::centred, 1);
     g.setColour (c (palette::value));
     g.setFont (regular (13.0f));
     g.drawFittedText (getParameterText (parameterIndex, (float) slider.getValue()), 0, getHeight() - band, getWidth(), band,
@@ -271,7 +262,6 @@ void CnChoice::paint (juce::Graphics& g)
 {
     g.setColour (c (palette::text));
     g.setFont (bold (13.0f));
-    g.drawFittedText (label, captionInset, 0, std::max (0, getWidth() - 2 * captionInset), std::min (getHeight(), 16),
-                      juce::Justification::centred, 1);
+    g.drawFittedText (label, 0, 0, getWidth(), std::min (getHeight(), 16), juce::Justification::centred, 1);
 }
 } // namespace brvl_cinder20

@@ -158,8 +158,10 @@ void scanOutsidePrograms (const uint8_t* data, size_t size, std::vector<Cinder20
         bool candidate = isProgramMagic (data + o);
         for (int s = 0; candidate && s < 36; ++s)
         {
-            const float v = readFloatLE (data + o + valueSlotsOffset + 4 * s);
-            candidate = ! std::isnan (v) && v >= -0.001f && v <= 1.001f;
+            // Against the bounds as written, not as rounded to floats: the
+            // float nearest 1.001 lies above it and is out of range.
+            const double v = readFloatLE (data + o + valueSlotsOffset + 4 * s);
+            candidate = ! std::isnan (v) && v >= -0.001 && v <= 1.001;
         }
         Cinder20Program program;
         if (candidate && parseOutsideProgramChunk (data + o, size - o, program))

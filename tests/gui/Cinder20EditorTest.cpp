@@ -3,6 +3,7 @@
 // failure message, the kept-effects button, the bound menus, a destroyed
 // editor that is never called back, and the card's full-size view.
 
+#include "DrawnTexts.h"
 #include "GuiTestSupport.h"
 #include "PaintRecorder.h"
 #include "hosted/cinder20/Cinder20Editor.h"
@@ -292,6 +293,29 @@ TEST (Cinder20Editor, SavingAsksAgainForTheCorrectedNameAndSaysWhenItFails)
     EXPECT_EQ (rig.processor.bankName, "Set");
     EXPECT_EQ (Cinder20Editor::chooserStartLocation (existing.getFullPathName()), folder);
     EXPECT_EQ (Cinder20Editor::chooserStartLocation ({}), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+
+    // The kind's extension in place of whatever the name ends in, unless it
+    // ends in exactly that: another case is another extension.
+    struct Typed
+    {
+        Cinder20SaveKind kind;
+        const char* typed;
+        const char* written;
+    };
+    const auto named = folder.getChildFile ("named");
+    named.createDirectory();
+    for (const Typed t : { Typed { Cinder20SaveKind::fxb, "Set.FXB", "Set.fxb" },
+                           Typed { Cinder20SaveKind::preset, "My Pad.Cinder20", "My Pad.cinder20" },
+                           Typed { Cinder20SaveKind::fxp, "Lead.txt", "Lead.fxp" },
+                           Typed { Cinder20SaveKind::fxp, "Bass", "Bass.fxp" },
+                           Typed { Cinder20SaveKind::bank, "All.cinder20", "All.cinder20" } })
+    {
+        rig.editor->saveChosenFile (t.kind, named.getChildFile (t.typed), answer (false));
+        EXPECT_TRUE (named.getChildFile (t.written).existsAsFile()) << t.typed;
+        EXPECT_EQ (rig.processor.lastFilePath, named.getChildFile (t.written).getFullPathName()) << t.typed;
+    }
+    EXPECT_EQ (named.findChildFiles (juce::File::findFiles, false).size(), 5);
+    EXPECT_EQ (asked, 2);
     folder.deleteRecursively();
 }
 
@@ -324,6 +348,49 @@ TEST (Cinder20Editor, ChoicesAndKnobsFollowTheirParameters)
     EXPECT_TRUE (rig.processor.screenSwitchDown.load());
     rig.editor->momentary.setState (juce::Button::buttonNormal);
     EXPECT_FALSE (rig.processor.screenSwitchDown.load());
+}
+
+TEST (Cinder20Editor, KnobsAndChoicesFitTheirTextsAcrossTheWholeCell)
+{
+    // The label over the full width of its control, the knob's value text
+    // under it likewise: two long labels side by side ("LFO Amount" and
+    // "Env 1 Amount") keep only the 4 pixels between their cells.
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    Cinder20EditorRig rig;
+    for (const int index : { (int) pPitchEg1, (int) pPitchMg, (int) pVco1Wave })
+    {
+        juce::Component* control = nullptr;
+        juce::String label;
+        for (auto& c : rig.editor->controls)
+        {
+            if (auto* knob = dynamic_cast<CnKnob*> (c.get()); knob != nullptr && knob->parameterIndex == index)
+                control = knob, label = knob->label;
+            if (auto* choice = dynamic_cast<CnChoice*> (c.get()); choice != nullptr && choice->parameterIndex == index)
+                control = choice, label = choice->label;
+        }
+        ASSERT_NE (control, nullptr) << index;
+        const int w = control->getWidth(), h = control->getHeight();
+        ASSERT_GT (h, 32) << index;
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        DrawnTextLog log;
+        control->paint (g);
+        const bool knob = dynamic_cast<CnKnob*> (control) != nullptr;
+        ASSERT_EQ (log.texts.size(), knob ? 2u : 1u) << label;
+        const auto& caption = log.texts[0];
+        EXPECT_EQ (caption.text, label);
+        EXPECT_TRUE (caption.fitted);
+        EXPECT_EQ (caption.maximumLines, 1);
+        EXPECT_EQ (caption.justification, juce::Justification (juce::Justification::centred));
+        EXPECT_EQ (caption.area.toString(), juce::Rectangle<float> (0.0f, 0.0f, (float) w, 16.0f).toString()) << label;
+        if (knob)
+        {
+            const auto& value = log.texts[1];
+            EXPECT_EQ (value.text, getParameterText (index, (float) static_cast<CnKnob*> (control)->slider.getValue()));
+            EXPECT_EQ (value.area.toString(), juce::Rectangle<float> (0.0f, (float) h - 16.0f, (float) w, 16.0f).toString())
+                << label;
+        }
+    }
 }
 
 TEST (Cinder20Editor, ADestroyedEditorIsNeverCalledBack)
