@@ -1113,6 +1113,49 @@ TEST (BayrhythmModules, TheBusResetKeepsTheBandPassTuned)
     EXPECT_NEAR (out[0].right, expected, 1.0e-5);
 }
 
+// A reset clears the random walk's two targets but keeps its cycle index: a
+// reset within the first cycle draws no new target there, so the sweep sits
+// at the base frequency until the next cycle begins, sample for sample what
+// the same bus without motion plays.
+TEST (BayrhythmModules, TheBusResetKeepsTheWalksCycleSoTheSweepRestsUntilTheNextOne)
+{
+    std::unique_ptr<BayrhythmFxModule> buses[2];
+    std::vector<float> heard[2];
+    for (int b = 0; b < 2; ++b)
+    {
+        buses[b] = makeModule<BayrhythmFxModule> ("plugin.bayrhythm.bus");
+        ASSERT_NE (buses[b], nullptr);
+        auto& bus = *buses[b];
+        for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
+                 { "phaser", 0.0f }, { "filterFreq", 1800.0f }, { "filterReso", 30.0f },
+                 { "filterMotion", b == 0 ? 100.0f : 0.0f }, { "filterMix", 100.0f }, { "filterShape", 2.0f },
+                 { "filterRate", 0.0f }, { "delayMix", 0.0f }, { "driveMode", 3.0f }, { "driveMix", 0.0f },
+                 { "volume", 100.0f } })
+            bus.setParameter (id, value);
+        juce::Random noise (7);
+        StereoFrame in[3] {}, out[1] {};
+        for (int i = 0; i < 2000; ++i) // well inside the first half bar
+        {
+            in[1].left = in[1].right = noise.nextFloat() - 0.5f;
+            bus.process (in, out);
+        }
+        bus.reset();
+        for (int i = 0; i < 19200; ++i) // 0.4 s: still the first half bar at 138 BPM
+        {
+            in[1].left = in[1].right = noise.nextFloat() - 0.5f;
+            bus.process (in, out);
+            heard[b].push_back (out[0].left);
+        }
+    }
+    EXPECT_GT (brimvale::test::rmsOf (heard[1], 0, heard[1].size()), 0.01);
+    // From 10 ms on: by then the coefficients that the reset kept have been
+    // worked out again and what they left in the filter states has died away.
+    int differing = 0;
+    for (size_t i = 480; i < heard[0].size(); ++i)
+        differing += heard[0][i] != heard[1][i] ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
 // A drum card plays a held 0.5 through its own sample (rate 1, flat curve,
 // level 80 %, centred: 0.4 a hit at velocity 1, 0.048 at velocity 0). A
 // second Trig In hit fades the first over the lane's self-choke time (Kick,

@@ -589,13 +589,14 @@ TEST (BayrhythmRecipes, TheRiserSweepsOverItsHoldAndTooHighMetalPartialsStaySile
 }
 
 // A fitted preset's maximum length: 7 decay times the longer of each sounding
-// source's two weighted decays, plus its attack (the first noise band also
-// its claps' spacing times their count), the gate and its fade when shorter,
-// then 0.05 s, and never above 12 s. Kick "Analog" rings on its first
-// oscillator (0.999013 x 0.12213 s, attack 0.0003 s); "Analog Clap" on its
-// first noise band (0.65667 x 0.267307 s, attack 0.0003 s, five claps
-// 0.0116425 s apart); the bass "Analog" is gated at 0.3 decay with a 0.02 s
-// fade.
+// oscillator's and noise band's two weighted decays, plus its attack (the
+// first noise band also its claps' spacing times their count), the gate and
+// its fade when shorter, then 0.05 s, and never above 12 s. Kick "Analog"
+// rings on its first oscillator (0.999013 x 0.12213 s, attack 0.0003 s);
+// "Analog Clap" on its first noise band (0.65667 x 0.267307 s, attack
+// 0.0003 s, five claps 0.0116425 s apart); the bass "Analog" is gated at 0.3
+// decay with a 0.02 s fade; the closed hat "Analog" lasts as its noise band
+// (0.8 x 0.015 s, attack 0.0003 s), its longer metal bands not counted.
 TEST (BayrhythmRecipes, AFittedPresetsMaximumLengthFollowsItsSourcesGateAndCap)
 {
     const struct
@@ -608,6 +609,7 @@ TEST (BayrhythmRecipes, AFittedPresetsMaximumLengthFollowsItsSourcesGateAndCap)
         { "Analog Clap", 2,
           [] (double d) { return 7.0 * d * 0.65667 * 0.267307 + 0.0003 + 5.0 * 0.0116425 + 0.05; } },
         { "Bass Analog", 1, [] (double d) { return 0.3 * d + 0.02 + 0.05; } },
+        { "Closed Hat Analog", 3, [] (double d) { return 7.0 * d * 0.8 * 0.015 + 0.0003 + 0.05; } },
     };
     for (const auto& row : rows)
         for (const float decay : { 1.0f, 2.0f })

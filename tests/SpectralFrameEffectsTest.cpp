@@ -782,6 +782,41 @@ TEST (SpectralPitchQuantizer, AResetForgetsThePeakThatPassQuietJudgesBy)
     }
 }
 
+// Mono holds its chord state for eight frames after the last frame with two
+// fundamentals, and moves harmonics differently while it lasts (E6 over A4
+// takes A's move to B there). A reset forgets it with the rest of the frame
+// memory: after a chord and a reset the module answers A4 with E6 sample for
+// sample as a new one does.
+TEST (SpectralPitchQuantizer, AResetForgetsTheMonoChordState)
+{
+    const auto chord = [] (int i) {
+        const double t = i / rate;
+        return (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                        + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 277.18 * t));
+    };
+    const auto harmonicTone = [] (int i) {
+        const double w = juce::MathConstants<double>::twoPi * 440.0 * i / rate;
+        return (float) (0.4 * std::sin (w) + 0.3 * std::sin (3 * w));
+    };
+    ModuleDriver fresh ("fx.specquantize", rate), used ("fx.specquantize", rate);
+    for (auto* d : { &fresh, &used })
+    {
+        d->set ("engine", 0.0f);
+        d->set ("scale", 17.0f);
+        d->set ("map9", 11.0f);
+    }
+    run (*used, 24000, chord);
+    used->reset();
+    const auto expected = run (*fresh, 16384, harmonicTone);
+    const auto heard = run (*used, 16384, harmonicTone);
+    ASSERT_GT (peakOf (expected, 8192), 0.1f);
+    int differing = 0, first = -1;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (heard[i] != expected[i] && differing++ == 0)
+            first = (int) i;
+    EXPECT_EQ (differing, 0) << "first at sample " << first;
+}
+
 // The matrix as drawn: each column's target row lit in its row's colour
 // (violet at C up to red at B), the unchanged diagonal a little brighter
 // than the other cells.

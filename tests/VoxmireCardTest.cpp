@@ -198,6 +198,38 @@ TEST (VoxmireVocoderModule, WidthAndOrderRedesignInPlaceWhileTheLayoutClearsTheB
         ASSERT_LT (engine.getEnvelope (i), 0.01f * envelope) << i;
 }
 
+// The volume curve weighs every band as the sample is made, not at the
+// 32-sample control update: an edit made one sample after an update is heard
+// from the next sample on. Halving every point halves the wet sum exactly,
+// against a twin that was left alone.
+TEST (VoxmireVocoderModule, AVolumeCurveEditIsHeardFromTheNextSample)
+{
+    auto edited = makeVocoder(), twin = makeVocoder();
+    ASSERT_NE (edited, nullptr);
+    ASSERT_NE (twin, nullptr);
+    constexpr int editAt = 4801; // 4800 ran a control update
+    int halvedFrom = -1;
+    for (int j = 0; j < editAt + 64; ++j)
+    {
+        if (j == editAt)
+        {
+            edited->getVolumeCurve().fill (0.5f);
+            edited->markCurvesChanged();
+        }
+        const float c = 0.5f * sine (440.0f, j) + 0.2f * noise (j);
+        StereoFrame in[2] = { { c, c }, {} }, a[1], b[1];
+        edited->process (in, a);
+        twin->process (in, b);
+        if (j < editAt)
+            ASSERT_EQ (a[0].left, b[0].left) << j;
+        else if (halvedFrom < 0 && a[0].left == 0.5f * b[0].left && b[0].left != 0.0f)
+            halvedFrom = j;
+        if (halvedFrom >= 0)
+            ASSERT_EQ (a[0].left, 0.5f * b[0].left) << j;
+    }
+    EXPECT_EQ (halvedFrom, editAt);
+}
+
 TEST (VoxmireVocoderModule, ExtraStateResetCurvesAndAConnectedSilentModIn)
 {
     auto module = makeVocoder();

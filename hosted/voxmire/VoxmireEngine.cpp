@@ -187,6 +187,16 @@ void VoxmireEngine::setVolumeCurve (const float* v) noexcept
         synthVolume[i] = i < layout.numBands ? synthesis[i] * volume[i] : 0.0f;
 }
 
+void VoxmireEngine::setBandVolumes (const float* v) noexcept
+{
+    const int n = std::clamp (layout.numBands, 0, maxBands);
+    for (int i = 0; i < n; ++i)
+    {
+        volume[i] = clampTo (finiteOr (v[i], 1.0f), 0.0f, 1.2f);
+        synthVolume[i] = synthesis[i] * volume[i];
+    }
+}
+
 void VoxmireEngine::closePeriod() noexcept
 {
     const float scale = periodSamples > 0 ? 1.0f / (float) periodSamples : 0.0f;

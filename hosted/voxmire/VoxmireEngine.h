@@ -92,6 +92,9 @@ public:
     // The volume curve (256 raw points, clamped to 0..1.2 here), as heard
     // until the next call.
     void setVolumeCurve (const float* volumeCurve) noexcept;
+    // The volume points of the bands 0..n-1 alone (raw, clamped here), as
+    // heard from the next sample on; the bands past n stay silent.
+    void setBandVolumes (const float* volumeCurve) noexcept;
     // Ends a control period: the mean envelope of each band since the last
     // call becomes its level (0 when no sample ran), and the sums restart.
     void closePeriod() noexcept;

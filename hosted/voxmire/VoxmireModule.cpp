@@ -79,10 +79,7 @@ void VoxmireVocoderModule::updateControls() noexcept
     const bool edited = curvesChanged.exchange (false);
     if (edited)
         for (int i = 0; i < maxBands; ++i)
-        {
             widthSnapshot[i] = widthCurve.valueAt (i, false);
-            volumeSnapshot[i] = volumeCurve.valueAt (i, false);
-        }
     const int m = juce::jlimit (1, maxOrder, (int) param (order, 1.0f));
     const float w = param (width, 1.0f);
     const VoxmireLayout layout { juce::jlimit (1, maxBands, (int) param (bands, 133.0f)),
@@ -92,8 +89,6 @@ void VoxmireVocoderModule::updateControls() noexcept
     if (! rebuilt && (edited || m != engine.getOrder() || w != lastWidth))
         engine.updateCoefficients (m, w, widthSnapshot);
     lastWidth = w;
-    if (edited || rebuilt)
-        engine.setVolumeCurve (volumeSnapshot);
     engine.setEnvelopeTimes (param (attack, 10.0f), param (release, 120.0f));
     engine.closePeriod();
     engine.normalise (param (normalize, 0.0f), 32);
@@ -108,6 +103,12 @@ void VoxmireVocoderModule::process (const StereoFrame* in, StereoFrame* out)
         countdown = 31;
         updateControls();
     }
+    // The volume curve is read every sample, so an edit is heard from the
+    // next sample on; only the width curve waits for the control update.
+    const int n = engine.getNumBands();
+    for (int i = 0; i < n; ++i)
+        volumeSnapshot[i] = volumeCurve.valueAt (i, false);
+    engine.setBandVolumes (volumeSnapshot);
     // A connected Mod In is the voice even while silent.
     const StereoFrame& mod = inputConnected[1] ? in[1] : in[0];
     float l = 0.0f, r = 0.0f;

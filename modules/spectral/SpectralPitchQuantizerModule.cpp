@@ -155,6 +155,7 @@ void SpectralPitchQuantizerModule::reset()
         m.fill ({});
     monoNoteShift.fill (0.0f);
     monoNoteLastFrame.fill (-100);
+    monoChordHold = 0;
     quietPeak = 0.0f;
     ringPos = hopPos = 0;
     frameCount = 0;

@@ -319,6 +319,8 @@ void DrumVoice::setUpFitted() noexcept
     const float f2 = second ? (laneIndex == 1 ? 2.0f : laneIndex == 6 ? 1.335f : 1.0f) : 1.0f;
     const float tf = std::pow (2.0f, (tone - 0.5f) * 0.8f);
     auto T = [] (float seconds) { return std::max (seconds, 0.0001f); };
+    // The oscillators and the noise bands set how long the voice may last;
+    // the metal bands ring within it.
     double longest = 0.01;
     auto ring = [&] (float mix, float decayA, float decayB, float attack) {
         longest = std::max (longest, 7.0 * decay * std::max (mix * decayB, (1.0f - mix) * decayA) + attack);
@@ -345,8 +347,6 @@ void DrumVoice::setUpFitted() noexcept
         setBand (band[1 + k], sr, m[1] * pitch * tf, m[2], false);
         envCoef[6 + 2 * k] = coef (T (m[3] * decay));
         envCoef[7 + 2 * k] = coef (T (m[4] * decay));
-        if (m[0] > 0.0f)
-            ring (m[5], m[3], m[4], rec[21]);
     }
     for (int k = 0; k < 2; ++k)
     {
