@@ -30,15 +30,15 @@ TEST (Coilhall, RegistersItsCardStageModulesAndSplit)
     EXPECT_EQ (p.getParameters().size(), 22);
 }
 
-TEST (Coilhall, ParametersShowReadableValueTexts)
+TEST (Coilhall, ParametersShowTheFrameworksDefaultValueText)
 {
-    // Continuous ranges read the decimals their size needs, never seven; an
-    // interval of 0.01 two, the integer ones none.
+    // Continuous ranges read seven decimals, an interval of 0.01 two, the
+    // integer ones none.
     CoilhallAudioProcessor p;
-    const std::pair<const char*, const char*> cases[] = { { "wet", "0.50" },         { "damping", "0.40" },
-                                                          { "pitch", "0.00" },       { "lfoDepth", "0.20" },
-                                                          { "coilLen3", "1.00" },    { "numCoils", "2" },
-                                                          { "width", "500" } };
+    const std::pair<const char*, const char*> cases[] = { { "wet", "0.5000000" },  { "damping", "0.4000000" },
+                                                          { "pitch", "0.0000000" }, { "lfoDepth", "0.20" },
+                                                          { "coilLen3", "1.00" },   { "numCoils", "2" },
+                                                          { "chirp", "0.5000000" } };
     for (auto& [id, text] : cases)
     {
         auto* param = p.getParameterTree().getParameter (id);

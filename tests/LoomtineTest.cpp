@@ -358,6 +358,17 @@ TEST (LoomtineProcessor, ParametersLayoutsAndRegistration)
     auto* volume2 = dynamic_cast<juce::RangedAudioParameter*> (p.parameters.getParameter ("volume2"));
     ASSERT_NE (volume2, nullptr);
     EXPECT_EQ (volume2->getName (64), "Volume (dB)2");
+    // The continuous ranges show JUCE's own text, seven decimals; a range
+    // with an interval as many as the interval has.
+    const std::pair<const char*, const char*> texts[] = {
+        { "volume", "-18.0000000" }, { "rolloff", "0.0000000" }, { "tune2", "10.0000000" }, { "hpFreq", "20.0" }
+    };
+    for (const auto& [id, text] : texts)
+    {
+        auto* param = p.parameters.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->getText (param->getValue(), 0), text) << id;
+    }
     EXPECT_FLOAT_EQ (p.readOscSettings (1).tuneCents, 10.0f);
     EXPECT_NEAR (p.readOscSettings (0).gain, std::pow (10.0f, -0.9f), 1e-7f);
     setParam (p, "spreadMode", 1.0f);

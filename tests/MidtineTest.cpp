@@ -427,6 +427,14 @@ TEST (MidtineProcessor, ParametersLayoutsAndRegistration)
     EXPECT_EQ (amount->getName (64), "Filter Count");
     EXPECT_EQ (amount->get(), 2);
     EXPECT_EQ (p.parameters.getParameter ("linear")->getName (64), "Linear View");
+    // The continuous ranges show JUCE's own text, seven decimals.
+    for (const auto& [id, text] : { std::pair { "gain", "0.0000000" }, std::pair { "damp", "0.5000000" },
+                                    std::pair { "smoothTime", "1.0000000" } })
+    {
+        auto* param = p.parameters.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->getText (param->getValue(), 0), text) << id;
+    }
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
 
     using Set = juce::AudioChannelSet;

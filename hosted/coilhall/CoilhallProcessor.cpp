@@ -1,5 +1,4 @@
 #include "hosted/coilhall/CoilhallProcessor.h"
-#include "engine/DecimalText.h"
 
 #include "hosted/coilhall/CoilhallEditor.h"
 #include "hosting/FiniteParameterValues.h"
@@ -56,8 +55,7 @@ createParameterLayout (std::function<float (const juce::String&)> currentValue)
                                float skew, float def) {
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (lo, hi, interval, skew), def,
-            juce::AudioParameterFloatAttributes().withValueFromStringFunction (text (id)).withStringFromValueFunction (
-                interval > 0.0f ? nullptr : brimvale::plainValueText)));
+            juce::AudioParameterFloatAttributes().withValueFromStringFunction (text (id))));
     };
     const auto addInt = [&] (const juce::String& id, const juce::String& name, int lo, int hi, int def) {
         layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, name, lo, hi, def));

@@ -15,11 +15,9 @@ namespace brvl_jaggle
 namespace
 {
 std::unique_ptr<juce::AudioParameterFloat> floatParam (const char* id, const char* name,
-                                                       juce::NormalisableRange<float> range, float def)
+                                                       juce::NormalisableRange<float> range, float def,
+                                                       juce::AudioParameterFloatAttributes attributes = {})
 {
-    auto attributes = juce::AudioParameterFloatAttributes();
-    if (range.interval <= 0.0f)
-        attributes = attributes.withStringFromValueFunction (brimvale::plainValueText);
     // Typed text reads as JUCE reads it (its leading number, 0 for none); one
     // that reads as no finite number keeps the value.
     return brimvale::plugins::makeLeadingNumberFloat (juce::ParameterID { id, 0 }, name, range, def, attributes);
@@ -48,7 +46,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 0 }, "Mode", modeNames(), 2));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "fold", 0 }, "Wavefold", false));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "srMode", 0 }, "SR Mode", false));
-    layout.add (floatParam ("nyquistLimit", "Nyquist Limit", { 100.0f, 22050.0f, 0.0f, 0.5f }, 22050.0f));
+    // JUCE's own text of the limit, "22050.0000000", has to be set so small
+    // to fit the editor's 50-pixel value box that it cannot be read; a whole
+    // number of hertz reads, and is all the limit's value box needs.
+    layout.add (floatParam ("nyquistLimit", "Nyquist Limit", { 100.0f, 22050.0f, 0.0f, 0.5f }, 22050.0f,
+                            juce::AudioParameterFloatAttributes().withStringFromValueFunction (brimvale::plainValueText)));
     layout.add (floatParam ("bitDepth", "Bit Depth", { 1.0f, 24.0f, 0.0f, 0.5f }, 24.0f));
     return layout;
 }

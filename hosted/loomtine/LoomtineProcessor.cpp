@@ -1,5 +1,4 @@
 #include "hosted/loomtine/LoomtineProcessor.h"
-#include "engine/DecimalText.h"
 
 #include "hosted/loomtine/LoomtineEditor.h"
 #include "hosting/FiniteParameterValues.h"
@@ -24,8 +23,6 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::ParameterID& i
                 return text.getFloatValue();
             return *self != nullptr ? (*self)->get() : 0.0f;
         });
-    if (range.interval <= 0.0f)
-        attributes = attributes.withStringFromValueFunction (brimvale::plainValueText);
     auto parameter = std::make_unique<juce::AudioParameterFloat> (id, name, range, defaultValue, attributes);
     *self = parameter.get();
     return parameter;

@@ -1,5 +1,4 @@
 #include "hosted/midtine/MidtineProcessor.h"
-#include "engine/DecimalText.h"
 
 #include "hosted/midtine/MidtineEditor.h"
 #include "hosting/FiniteParameterValues.h"
@@ -49,14 +48,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout MidtineAudioProcessor::creat
     };
     using Range = juce::NormalisableRange<float>;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    const auto plain = juce::AudioParameterFloatAttributes().withStringFromValueFunction (brimvale::plainValueText);
-    layout.add (floatParam ("gain", "Gain", Range (-24.0f, 24.0f), 0.0f, plain));
+    layout.add (floatParam ("gain", "Gain", Range (-24.0f, 24.0f), 0.0f));
     layout.add (floatParam ("freq", "Center Freq", Range (20.0f, 20000.0f, 1.0f, 0.3f), 1000.0f));
     layout.add (makeTineCountParameter (0, maxTinesPerSide, 2));
     layout.add (floatParam ("spreadHz", "Spread (Hz)", Range (10.0f, 2000.0f, 0.01f, 0.3f), 100.0f));
     layout.add (floatParam ("spreadRatio", "Spread (Ratio)", Range (1.01f, 10.0f, 0.0001f, 0.5f), 1.05f));
     layout.add (makeQParameter (Range (10.0f, 1000.0f, 0.1f, 0.3f), 10.0f));
-    layout.add (floatParam ("damp", "Dampening", Range (0.0f, 1.0f), 0.5f, plain));
+    layout.add (floatParam ("damp", "Dampening", Range (0.0f, 1.0f), 0.5f));
     layout.add (makeLinearViewParameter (false));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "freqMode", 0 }, "Frequency Mode",
                                                               juce::StringArray { "Regular", "Wrap", "Mirror" }, 0));

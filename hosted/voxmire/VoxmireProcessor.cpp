@@ -1,5 +1,4 @@
 #include "hosted/voxmire/VoxmireProcessor.h"
-#include "engine/DecimalText.h"
 
 #include "engine/PatchFiles.h"
 #include "hosting/FiniteParameterValues.h"
@@ -61,8 +60,7 @@ VoxmireAudioProcessor::VoxmireAudioProcessor()
                   }));
               layout.add (std::make_unique<juce::AudioParameterFloat> (
                   juce::ParameterID { id, 0 }, s.name, juce::NormalisableRange<float> (s.lo, s.hi, s.interval, s.skew),
-                  s.def,
-                  s.interval > 0.0f ? attributes : attributes.withStringFromValueFunction (brimvale::plainValueText)));
+                  s.def, attributes));
           }
           layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "chromaticLock", 0 },
                                                                   "Chromatic Lock", false));

@@ -484,6 +484,10 @@ TEST (FullViewWalk, EveryKnobIsDrawnRound)
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)
 {
+    // Coilhall, Jaggle, Loomtine, Midtine and Voxmire give their continuous
+    // parameters no text of their own and show JUCE's, seven decimals, in
+    // their value boxes: those five must, and no other instrument may.
+    const std::set<juce::String> juceOwnText { "coilhall", "jaggle", "loomtine", "midtine", "voxmire" };
     walkShown (
         [] (FullView& view, const std::vector<juce::Component*>& all, juce::StringArray& found) {
             for (auto* c : all)
@@ -502,7 +506,7 @@ TEST (FullViewWalk, EveryValueIsItsOwnText)
                     found.add ("raw \"" + text + "\": " + describe (*c));
             }
         },
-        {});
+        juceOwnText);
 }
 
 TEST (FullViewWalk, EveryTextCanBeRead)

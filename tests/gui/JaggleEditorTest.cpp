@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 #include "hosted/jaggle/JaggleProcessor.h"
 #include "hosting/HostedPluginModule.h"
+#include "hosting/WholeTexts.h"
 
 #include <set>
 
@@ -84,8 +85,10 @@ TEST (JaggleEditor, LaysItsControlsOutAndFollowsItsParameters)
     drainMessages();
     EXPECT_EQ (editor.getModeBox().getSelectedId(), 6);
 
-    // The value boxes show the parameters' own text.
-    EXPECT_EQ (editor.findSlider ("masterVol")->getTextFromValue (0.3), "0.30");
+    // The value boxes show the parameters' own text: JUCE's seven decimals,
+    // but whole hertz for the limit, whose seven-decimal text could be read
+    // in its box at no size.
+    EXPECT_EQ (editor.findSlider ("masterVol")->getTextFromValue (0.3), "0.3000000");
     EXPECT_EQ (editor.findSlider ("nyquistLimit")->getTextFromValue (22050.0), "22050");
 
     // Typed text that is not a finite number keeps the value.
@@ -95,4 +98,29 @@ TEST (JaggleEditor, LaysItsControlsOutAndFollowsItsParameters)
         EXPECT_EQ (volume->getValueFromText (text), 0.5) << text;
     EXPECT_NEAR (volume->getValueFromText ("0.25"), 0.25, 1.0e-9);
     EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("masterVol")->load(), 0.5f);
+}
+
+// Every value box reads whole at a size that can be read: the card's view
+// fits a box's text to its box, and in the limit's box, 50 pixels wide,
+// JUCE's "22050.0000000" would be set at 9.5 pixels and squeezed, where the
+// other boxes' texts stand at 12.5 or more.
+TEST (JaggleEditor, EveryValueBoxReadsWholeAtALegibleSize)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor's value boxes");
+    JaggleAudioProcessor p;
+    JaggleAudioProcessorEditor editor (p);
+    brimvale::hosting::showTextsWhole (editor);
+    for (const char* id : { "attack", "decay", "sustain", "release", "masterVol", "transpose", "fmAmount", "fmRatio",
+                            "nyquistLimit", "bitDepth", "glideTime" })
+    {
+        auto* slider = editor.findSlider (id);
+        ASSERT_NE (slider, nullptr) << id;
+        juce::Label* box = nullptr;
+        for (auto* child : slider->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+        ASSERT_NE (box, nullptr) << id;
+        const auto font = box->getLookAndFeel().getLabelFont (*box);
+        EXPECT_GE (font.getHeight(), 12.0f) << id << ": " << slider->getTextFromValue (slider->getMaximum());
+    }
 }

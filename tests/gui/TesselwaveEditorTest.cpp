@@ -714,3 +714,42 @@ TEST (TesselwaveEditor, TheScannerCardShowsBothCurvesAndTheNewestScan)
     EXPECT_TRUE (near (line, juce::Colour (0xff141414).overlaidWith (juce::Colours::white.withAlpha (0.25f))))
         << line.toDisplayString (true);
 }
+
+// A knob in the editor's cell of 70 x 80 has a dial area wider than tall.
+// Its pointer and the white dot at its tip stay inside the ring whatever
+// the value: near the top, a knob stretched to the wide area would run its
+// pointer (as long as the wide radius) out past the ring and lose the dot
+// at the cell's edge.
+TEST (TesselwaveEditor, AKnobInAWideCellKeepsItsPointerAndTipInsideTheRing)
+{
+    TranswaveAudioProcessor p;
+    brvl_tesselwave::TesselwaveLookAndFeel look;
+    brvl_tesselwave::TesselwaveKnob knob ("Detune ct", p.getParameters(), {}, look);
+    knob.setBounds (0, 0, 70, 80);
+    const auto area = look.getSliderLayout (knob.slider).sliderBounds;
+    ASSERT_GT (area.getWidth(), area.getHeight() + 10) << area.toString();
+    const auto rotary = knob.slider.getRotaryParameters();
+    for (const float position : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        juce::Image image (juce::Image::ARGB, knob.slider.getWidth(), knob.slider.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            look.drawRotarySlider (g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), position,
+                                   rotary.startAngleRadians, rotary.endAngleRadians, knob.slider);
+        }
+        // The tip: the near-white dot 5 pixels across.
+        juce::Rectangle<int> tip;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto c = image.getPixelAt (x, y);
+                    c.getAlpha() > 0xc0 && c.getRed() > 0xe4 && c.getGreen() > 0xe4 && c.getBlue() > 0xe4)
+                    tip = tip.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : tip.getUnion ({ x, y, 1, 1 });
+        EXPECT_GE (tip.getWidth(), 4) << position << " " << tip.toString();
+        EXPECT_GE (tip.getHeight(), 4) << position << " " << tip.toString();
+        EXPECT_TRUE (area.reduced (1).contains (tip)) << position << " " << tip.toString() << " in " << area.toString();
+        // Inside the ring, whose smaller radius is half the area's height less 4.
+        const auto centre = area.getCentre().toFloat();
+        EXPECT_LT (tip.toFloat().getCentre().getDistanceFrom (centre), area.getHeight() / 2.0f - 4.0f)
+            << position << " " << tip.toString();
+    }
+}

@@ -112,10 +112,10 @@ TEST (VoxmireEditor, ShowsItsLabelsButtonsPalettesAndValueTexts)
     EXPECT_EQ (e.freqStartSlider.getTextFromValue (80.0), "80 Hz");
     EXPECT_EQ (e.freqEndSlider.getTextFromValue (12000.0), "12000 Hz");
     EXPECT_EQ (e.knobs[0].getTextFromValue (133.0), "133");
-    // The continuous amounts show the parameters' plain text, in the
-    // decimals their size needs.
-    EXPECT_EQ (e.knobs[4].getTextFromValue (0.0), "0.00") << "COMP";
-    EXPECT_EQ (e.knobs[5].getTextFromValue (1.0), "1.00") << "DRY / WET";
+    // The continuous amounts show the parameters' plain text: JUCE's own,
+    // seven decimals.
+    EXPECT_EQ (e.knobs[4].getTextFromValue (0.0), "0.0000000") << "COMP";
+    EXPECT_EQ (e.knobs[5].getTextFromValue (1.0), "1.0000000") << "DRY / WET";
     EXPECT_EQ (e.knobs[1].getTextFromValue (10.0), "10.0") << "ATTACK";
     for (auto& knob : e.knobs)
     {

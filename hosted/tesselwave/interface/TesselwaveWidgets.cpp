@@ -85,7 +85,11 @@ void TesselwaveLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 void TesselwaveLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float p,
                                               float startAngle, float endAngle, juce::Slider&)
 {
-    // A wide or tall cell still gets a round knob.
+    // A wide or tall cell still gets a round knob, drawn in its centred
+    // square: stretched to a wide cell, the ellipse is flatter than the
+    // pointer is long (that follows the horizontal radius), so a pointer
+    // near the top runs out past the ring and its tip is cut off at the
+    // cell's edge (the editor's dials are 70 x 50).
     brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const float w8 = (float) juce::jmax (width - 8, 0), h8 = (float) juce::jmax (height - 8, 0);
     const float rx = w8 / 2.0f;
