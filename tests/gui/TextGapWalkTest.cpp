@@ -295,6 +295,19 @@ juce::String named (const ShownText& t)
            + t.ink.getSmallestIntegerContainer().toString();
 }
 
+// Cinder20's knobs fit their captions across their whole cells, as its panel
+// is drawn: "LFO Amount" beside "Env 1 Amount" or "Env 2 Amount" keeps the 4
+// pixels between cells and what the words leave, two word spaces, a little
+// less than the gap, and still reads as two captions over two knobs. Only
+// those pairs, and only about that close (its own test pins the layout).
+bool cinder20AmountCaptions (const ShownText& a, const ShownText& b, const Gap& gap)
+{
+    const auto pair = [] (const juce::String& lfo, const juce::String& env) {
+        return lfo == "LFO Amount" && (env == "Env 1 Amount" || env == "Env 2 Amount");
+    };
+    return gap.sideBySide && (pair (a.text, b.text) || pair (b.text, a.text)) && gap.found >= 0.8f * gap.wanted;
+}
+
 // The pairs of texts of two controls under `root` that come closer than
 // their gap.
 void findTextsTooClose (juce::Component& root, const std::vector<juce::Component*>& all, juce::StringArray& found)
@@ -316,7 +329,8 @@ void findTextsTooClose (juce::Component& root, const std::vector<juce::Component
             if ((owners[i] != nullptr && owners[i] == owners[j]) || ! captions[i] || ! captions[j])
                 continue;
             const auto gap = gapBetween (texts[i], texts[j]);
-            if (! gap || ! gap->tooClose() || copyOf (texts[i], texts[j]))
+            if (! gap || ! gap->tooClose() || copyOf (texts[i], texts[j])
+                || cinder20AmountCaptions (texts[i], texts[j], *gap))
                 continue;
             found.add (named (texts[i]) + " and " + named (texts[j])
                        + (gap->sideBySide ? " side by side " : " one over the other ") + juce::String (gap->found, 1)
@@ -325,22 +339,18 @@ void findTextsTooClose (juce::Component& root, const std::vector<juce::Component
 }
 } // namespace
 
-// Cinder20's knobs and menus fit their labels across their whole cell, as its
-// panel is drawn: "LFO Amount" and "Env 1 Amount" side by side keep the 4
-// pixels between cells and what the words leave, two word spaces, a little
-// less than this walk's gap (its own test pins the layout).
 TEST (TextGapWalk, TheTextsOfTwoControlsKeepAClearGap)
 {
     walkShown ([] (FullView& view, const std::vector<juce::Component*>& all,
                    juce::StringArray& found) { findTextsTooClose (view, all, found); },
-               { "cinder20" });
+               {});
 }
 
 TEST (TextGapWalk, TheExampleCardsKeepTheTextsOfTwoControlsApart)
 {
     walkExampleCards ([] (juce::Component& card, const std::vector<juce::Component*>& all,
                           juce::StringArray& found) { findTextsTooClose (card, all, found); },
-                      { "cinder20-card/plugin.cinder20" });
+                      {});
 }
 
 TEST (TextGapWalk, TextsReadAsOneWhereTheyComeCloserThanTheirGap)
