@@ -256,11 +256,11 @@ TEST (OpaltoneSplit, PlaysTheCardsPitchAndBendDepthAndItsNotesEnd)
     }
 }
 
-TEST (OpaltoneSplit, MidiControlsAreAddedAtTheirPlaceAndEveryBendRangeEndsAtZero)
+TEST (OpaltoneSplit, MidiControlsAreAddedAtTheirPlaceAndOnlyTheirBendRangeIsZero)
 {
     // A patch that already holds Midi Controls at 7: the split adds its own at
-    // (0, 800) from the origin, both end at 0 whatever the graph reads first,
-    // and nothing is wired to the new one.
+    // (0, 800) from the origin with its range at 0, leaves the user's at 7,
+    // and wires nothing to the new one.
     P p;
     const int card = buildCardPatch (p, initVoice (1, 0));
     ASSERT_GE (card, 0);
@@ -273,16 +273,18 @@ TEST (OpaltoneSplit, MidiControlsAreAddedAtTheirPlaceAndEveryBendRangeEndsAtZero
     const auto* at = p.findModule (added);
     EXPECT_EQ (juce::Point<int> (at->x, at->y), juce::Point<int> (100, 850));
     EXPECT_EQ (knob (p, added, "bendRange"), 0.0f);
-    EXPECT_EQ (knob (p, before, "bendRange"), 0.0f);
+    EXPECT_EQ (knob (p, before, "bendRange"), 7.0f);
     for (const auto& cable : p.cables)
         EXPECT_TRUE (cable.fromModule != added && cable.toModule != added);
 }
 
 TEST (OpaltoneSplit, TheSplitSwitchesThePatchWideBendOffAndBendsByTheCardsRange)
 {
-    // A patch whose other instruments bend by 7 semitones, with an Opaltone
-    // card (range 2) beside them: after the split the patch-wide bend is off
-    // and the split Opaltone bends by its own 2, wheel up or down.
+    // A patch whose Midi Controls bend its other instruments by 7 semitones,
+    // with an Opaltone card (range 2) beside them: after the split the
+    // patch-wide bend is off, the split's own Midi Controls, wired to
+    // nothing, being the first the graph meets, and the split Opaltone bends
+    // by its own 2, wheel up or down; the user's module keeps its 7.
     for (const float bend : { 1.0f, -1.0f })
     {
         P split;
@@ -293,7 +295,7 @@ TEST (OpaltoneSplit, TheSplitSwitchesThePatchWideBendOffAndBendsByTheCardsRange)
         ASSERT_GE (controls, 0);
         split.findModule (controls)->module->setParameter ("bendRange", 7.0f);
         ASSERT_EQ (split.explodeToPatch (card), "Opaltone");
-        EXPECT_EQ (knob (split, controls, "bendRange"), 0.0f);
+        EXPECT_EQ (knob (split, controls, "bendRange"), 7.0f);
         const auto after = playA4 (split, 40, 0, bend);
         ASSERT_NE (split.findModule (other), nullptr);
         EXPECT_NEAR (split.findModule (other)->module->getPitchBendSemitones(), 0.0f, 2e-3f)

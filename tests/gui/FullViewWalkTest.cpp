@@ -472,6 +472,8 @@ TEST (FullViewWalk, ACoverIsAPlaceWhereBothControlsPaint)
 
 TEST (FullViewWalk, EveryKnobIsDrawnRound)
 {
+    // Tesselwave draws a knob in a wide or tall cell as an ellipse that
+    // fills it: it must, and no other instrument may stretch one.
     walkShown (
         [] (FullView&, const std::vector<juce::Component*>& all, juce::StringArray& found) {
             for (auto* c : all)
@@ -479,7 +481,7 @@ TEST (FullViewWalk, EveryKnobIsDrawnRound)
                     if (const auto fault = knobFault (*s); fault.isNotEmpty())
                         found.add (fault + ": " + describe (*s));
         },
-        {});
+        { "tesselwave" });
 }
 
 TEST (FullViewWalk, EveryValueIsItsOwnText)

@@ -715,12 +715,12 @@ TEST (TesselwaveEditor, TheScannerCardShowsBothCurvesAndTheNewestScan)
         << line.toDisplayString (true);
 }
 
-// A knob in the editor's cell of 70 x 80 has a dial area wider than tall.
-// Its pointer and the white dot at its tip stay inside the ring whatever
-// the value: near the top, a knob stretched to the wide area would run its
-// pointer (as long as the wide radius) out past the ring and lose the dot
-// at the cell's edge.
-TEST (TesselwaveEditor, AKnobInAWideCellKeepsItsPointerAndTipInsideTheRing)
+// A knob in the editor's cell of 70 x 80 has a dial area wider than tall:
+// its glow, ring and body are ellipses that fill it, and its pointer and the
+// white dot at its tip stay inside the ring whatever the value. Near the top
+// a pointer as long as the wide radius would run out past the ring and lose
+// the dot at the cell's edge.
+TEST (TesselwaveEditor, AKnobInAWideCellIsAnEllipseWithItsPointerAndTipInsideTheRing)
 {
     TranswaveAudioProcessor p;
     brvl_tesselwave::TesselwaveLookAndFeel look;
@@ -729,6 +729,8 @@ TEST (TesselwaveEditor, AKnobInAWideCellKeepsItsPointerAndTipInsideTheRing)
     const auto area = look.getSliderLayout (knob.slider).sliderBounds;
     ASSERT_GT (area.getWidth(), area.getHeight() + 10) << area.toString();
     const auto rotary = knob.slider.getRotaryParameters();
+    const auto centre = area.getCentre().toFloat();
+    const float ringX = (area.getWidth() - 8) / 2.0f, ringY = (area.getHeight() - 8) / 2.0f;
     for (const float position : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
     {
         juce::Image image (juce::Image::ARGB, knob.slider.getWidth(), knob.slider.getHeight(), true);
@@ -737,19 +739,26 @@ TEST (TesselwaveEditor, AKnobInAWideCellKeepsItsPointerAndTipInsideTheRing)
             look.drawRotarySlider (g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), position,
                                    rotary.startAngleRadians, rotary.endAngleRadians, knob.slider);
         }
-        // The tip: the near-white dot 5 pixels across.
-        juce::Rectangle<int> tip;
+        // The knob spans the whole width of the area, not a centred square.
+        juce::Rectangle<int> painted, tip;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                if (const auto c = image.getPixelAt (x, y);
-                    c.getAlpha() > 0xc0 && c.getRed() > 0xe4 && c.getGreen() > 0xe4 && c.getBlue() > 0xe4)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getAlpha() > 0x20)
+                    painted = painted.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : painted.getUnion ({ x, y, 1, 1 });
+                // The tip: the near-white dot 5 pixels across.
+                if (c.getAlpha() > 0xc0 && c.getRed() > 0xe4 && c.getGreen() > 0xe4 && c.getBlue() > 0xe4)
                     tip = tip.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : tip.getUnion ({ x, y, 1, 1 });
+            }
+        EXPECT_GE (painted.getWidth(), area.getWidth() - 8) << position << " " << painted.toString();
+        EXPECT_LE (painted.getHeight(), area.getHeight()) << position << " " << painted.toString();
         EXPECT_GE (tip.getWidth(), 4) << position << " " << tip.toString();
         EXPECT_GE (tip.getHeight(), 4) << position << " " << tip.toString();
         EXPECT_TRUE (area.reduced (1).contains (tip)) << position << " " << tip.toString() << " in " << area.toString();
-        // Inside the ring, whose smaller radius is half the area's height less 4.
-        const auto centre = area.getCentre().toFloat();
-        EXPECT_LT (tip.toFloat().getCentre().getDistanceFrom (centre), area.getHeight() / 2.0f - 4.0f)
-            << position << " " << tip.toString();
+        // Inside the elliptical ring, with room for the dot.
+        const auto t = tip.toFloat().getCentre() - centre;
+        const float dx = t.x / (ringX - 2.5f), dy = t.y / (ringY - 2.5f);
+        EXPECT_LT (dx * dx + dy * dy, 1.0f) << position << " " << tip.toString();
     }
 }

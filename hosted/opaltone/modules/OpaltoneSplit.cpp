@@ -154,14 +154,10 @@ brimvale::plugins::PatchPorts buildModulesFromHostedInstance (BrimvaleZuzaderAud
     if (chord >= 0)
         placer.connect (chord, "midiOut", function, "addMidiIn");
 
-    // The patch-wide bend goes off, so the operators bend through the
-    // function module alone. The graph takes the range from the first Midi
-    // Controls module it meets, so one the patch already held goes to 0 too:
-    // otherwise the operators would bend by its range on top of the card's.
-    for (const int id : patch.getModuleIds())
-        if (const auto* node = patch.findModule (id); node != nullptr && node->info != nullptr
-                                                         && node->info->id == "io.midicontrols")
-            placer.setParam (id, "bendRange", 0.0f);
+    // The split's own Midi Controls turn the patch-wide bend off, so the
+    // operators bend through the function module alone: added last and
+    // wired to nothing, it is the first the graph meets. Midi Controls the
+    // patch already held are the user's and keep their range.
     const int controls = placer.add ("io.midicontrols", 0, 800);
     if (controls >= 0)
         placer.setParam (controls, "bendRange", 0.0f);

@@ -1,7 +1,6 @@
 #include "hosted/tesselwave/interface/TesselwaveWidgets.h"
 
 #include "hosting/CurveLabelPlace.h"
-#include "hosting/RotaryBounds.h"
 #include "hosted/tesselwave/engine/TesselwaveProcessor.h"
 
 #include "engine/ReadableColour.h"
@@ -85,12 +84,6 @@ void TesselwaveLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 void TesselwaveLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float p,
                                               float startAngle, float endAngle, juce::Slider&)
 {
-    // A wide or tall cell still gets a round knob, drawn in its centred
-    // square: stretched to a wide cell, the ellipse is flatter than the
-    // pointer is long (that follows the horizontal radius), so a pointer
-    // near the top runs out past the ring and its tip is cut off at the
-    // cell's edge (the editor's dials are 70 x 50).
-    brimvale::plugins::squareRotaryBounds (x, y, width, height);
     const float w8 = (float) juce::jmax (width - 8, 0), h8 = (float) juce::jmax (height - 8, 0);
     const float rx = w8 / 2.0f;
     const float cx = (float) x + 4.0f + rx, cy = (float) y + 4.0f + h8 / 2.0f;
@@ -107,7 +100,12 @@ void TesselwaveLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
     g.fillEllipse ((float) x + 6.0f, (float) y + 6.0f, juce::jmax (w8 - 4.0f, 0.0f), juce::jmax (h8 - 4.0f, 0.0f));
 
     const float a = startAngle + p * (endAngle - startAngle);
-    const juce::Point<float> tip (cx + (rx - 4.0f) * std::sin (a), cy - (rx - 4.0f) * std::cos (a));
+    // The pointer's length follows the horizontal radius; in a wide knob
+    // (the editor's dials are 70 x 50) its rise stops at the vertical
+    // radius, or near the top it would run out past the ring and its tip
+    // be cut off at the cell's edge.
+    const float rise = juce::jmin (rx - 4.0f, juce::jmax (h8 / 2.0f - 4.0f, 0.0f));
+    const juce::Point<float> tip (cx + (rx - 4.0f) * std::sin (a), cy - rise * std::cos (a));
     juce::Path pointer;
     pointer.startNewSubPath (cx, cy);
     pointer.lineTo (tip);
