@@ -363,8 +363,30 @@ TEST (KeyboardControls, HeightHandleAndZoomToggle)
 
     KeyboardHeightHandle handle;
     EXPECT_EQ (handle.getMouseCursor(), juce::MouseCursor()) << "the grip keeps the ordinary pointer";
-    int asked = -5;
-    handle.setHeight = [&asked] (int h) { asked = h; };
+    // A drag measures from the height the keyboard had at the press, though
+    // every step of it changes that height at once.
+    int keyboardHeight = 120, asked = -5;
+    handle.getHeight = [&keyboardHeight] { return keyboardHeight; };
+    handle.setHeight = [&keyboardHeight, &asked] (int h) { keyboardHeight = asked = h; };
+    handle.setSize (100, 20);
+    const juce::Point<float> press (50.0f, 10.0f);
+    handle.mouseDown (mouseEvent (handle, press, press));
+    struct Step
+    {
+        float dy;
+        int height;
+    };
+    for (const auto step : { Step { -30.0f, 150 }, Step { -50.0f, 170 }, Step { -49.6f, 170 }, Step { 20.0f, 100 },
+                             Step { 500.0f, 1 }, Step { 0.0f, 120 } })
+    {
+        handle.mouseDrag (mouseEvent (handle, press.translated (13.0f, step.dy), press));
+        EXPECT_EQ (asked, step.height) << "dragged by " << step.dy;
+    }
+    keyboardHeight = 40;
+    handle.mouseDown (mouseEvent (handle, press, press));
+    handle.mouseDrag (mouseEvent (handle, press.translated (0.0f, -10.0f), press));
+    EXPECT_EQ (asked, 50) << "a new press starts from the height then";
+
     handle.mouseDoubleClick (mouseEvent (handle, {}, {}));
     EXPECT_EQ (asked, 0) << "back to the automatic height";
 
@@ -403,7 +425,6 @@ TEST (KeyboardControls, HeightHandleAndZoomToggle)
                && std::abs (seen.getGreen() - want.getGreen()) <= 3 && std::abs (seen.getBlue() - want.getBlue()) <= 3;
     };
     // Centred in the grip itself, whatever height the keyboard has.
-    handle.setSize (100, 20);
     for (const int keyboardHeight : { 0, 300 })
     {
         handle.getHeight = [keyboardHeight] { return keyboardHeight; };
