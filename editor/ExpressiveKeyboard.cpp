@@ -154,7 +154,11 @@ void ExpressiveKeyboard::sendExpression (ExpressiveNote& n, const juce::MouseEve
 }
 
 //==============================================================================
-void ExpressiveKeyboard::mouseDown (const juce::MouseEvent& e)
+void ExpressiveKeyboard::mouseDown (const juce::MouseEvent& e) { pointerDown (e.source.getIndex(), e); }
+void ExpressiveKeyboard::mouseDrag (const juce::MouseEvent& e) { pointerDrag (e.source.getIndex(), e); }
+void ExpressiveKeyboard::mouseUp (const juce::MouseEvent& e) { pointerUp (e.source.getIndex(), e); }
+
+void ExpressiveKeyboard::pointerDown (int index, const juce::MouseEvent& e)
 {
     if (e.source.isMouse() && e.mods.isShiftDown())
     {
@@ -165,7 +169,6 @@ void ExpressiveKeyboard::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    const int index = e.source.getIndex();
     touches.erase (index);
     touches.emplace (index, e);
 
@@ -199,7 +202,7 @@ void ExpressiveKeyboard::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
-void ExpressiveKeyboard::mouseDrag (const juce::MouseEvent& e)
+void ExpressiveKeyboard::pointerDrag (int index, const juce::MouseEvent& e)
 {
     if (shiftZooming && e.source.isMouse())
     {
@@ -208,7 +211,6 @@ void ExpressiveKeyboard::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    const int index = e.source.getIndex();
     if (touches.count (index) > 0)
     {
         touches.erase (index);
@@ -266,7 +268,7 @@ void ExpressiveKeyboard::mouseDrag (const juce::MouseEvent& e)
     }
 }
 
-void ExpressiveKeyboard::mouseUp (const juce::MouseEvent& e)
+void ExpressiveKeyboard::pointerUp (int index, const juce::MouseEvent& e)
 {
     if (shiftZooming && e.source.isMouse())
     {
@@ -276,7 +278,6 @@ void ExpressiveKeyboard::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    const int index = e.source.getIndex();
     touches.erase (index);
     if (touches.size() < 2)
         pinchStartDistance = 0.0f;

@@ -71,6 +71,13 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // The three mouse handlers with the pointer's source index given: each
+    // finger of a touch screen is a source of its own, and its notes and its
+    // part in a pinch are kept under that index.
+    void pointerDown (int sourceIndex, const juce::MouseEvent&);
+    void pointerDrag (int sourceIndex, const juce::MouseEvent&);
+    void pointerUp (int sourceIndex, const juce::MouseEvent&);
     void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
     void paint (juce::Graphics&) override;
     void resized() override;

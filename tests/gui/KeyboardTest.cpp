@@ -279,6 +279,81 @@ TEST (Keyboard, ShiftWheelAndMagnifyZoomAboutThePointer)
     EXPECT_TRUE (k.sent.empty()) << "a zoom plays nothing";
 }
 
+// Two fingers play two notes until their distance has changed by more than
+// max(28, 0.8 key widths); then both notes stop and the fingers zoom the keys
+// by the ratio of their distances, the key under their middle staying there.
+// Lifted one by one, they play nothing more and the zoom settles at the last.
+// With the pinch zoom switched off, the same fingers keep playing.
+TEST (Keyboard, APinchStopsBothNotesAndZoomsTheKeys)
+{
+    BRIMVALE_NEEDS_DISPLAY ("keys are hit-tested on the screen");
+    for (const bool pinchZoom : { true, false })
+    {
+        KeyboardRig k;
+        auto& keys = k.keys;
+        auto& p = k.rig.p();
+        p.pinchZoomEnabled = pinchZoom ? 1 : 0;
+        keys.setZoomAnchored (1.0f, 0.0f, 36.0f);
+        ASSERT_FLOAT_EQ (keys.getKeyWidth(), 30.0f);
+        int settled = 0;
+        keys.onZoomSettled = [&settled] { ++settled; };
+        const juce::Point<float> a (200.0f, 100.0f), b (400.0f, 100.0f);
+        auto at = [&keys] (juce::Point<float> to, juce::Point<float> from) { return mouseEvent (keys, to, from); };
+        auto noteOffs = [&k] {
+            return std::count_if (k.sent.begin(), k.sent.end(), [] (auto& m) { return m.isNoteOff(); });
+        };
+
+        keys.pointerDown (0, at (a, a));
+        keys.pointerDown (1, at (b, b));
+        ASSERT_EQ (keys.getNotes().size(), 2u) << pinchZoom;
+
+        // 28 px apart from where they began is still playing.
+        keys.pointerDrag (1, at (b.translated (28.0f, 0.0f), b));
+        EXPECT_EQ (keys.getNotes().size(), 2u) << pinchZoom;
+        EXPECT_FLOAT_EQ (p.keyboardZoom, 1.0f);
+
+        const float anchor = keys.keyAt ((a.x + b.x + 60.0f) / 2.0f);
+        k.sent.clear();
+        keys.pointerDrag (1, at (b.translated (60.0f, 0.0f), b));
+        if (! pinchZoom)
+        {
+            EXPECT_EQ (keys.getNotes().size(), 2u) << "two fingers always play";
+            EXPECT_EQ (noteOffs(), 0);
+            keys.pointerDrag (1, at ({ 720.0f, 100.0f }, b));
+            EXPECT_FLOAT_EQ (p.keyboardZoom, 1.0f);
+            EXPECT_EQ (keys.getNotes().size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE (keys.getNotes().empty()) << "both notes stop";
+        EXPECT_EQ (noteOffs(), 2);
+        EXPECT_FLOAT_EQ (p.keyboardZoom, 1.0f) << "measured from the distance at its start";
+
+        // 260 px apart at the start, 520 now: twice the width.
+        k.sent.clear();
+        keys.pointerDrag (1, at ({ 720.0f, 100.0f }, b));
+        EXPECT_FLOAT_EQ (p.keyboardZoom, 2.0f);
+        EXPECT_FLOAT_EQ (keys.getKeyWidth(), 60.0f);
+        EXPECT_NEAR (keys.keyAt ((a.x + 720.0f) / 2.0f), anchor, 1.0f) << "the key between the fingers stays";
+        keys.pointerDrag (0, at ({ 590.0f, 100.0f }, a));
+        EXPECT_FLOAT_EQ (p.keyboardZoom, 0.5f);
+        EXPECT_TRUE (k.sent.empty()) << "a pinch plays nothing";
+
+        keys.pointerUp (0, at ({ 590.0f, 100.0f }, a));
+        EXPECT_EQ (settled, 0) << "one finger is still down";
+        keys.pointerDrag (1, at ({ 300.0f, 60.0f }, b));
+        EXPECT_FLOAT_EQ (p.keyboardZoom, 0.5f) << "one finger does not zoom";
+        keys.pointerUp (1, at ({ 300.0f, 60.0f }, b));
+        EXPECT_EQ (settled, 1);
+        EXPECT_TRUE (k.sent.empty()) << "the pinch's fingers play nothing until both are up";
+        EXPECT_TRUE (keys.getNotes().empty());
+
+        // Afterwards a finger plays again.
+        keys.pointerDown (1, at (b, b));
+        EXPECT_EQ (keys.getNotes().size(), 1u);
+        keys.pointerUp (1, at (b, b));
+    }
+}
+
 //==============================================================================
 TEST (KeyboardControls, HeightHandleAndZoomToggle)
 {
@@ -288,8 +363,30 @@ TEST (KeyboardControls, HeightHandleAndZoomToggle)
 
     KeyboardHeightHandle handle;
     EXPECT_EQ (handle.getMouseCursor(), juce::MouseCursor()) << "the grip keeps the ordinary pointer";
-    int asked = -5;
-    handle.setHeight = [&asked] (int h) { asked = h; };
+    // A drag measures from the height the keyboard had at the press, though
+    // every step of it changes that height at once.
+    int keyboardHeight = 120, asked = -5;
+    handle.getHeight = [&keyboardHeight] { return keyboardHeight; };
+    handle.setHeight = [&keyboardHeight, &asked] (int h) { keyboardHeight = asked = h; };
+    handle.setSize (100, 20);
+    const juce::Point<float> press (50.0f, 10.0f);
+    handle.mouseDown (mouseEvent (handle, press, press));
+    struct Step
+    {
+        float dy;
+        int height;
+    };
+    for (const auto step : { Step { -30.0f, 150 }, Step { -50.0f, 170 }, Step { -49.6f, 170 }, Step { 20.0f, 100 },
+                             Step { 500.0f, 1 }, Step { 0.0f, 120 } })
+    {
+        handle.mouseDrag (mouseEvent (handle, press.translated (13.0f, step.dy), press));
+        EXPECT_EQ (asked, step.height) << "dragged by " << step.dy;
+    }
+    keyboardHeight = 40;
+    handle.mouseDown (mouseEvent (handle, press, press));
+    handle.mouseDrag (mouseEvent (handle, press.translated (0.0f, -10.0f), press));
+    EXPECT_EQ (asked, 50) << "a new press starts from the height then";
+
     handle.mouseDoubleClick (mouseEvent (handle, {}, {}));
     EXPECT_EQ (asked, 0) << "back to the automatic height";
 
@@ -328,7 +425,6 @@ TEST (KeyboardControls, HeightHandleAndZoomToggle)
                && std::abs (seen.getGreen() - want.getGreen()) <= 3 && std::abs (seen.getBlue() - want.getBlue()) <= 3;
     };
     // Centred in the grip itself, whatever height the keyboard has.
-    handle.setSize (100, 20);
     for (const int keyboardHeight : { 0, 300 })
     {
         handle.getHeight = [keyboardHeight] { return keyboardHeight; };

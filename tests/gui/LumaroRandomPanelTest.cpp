@@ -92,6 +92,38 @@ TEST (LumaroRandomPanel, TheSyncModeShowsItsRateControlsAndTheDivider)
     EXPECT_EQ (panel.getSyncTypeButton().getName(), "random_1_sync_type");
 }
 
+// A drag over 200 pixels sweeps a knob's range, divided by its drag
+// sensitivity: 0.3 for the tempo and 0.2 for the keytrack transpose, so
+// they need more than three and five times the distance. The keytrack tune
+// shows its hundredths as a whole number of at most three digits.
+TEST (LumaroRandomPanel, TheRateKnobsDragSensitivitiesAndTheKeytrackTunesText)
+{
+    RandomBench bench;
+    auto& panel = bench.panel;
+    struct Case
+    {
+        const char* suffix;
+        double sensitivity;
+        float pixels;
+        int steps; // in the range, 0 for a continuous knob
+    };
+    for (const auto c : { Case { "_frequency", 1.0, 50.0f, 0 }, Case { "_tempo", 0.3, 167.0f, 12 },
+                          Case { "_keytrack_transpose", 0.2, 125.0f, 96 } })
+    {
+        SynthSlider* knob = panel.getControl (c.suffix);
+        ASSERT_NE (knob, nullptr) << c.suffix;
+        const double share = c.pixels * c.sensitivity / 200.0;
+        EXPECT_NEAR (brimvale::test::dragShare (*knob, c.pixels), share, c.steps > 0 ? 0.5 / c.steps : 0.005)
+            << c.suffix;
+    }
+
+    SynthSlider* tune = panel.getControl ("_keytrack_tune");
+    ASSERT_NE (tune, nullptr);
+    for (const auto& [value, text] : std::initializer_list<std::pair<double, const char*>> {
+             { 0.0567, "6" }, { 0.1234, "12" }, { -0.5, "-50" }, { 0.996, "100" }, { 1.0, "100" }, { -1.0, "-100" } })
+        EXPECT_EQ (tune->getSliderTextFromValue (value), text) << value;
+}
+
 TEST (LumaroRandomPanel, ThePlotScrollsOnlyWhileTheSourceRuns)
 {
     RandomBench bench;

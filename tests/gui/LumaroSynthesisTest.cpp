@@ -1682,6 +1682,18 @@ TEST (LumaroAdvancedPage, TheMpeSwitchSetsTheMidiManagersFlagWhenClickedAndLoade
     }
 }
 
+// The voice transpose needs five times the drag of the fine tune beside it
+// to sweep its range.
+TEST (LumaroAdvancedPage, TheTransposeKnobDragsAtAFifthOfTheTunesRate)
+{
+    SynthesisRig rig;
+    VoiceSettings& voice = rig.editor->getFullInterface()->getMasterControls()->getVoiceSettings();
+    SynthSlider* tune = voice.getAllSliders().at ("voice_tune");
+    SynthSlider* transpose = voice.getAllSliders().at ("voice_transpose");
+    EXPECT_NEAR (brimvale::test::dragShare (*tune, 50.0f), 0.25, 0.005);
+    EXPECT_NEAR (brimvale::test::dragShare (*transpose, 125.0f), 0.125, 0.5 / 96.0) << "12 of its 96 semitones";
+}
+
 TEST (LumaroAdvancedPage, TheHertzSwitchIsStoredAndShowsOnFrequencyKnobsAtOnce)
 {
     LoadSave::setConfigValue ("hz_frequency", false);

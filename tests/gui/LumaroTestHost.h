@@ -4,8 +4,10 @@
 // editor: sections under it find the synth and their colours as they do
 // in the editor.
 
+#include "GuiTestSupport.h"
 #include "hosted/lumaro/interface/sections/SynthSection.h"
 #include "hosted/lumaro/interface/widgets/Skin.h"
+#include "hosted/lumaro/interface/widgets/SynthSlider.h"
 #include "hosted/lumaro/interface/widgets/ValueSelectors.h"
 #include "hosted/lumaro/plugin/SynthPlugin.h"
 
@@ -28,6 +30,20 @@ inline void expectShownAndListedNames (const brvl_lumaro::TextSelector& selector
         EXPECT_EQ (selector.getSliderTextFromValue ((double) v), juce::String (shown[v])) << v;
         EXPECT_EQ (items.items[v].name, listed[v]) << v;
     }
+}
+
+// The share of its range a knob moves when the mouse presses it at its
+// minimum and drags it `pixels` upwards.
+inline double dragShare (brvl_lumaro::SynthSlider& knob, float pixels)
+{
+    knob.setValue (knob.getMinimum(), juce::dontSendNotification);
+    const juce::Point<float> down ((float) knob.getWidth() / 2.0f, (float) knob.getHeight() / 2.0f);
+    const auto to = down.translated (0.0f, -pixels);
+    knob.mouseDown (mouseEvent (knob, down, down));
+    knob.mouseDrag (mouseEvent (knob, to, down, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, true));
+    knob.mouseUp (mouseEvent (knob, to, down, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, true));
+    return knob.valueToProportionOfLength (knob.getValue());
 }
 
 struct LumaroTestHost : juce::Component, brvl_lumaro::SynthGuiInterface

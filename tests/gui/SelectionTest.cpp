@@ -1,16 +1,46 @@
 // "Clone Selected" and "Delete Selected" on the canvas's selection.
 
 #include "GuiTestSupport.h"
+#include "engine/ModuleRegistry.h"
 
 using namespace brimvale::test;
 
 namespace
 {
+constexpr const char* linkedType = "util.test.linked";
+
+// A module that may belong to a linked group, as the parts of one hosted
+// instrument do.
+class UtilTestLinkedModule : public brimvale::SynthModule
+{
+public:
+    juce::String getLinkedGroup() const override { return group; }
+    juce::String group;
+};
+
+ModuleInfo makeLinkedInfo()
+{
+    ModuleInfo info;
+    info.id = linkedType;
+    info.name = "Test Linked";
+    info.category = utilities;
+    info.listed = false;
+    info.ports = { PortInfo::audioIn ("audioIn", "Audio In"), PortInfo::audioOut ("audioOut", "Audio Out") };
+    return info;
+}
+
+void joinGroup (BrimvaleZuzaderAudioProcessor& p, int id, const char* group)
+{
+    dynamic_cast<UtilTestLinkedModule&> (*p.findModule (id)->module).group = group;
+}
+
 bool hasCable (const BrimvaleZuzaderAudioProcessor& p, int from, const char* out, int to, const char* in)
 {
     return std::find (p.cables.begin(), p.cables.end(), Cable { from, out, to, in }) != p.cables.end();
 }
 } // namespace
+
+BRIMVALE_REGISTER_MODULE (UtilTestLinkedModule, makeLinkedInfo)
 
 TEST (Selection, OneModuleIsCopiedAloneWithoutCables)
 {
@@ -151,4 +181,58 @@ TEST (Selection, AfterAnUndoTheDeleteKeyRemovesNoLink)
     EXPECT_FALSE (e.canvas.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_EQ (p.paramCables.size(), 1u);
     EXPECT_EQ (p.modules.size(), 2u);
+}
+
+// The members of a linked group are never copied: a selection made only of
+// them copies nothing and ends empty, and in a mixed region only the others
+// are copied. Deleting any members removes the whole group, once.
+TEST (Selection, LinkedGroupsAreNotClonedAndAreDeletedWhole)
+{
+    EditorRig rig;
+    auto& p = rig.p();
+    auto& e = rig.e();
+    const int g1 = p.addModule (linkedType, 100, 100);
+    const int g2 = p.addModule (linkedType, 400, 100);
+    const int g3 = p.addModule (linkedType, 700, 100);
+    const int other = p.addModule (linkedType, 100, 400);
+    const int plain = p.addModule ("util.thru", 400, 400);
+    for (int id : { g1, g2, g3 })
+        joinGroup (p, id, "song-1");
+    ASSERT_TRUE (p.addCable (g1, "audioOut", plain, "audioIn"));
+    ASSERT_TRUE (p.addCable (plain, "audioOut", g2, "audioIn"));
+    e.canvas.rebuildCards();
+
+    e.canvas.regionSelection = { g1, g2 };
+    e.canvas.selectedModule = g1;
+    e.cloneSelected();
+    EXPECT_EQ (p.modules.size(), 5u) << "a region of linked members";
+    EXPECT_TRUE (e.canvas.regionSelection.empty());
+    EXPECT_EQ (e.canvas.selectedModule, -1);
+
+    e.canvas.selectModule (g3);
+    e.cloneSelected();
+    EXPECT_EQ (p.modules.size(), 5u) << "one linked member";
+    EXPECT_EQ (e.canvas.selectedModule, -1);
+
+    e.canvas.regionSelection = { g1, plain, other, g2 };
+    e.canvas.selectedModule = g1;
+    e.cloneSelected();
+    ASSERT_EQ (p.modules.size(), 7u);
+    const int plainCopy = p.modules[5]->id, otherCopy = p.modules[6]->id;
+    EXPECT_EQ (p.findModule (plainCopy)->info->id, "util.thru");
+    EXPECT_EQ (p.findModule (otherCopy)->info->id, linkedType) << "a module of no group is copied";
+    EXPECT_EQ (e.canvas.regionSelection, (std::vector<int> { plainCopy, otherCopy }));
+    EXPECT_EQ (e.canvas.selectedModule, plainCopy);
+    EXPECT_EQ (p.cables.size(), 2u) << "no cable to or from a member that was not copied";
+
+    // Two members in the region take the third with them.
+    e.canvas.regionSelection = { g2, plain, g3 };
+    e.deleteSelected();
+    std::vector<int> left;
+    for (auto& m : p.modules)
+        left.push_back (m->id);
+    EXPECT_EQ (left, (std::vector<int> { other, plainCopy, otherCopy }));
+    EXPECT_TRUE (p.cables.empty());
+    EXPECT_EQ (e.canvas.cards.size(), 3u);
+    EXPECT_TRUE (e.canvas.regionSelection.empty());
 }
