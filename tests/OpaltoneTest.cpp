@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 using namespace brimvale;
 using brvl_opaltone::OPLTAudioProcessor;
@@ -232,6 +233,46 @@ TEST (OpaltoneVoice, SingleVoiceDumpRoundTripsWithItsChecksum)
 
     test::TestHostedProcessor notOpaltone;
     EXPECT_FALSE (generator.save (notOpaltone, "", again));
+}
+
+// The native display texts are written on the audio thread while it plays,
+// and the editor reads them on the message thread: what it reads is always a
+// whole pair of lines as one block wrote them, never half of one voice's name
+// and half of another's.
+TEST (OpaltoneVoice, TheNativeDisplayReadsWholeLinesWhileTheAudioThreadWritesThem)
+{
+    OPLTAudioProcessor opaltone;
+    opaltone.prepareToPlay (48000.0, 32);
+    Vced a = opaltone.getCurrentVoice(), b = a;
+    brvl_opaltone::oplt::setVoiceName (a, "AAAAAAAAAA");
+    brvl_opaltone::oplt::setVoiceName (b, "BBBBBBBBBB");
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+            opaltone.processBlock (buffer, midi);
+    });
+    const std::set<std::string> whole { "INIT VOICE      ", "SUITCASE        ", "AAAAAAAAAA      ", "BBBBBBBBBB      " };
+    int torn = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        const bool toA = round % 2 == 0;
+        opaltone.setCurrentVoice (toA ? a : b);
+        const std::string wanted = toA ? "AAAAAAAAAA      " : "BBBBBBBBBB      ";
+        for (;;) // until the audio thread has taken the voice
+        {
+            char line1[17], line2[17];
+            opaltone.getLcdText (line1, line2);
+            torn += std::string (line1) != "NATIVE FM ENGINE" || whole.count (line2) == 0 ? 1 : 0;
+            if (line2 == wanted)
+                break;
+            std::this_thread::yield();
+        }
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ (torn, 0);
 }
 
 TEST (OpaltoneBank, ImportsAWholeBulkDumpOrKeepsTheOldBank)

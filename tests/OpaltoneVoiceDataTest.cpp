@@ -67,6 +67,19 @@ TEST (OpaltoneVoiceData, InitVoiceAndItsSingleVoiceDump)
     EXPECT_EQ (dump.back(), 0xf7);
     EXPECT_TRUE (std::equal (v.begin(), v.end(), dump.begin() + 6));
     EXPECT_EQ (std::accumulate (dump.begin() + 6, dump.begin() + 162, 0) % 128, 0) << "data plus checksum";
+
+    // The voice's bytes go into the dump as they are, top bits too, and the
+    // checksum is taken over those bytes: (-(8-bit sum)) AND 0x7F.
+    Voice odd = v;
+    odd[5] = 0x80 | 40;
+    odd[100] = 0xff;
+    odd[150] = 0xc1;
+    const auto oddDump = bytesOf (makeSingleVoiceSysEx (odd));
+    ASSERT_EQ (oddDump.size(), 163u);
+    EXPECT_EQ (std::vector<int> (oddDump.begin() + 6, oddDump.begin() + 161), std::vector<int> (odd.begin(), odd.end()));
+    const auto sum8 = (juce::uint8) std::accumulate (odd.begin(), odd.end(), 0u);
+    EXPECT_EQ (oddDump[161], (juce::uint8) (-sum8 & 0x7f));
+    EXPECT_EQ (oddDump[162], 0xf7);
 }
 
 TEST (OpaltoneVoiceData, UnpackMasksAndLimitsPackMasksOnly)

@@ -86,15 +86,7 @@ OpaltoneEditor::OpaltoneEditor (OPLTAudioProcessor& processor)
     buildFunctionPanel();
     updateRomIndicator();
 
-    display.fillLines = [this] (char* line1, char* line2) {
-        if (opaltone.isRomLoaded() && opaltone.getEngineHost().isBooted())
-            opaltone.getEngineHost().getLcdText (line1, line2);
-        else
-        {
-            formatLcdLine (line1, "NATIVE FM ENGINE");
-            formatLcdLine (line2, oplt::getVoiceName (opaltone.getEditedVced()).toRawUTF8());
-        }
-    };
+    display.fillLines = [this] (char* line1, char* line2) { opaltone.getLcdText (line1, line2); };
     display.programNumber = [this] { return opaltone.getSelectedBankVoice() + 1; };
     display.ready = [this] { return ! (opaltone.isRomLoaded() && ! opaltone.getEngineHost().isBooted()); };
     display.refresh();

@@ -8,6 +8,7 @@
 #include "hosted/opaltone/voice/OpaltoneFiles.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace brvl_opaltone
 {
@@ -175,6 +176,9 @@ OPLTAudioProcessor::OPLTAudioProcessor()
     // A new instance plays the starter bank's first voice.
     currentVoice = editedVoice = clampVced (oplt::voiceFromBank (store.bankData (0), 0));
     voiceIsBankSlot = true;
+    // The engine starts with its own voice: until the first block takes the
+    // current one, the display names that.
+    updateNativeLcd();
     loadVoice();
 
     mono.assign (monoChunk, 0.0f);
@@ -286,6 +290,33 @@ void OPLTAudioProcessor::renderMono (float* out, int count) noexcept
     engine.dcBlock (out, count);
 }
 
+void OPLTAudioProcessor::updateNativeLcd() noexcept
+{
+    char name[oplt::nameLength + 1] {};
+    for (int i = 0; i < oplt::nameLength; ++i)
+    {
+        const auto c = host.voice()[(size_t) (oplt::nameOffset + i)];
+        name[i] = c >= 32 && c <= 126 ? (char) c : ' ';
+    }
+    engine.setLcdLines ("NATIVE FM ENGINE", name);
+    LcdText text;
+    formatLcdLine (text.lines[0], engine.lcdLine (0));
+    formatLcdLine (text.lines[1], engine.lcdLine (1));
+    nativeLcd.publish (text);
+}
+
+void OPLTAudioProcessor::getLcdText (char* line1, char* line2)
+{
+    if (store.hasFirmware() && host.isBooted())
+    {
+        host.getLcdText (line1, line2);
+        return;
+    }
+    nativeLcd.take (shownNativeLcd);
+    std::memcpy (line1, shownNativeLcd.lines[0], 17);
+    std::memcpy (line2, shownNativeLcd.lines[1], 17);
+}
+
 void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -299,11 +330,16 @@ void OPLTAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // they were last sent of every parameter. This comes before the block's
     // MIDI, so that a parameter change or a voice dump arriving with it acts
     // on the voice that plays from now on, not on the one it replaces.
-    const int whole = toEngine.takeAll ([this] (const Vced& voice) {
+    const bool native = ! host.firmwarePresent();
+    const int whole = toEngine.takeAll ([this, native] (const Vced& voice) {
         engine.setVoice (voice);
         host.setVoice (voice);
         std::copy (voice.begin(), voice.begin() + oplt::voiceParameterCount, lastSent.begin());
+        if (native)
+            updateNativeLcd();
     });
+    if (host.takeNativeDisplayRequest() && native)
+        updateNativeLcd();
     if (whole > 0)
         wholeVoicesTaken.fetch_add (whole, std::memory_order_relaxed);
     // Then each voice parameter moved since the last block, as one edit.

@@ -103,6 +103,12 @@ public:
     const juce::String& getVoicesPath() const noexcept { return voicesPath; }
     RomStore& getRomStore() noexcept { return store; }
     EngineHost& getEngineHost() noexcept { return host; }
+    // The two lines of the display, 16 characters and a zero each: the
+    // machine's while its image has booted; otherwise the native engine's two
+    // display texts ("NATIVE FM ENGINE" and the name of the voice it was last
+    // given), as the audio thread last wrote them (before the first block,
+    // those of the voice the engine starts with).
+    void getLcdText (char* line1, char* line2);
 
     // OfflineReadiness: a firmware image's machine that is booting is booted
     // (the boot is a bounded run of machine blocks), so the render plays the
@@ -235,6 +241,10 @@ private:
     void copyReceivedMidi (const juce::MidiBuffer& midi, int receiveChannel) noexcept;
     void mergeEditorKeys (int blockLength) noexcept;
     void renderMono (float* mono, int count) noexcept;
+    // Writes the native engine's display texts: "NATIVE FM ENGINE" and the
+    // ten name characters of the host's voice (anything but 32..126 a blank),
+    // and hands a copy to the message thread.
+    void updateNativeLcd() noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
     std::vector<float> defaultValues; // raw values of a new instance, in parameter order
@@ -278,6 +288,14 @@ private:
     NativeFmEngine engine;
     RomStore store;
     EngineHost host { store };
+    // The native engine's display texts belong to the audio thread, which
+    // writes them; the message thread reads the copy handed over here.
+    struct LcdText
+    {
+        char lines[2][17] {};
+    };
+    LatestValue<LcdText> nativeLcd;
+    LcdText shownNativeLcd;
     juce::String romPath, voicesPath;
     std::vector<float> mono, monoRight;
     juce::MidiBuffer received, passed, chordEvents, keyEvents;

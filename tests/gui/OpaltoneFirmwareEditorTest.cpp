@@ -103,3 +103,46 @@ TEST (OpaltoneFirmwareEditor, TheFunctionRowReadsItsValuesAndTheRomButtonTellsTh
     EXPECT_EQ (e.romButton.getTooltip(), "Firmware ROM loaded - running the bit-accurate engine");
     EXPECT_FLOAT_EQ (dcBlock.getAlpha(), 0.4f);
 }
+
+// Without an image the display shows the native engine's two texts, which the
+// audio thread writes whenever the engine takes a voice: the name is that of
+// the voice the engine plays, so a voice shows there from the block that takes it.
+TEST (OpaltoneFirmwareEditor, WithoutAnImageTheDisplayNamesTheVoiceTheNativeEnginePlays)
+{
+    BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
+    brvl_opaltone::OPLTAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 32);
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+    auto* editor = dynamic_cast<brvl_opaltone::OpaltoneEditor*> (created.get());
+    ASSERT_NE (editor, nullptr);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    const auto shown = [editor] {
+        editor->display.refresh();
+        return std::pair<juce::String, juce::String> (editor->display.lines[0], editor->display.lines[1]);
+    };
+    using Lines = std::pair<juce::String, juce::String>;
+    EXPECT_EQ (shown(), Lines ("NATIVE FM ENGINE", "INIT VOICE      ")) << "the engine's own voice until a block";
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (shown(), Lines ("NATIVE FM ENGINE", "SUITCASE        "));
+
+    auto glass = brvl_opaltone::oplt::voiceFromBank (brvl_opaltone::oplt::starterBank(), 1);
+    processor.setCurrentVoice (glass);
+    EXPECT_EQ (shown().second, juce::String ("SUITCASE        ")) << "the engine has not taken the voice yet";
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (shown(), Lines ("NATIVE FM ENGINE", "GLASS KEYS      "));
+
+    // A voice taken while an image is loaded reaches the display once the image is unloaded.
+    const auto image = opaltonetest::testFirmware();
+    juce::String error;
+    ASSERT_TRUE (processor.loadRomFile (image.data(), image.size(), "/roms/test.bin", error));
+    processor.getEngineHost().waitForBoot();
+    auto named = glass;
+    brvl_opaltone::oplt::setVoiceName (named, "  BRIGHT 2");
+    processor.setCurrentVoice (named);
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (shown().first.contains ("HELLO")) << "the machine's lines while its image plays";
+    processor.unloadRom();
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (shown(), Lines ("NATIVE FM ENGINE", "  BRIGHT 2      ")) << "the name's own leading blanks stay";
+}

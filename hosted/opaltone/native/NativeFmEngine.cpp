@@ -2,6 +2,7 @@
 
 #include "hosted/opaltone/voice/OpaltoneSysEx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +87,17 @@ void formatLcdLine (char* out, const char* text) noexcept
 }
 
 //==============================================================================
+void NativeFmEngine::setLcdLines (const char* line1, const char* line2) noexcept
+{
+    const auto copy = [] (char (&field)[24], const char* text) {
+        std::fill (std::begin (field), std::end (field), (char) 0);
+        for (size_t i = 0; text != nullptr && i + 1 < sizeof (field) && text[i] != 0; ++i)
+            field[i] = text[i];
+    };
+    copy (lcdLine1, line1);
+    copy (lcdLine2, line2);
+}
+
 NativeFmEngine::NativeFmEngine() noexcept
 {
     sineTable(); // built on the creating thread, never first on the audio thread

@@ -70,6 +70,8 @@ public:
     const BlockModulation& lastModulation() const noexcept { return modulation; }
     float lfoDelayRampNow() const noexcept { return lfoDelayRamp; }
     const char* lcdLine (int line) const noexcept { return line == 0 ? lcdLine1 : lcdLine2; }
+    // Each as a zero-terminated text in its 24-byte field (cut to 23 characters).
+    void setLcdLines (const char* line1, const char* line2) noexcept;
 
 private:
     void clearSlots() noexcept;

@@ -62,7 +62,12 @@ void EngineHost::start()
     const auto image = store.firmwareSnapshot();
     present = image != nullptr;
     if (image == nullptr)
-        return; // native
+    {
+        // Native: the audio thread, which owns the native engine and the
+        // host's voice, writes the display again at its next block.
+        nativeDisplayWanted = true;
+        return;
+    }
     const auto voices = publishVoices();
     if (image == bootedImage)
         return; // the machine for this image is (being) booted already

@@ -90,6 +90,11 @@ public:
     // between blocks).
     int pendingButtonEvents() const noexcept { return buttonCount; }
     void setFunctionSettings (const FunctionSettings& settings) noexcept;
+    // The voice the host was last given (a whole voice, then its edits).
+    const oplt::Voice& voice() const noexcept { return hostVoice; }
+    // True once after each start that found no image: the native display is
+    // then written again, on this thread, from the host's voice.
+    bool takeNativeDisplayRequest() noexcept { return nativeDisplayWanted.exchange (false); }
 
     struct Machine
     {
@@ -119,6 +124,7 @@ private:
 
     RomStore& store;
     std::atomic<bool> present { false };
+    std::atomic<bool> nativeDisplayWanted { false };
     std::atomic<double> hostRate { 48000.0 };
 
     // Boot: the machine being booted belongs to the boot thread until it is handed off.

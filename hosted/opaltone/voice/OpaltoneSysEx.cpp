@@ -8,15 +8,17 @@ namespace brvl_opaltone::oplt
 {
 namespace
 {
-// A dump carries 7-bit data: a byte that is not would end the message early
-// in any MIDI stream, so the writers hand on its low 7 bits.
-juce::MemoryBlock makeDump (const juce::uint8 (&head)[6], const juce::uint8* data, size_t count)
+// The data bytes follow the head as they are, then their checksum and F7.
+// With `sevenBit` each goes as its low 7 bits instead: a bank taken from a
+// file may hold bytes with the top bit set, and such a byte would end the
+// dump early in any MIDI stream. A voice is held 7-bit, so it goes unchanged.
+juce::MemoryBlock makeDump (const juce::uint8 (&head)[6], const juce::uint8* data, size_t count, bool sevenBit)
 {
     juce::MemoryBlock block (count + 8);
     auto* b = static_cast<juce::uint8*> (block.getData());
     std::copy (std::begin (head), std::end (head), b);
     for (size_t i = 0; i < count; ++i)
-        b[6 + i] = data[i] & 0x7f;
+        b[6 + i] = sevenBit ? (juce::uint8) (data[i] & 0x7f) : data[i];
     b[6 + count] = brimvale::opaltoneChecksum (b + 6, count);
     b[7 + count] = 0xf7;
     return block;
@@ -26,13 +28,13 @@ juce::MemoryBlock makeDump (const juce::uint8 (&head)[6], const juce::uint8* dat
 juce::MemoryBlock makeSingleVoiceSysEx (const Voice& voice)
 {
     static constexpr juce::uint8 head[6] = { 0xf0, 0x43, 0x00, 0x00, 0x01, 0x1b };
-    return makeDump (head, voice.data(), voice.size());
+    return makeDump (head, voice.data(), voice.size(), false);
 }
 
 juce::MemoryBlock makeBankSysEx (const Bank& bank)
 {
     static constexpr juce::uint8 head[6] = { 0xf0, 0x43, 0x00, 0x09, 0x20, 0x00 };
-    return makeDump (head, bank.data(), bank.size());
+    return makeDump (head, bank.data(), bank.size(), true);
 }
 
 int findBankSysExOffset (const void* data, size_t size) noexcept

@@ -20,9 +20,9 @@ constexpr int bankDumpBytes = 4104;
 constexpr int factoryBanks = 8;
 using VoiceSet = std::array<juce::uint8, (size_t) factoryBanks * bankBytes>;
 
-// F0 43 00 00 01 1B, the 155 voice bytes, their checksum, F7.
+// F0 43 00 00 01 1B, the 155 voice bytes as they are, their checksum, F7.
 juce::MemoryBlock makeSingleVoiceSysEx (const Voice& voice);
-// F0 43 00 09 20 00, the 4096 bank bytes, their checksum, F7.
+// F0 43 00 09 20 00, the 4096 bank bytes (each its low 7 bits), their checksum, F7.
 juce::MemoryBlock makeBankSysEx (const Bank& bank);
 
 // The first bulk dump in the bytes: F0 43, any byte, 09 20 00, and F7 at its
