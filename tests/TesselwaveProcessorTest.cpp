@@ -465,6 +465,31 @@ TEST (TesselwaveCard, NoiseAndAFullScaleVoiceThroughTheSoftClipper)
     }
 }
 
+// The output gain is taken once a block and moves to a new value in a
+// straight line over 0.05 s, 2400 samples at 48 kHz, from the block after
+// the change; the gain multiplies what leaves the bus filter.
+TEST (TesselwaveCard, AGainChangeRampsOverFiftyMillisecondsFromTheNextBlock)
+{
+    const float held = 0.3f / 1.3f;
+    Prepared r;
+    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
+    setParam (r.p, "oscMix", 0.0f);
+    setParam (r.p, "sustain", 1.0f);
+    setParam (r.p, "gain", 1.0f);
+    r.p.prepareToPlay (48000.0, 512);
+    const auto before = render (r.p, 24576, { noteOn (60, 127) }, 512);
+    ASSERT_NEAR (before.left.back(), held, 1.0e-4f);
+
+    setParam (r.p, "gain", 0.5f);
+    const auto out = render (r.p, 4096, {}, 512);
+    for (size_t i = 0; i < out.left.size(); ++i)
+    {
+        const float g = 1.0f - 0.5f * (float) std::min<size_t> (i + 1, 2400) / 2400.0f;
+        ASSERT_NEAR (out.left[i], held * g, 1.0e-4f) << i;
+        ASSERT_NEAR (out.right[i], held * g, 1.0e-4f) << i;
+    }
+}
+
 // A voice's pitch: the note's frequency times its unison detune (a fixed
 // offset in -1..1 per note number, from (note x 1664525 + 1013904223) mod
 // 2^32 in its low 31 bits, times "uniDetune" cents), "detune" cents, and
