@@ -8,7 +8,7 @@ namespace brvl_tesselwave
 {
 namespace
 {
-// The parameters the sound reads, in one block's snapshot.
+// The parameters the sound reads, by index.
 #define TESSELWAVE_SOUND_PARAMETERS(X)                                                                          \
     X (evoTime) X (evoStepped) X (evoLFORate) X (evoLFODepth) X (posLFORate) X (posLFODepth) X (evoSteppedB)   \
     X (detune) X (pitchLFO) X (pitchLFORate) X (pitchEnvAmt) X (pitchEnvDec) X (attack) X (decay) X (sustain)  \
@@ -35,6 +35,19 @@ const char* const soundParameterIds[] = {
 };
 
 constexpr double twoPi = 6.283185307179586;
+
+// What a voice reads for itself, taken again every sample so that a knob
+// turned while a block plays is heard from the next sample. Envelope times,
+// pitch ratios, the bus filter, gain, noise, chorus, reverb and what a
+// note-on reads hold for the block.
+constexpr SoundParameter voiceParameters[] = {
+    p_attack,         p_sustain,      p_attack2,      p_sustain2,   p_filterAtt,   p_filterSus,    p_pitchEnvAmt,
+    p_evoLFORate,     p_posLFORate,   p_evoTime,      p_scanStyle,  p_evoTimeB,    p_evoBPhaseOff, p_twAtt,
+    p_twSus,          p_keytrack,     p_twVelAmt,     p_twAmt,      p_evoLFODepth, p_evoStepped,   p_evoSteppedB,
+    p_frameSnap,      p_glide,        p_uniDetune,    p_jumpProb,   p_posLFODepth, p_grit,         p_stereoPhase,
+    p_frameInterp,    p_wtSmooth,     p_wtSmoothB,    p_bitCrush,   p_stereoWidth, p_ringMod,      p_oscMix,
+    p_filterPerVoice, p_filterLFODep, p_filterEnvAmt, p_twToFilter, p_filterFreq,  p_filterQ
+};
 
 } // namespace
 
@@ -603,13 +616,19 @@ void TranswaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const bool busFiltered = v[p_filterPerVoice] < 0.5f;
     auto* outL = buffer.getWritePointer (0);
     auto* outR = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    Values voiceValues = v;
     for (int i = 0; i < n; ++i)
     {
+        for (const auto id : voiceParameters)
+        {
+            const float x = values[(size_t) id]->load (std::memory_order_relaxed);
+            voiceValues.p[id] = std::isfinite (x) ? x : 0.0f;
+        }
         float left = 0.0f, right = 0.0f;
         for (int k = 0; k < numVoices; ++k)
         {
             float l, r;
-            renderVoice (voices[(size_t) k], k, pitchLfoRatio, v, l, r);
+            renderVoice (voices[(size_t) k], k, pitchLfoRatio, voiceValues, l, r);
             left += l;
             right += r;
         }
