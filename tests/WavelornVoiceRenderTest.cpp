@@ -952,8 +952,9 @@ TEST (WavelornVoiceRender, TheNativeMixerWeighsTheOscillatorsByBalanceAndVolume)
 // per-sample ratio to the same voice without it: the velocity gain
 // (u - 1) x AmpVelocity + 1; the punch 1 + 1.25 x intensity x the punch level,
 // which starts at 1 and is multiplied by exp(-1 / (0.012 rate)) before each
-// sample; and the constant-power pan cos and sin of (pan + 1) pi / 4, times
-// sqrt 2, with the pan Panorama + velocity x PanoramaVelocity, held to -1..1.
+// sample; the patch volume destination's 1 + 2 d(1); and the constant-power
+// pan cos and sin of (pan + 1) pi / 4, times sqrt 2, with the pan Panorama +
+// velocity x PanoramaVelocity, held to -1..1.
 TEST (WavelornVoiceRender, TheNativeAmplifierAndPanScaleTheFilteredVoice)
 {
     using Settings = std::vector<std::pair<const char*, float>>;
@@ -962,6 +963,7 @@ TEST (WavelornVoiceRender, TheNativeAmplifierAndPanScaleTheFilteredVoice)
     const double u = 64.0 / 127.0;
     const double factor = std::exp (-1.0 / (48000.0 * 0.012));
     const double s2 = std::sqrt (2.0);
+    const double slot = (63.0 / 64.0) * (64.0 / 127.0); // the native matrix's amount 127
     const auto panGains = [&] (double pan) {
         const double angle = (std::clamp (pan, -1.0, 1.0) + 1.0) * M_PI * 0.25;
         return std::pair { std::cos (angle) * s2, std::sin (angle) * s2 };
@@ -982,6 +984,11 @@ TEST (WavelornVoiceRender, TheNativeAmplifierAndPanScaleTheFilteredVoice)
         { "half punch", { { "PunchIntensity", 63.5f } },
           [&] (size_t i) { return 1.0 + 0.625 * std::pow (factor, (double) i + 1.0); },
           [&] (size_t i) { return 1.0 + 0.625 * std::pow (factor, (double) i + 1.0); } },
+        // "10% constant" into "Patch Volume" by a matrix slot: 1 + 2 d(1).
+        { "patch volume raised", { { "Assign1Source", 33.0f }, { "Assign1Destination", 1.0f }, { "Assign1Amount", 127.0f } },
+          [&] (size_t) { return 1.0 + 0.2 * slot; }, [&] (size_t) { return 1.0 + 0.2 * slot; } },
+        { "patch volume lowered", { { "Assign1Source", 33.0f }, { "Assign1Destination", 1.0f }, { "Assign1Amount", 0.0f } },
+          [&] (size_t) { return 1.0 - 0.2 * 64.0 / 127.0; }, [&] (size_t) { return 1.0 - 0.2 * 64.0 / 127.0; } },
         { "hard left", { { "Panorama", 0.0f } }, [&] (size_t) { return panGains (-1.0).first; },
           [&] (size_t) { return panGains (-1.0).second; } },
         { "half right", { { "Panorama", 96.0f } }, [&] (size_t) { return panGains (0.5).first; },
