@@ -604,26 +604,36 @@ TEST (Tailwright, CharacterKeepsTheLowestQuefrenciesOfTheSpectrum)
 }
 
 // Gain Match plays the wet path at 0.3 / sqrt(E), E the mean energy per side
-// of the shaped response (peak 0.99): a single impulse comes back at 0.3,
-// four equal ones each at 0.15, and an impulse on the left side alone at
-// 0.3 x sqrt 2 (the right side adds no energy).
+// of the shaped response (peak 0.99). Each response ends with a quieter
+// impulse at 300 samples, which the engine's pass-through before the
+// response arrives does not have: four equal impulses come back at 0.15
+// each; an impulse with one of half its level after it at 0.3 / sqrt(1.25)
+// and half that; the same on the left side alone sqrt 2 louder (the right
+// side adds no energy).
 TEST (Tailwright, GainMatchScalesTheWetPathByTheResponsesEnergy)
 {
     struct Case
     {
-        int channels, impulses;
-        float expected;
+        int channels;
+        std::vector<std::pair<int, float>> impulses; // (sample, level), the first the loudest
     };
-    for (const Case c : { Case { 1, 1, 0.3f }, Case { 1, 4, 0.15f }, Case { 2, 1, 0.3f * std::sqrt (2.0f) } })
+    const Case cases[] = { { 1, { { 0, 1.0f }, { 100, 1.0f }, { 200, 1.0f }, { 300, 1.0f } } },
+                           { 1, { { 0, 1.0f }, { 300, 0.5f } } },
+                           { 2, { { 0, 1.0f }, { 300, 0.5f } } } };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.channels << " channels, " << c.impulses << " impulses");
+        SCOPED_TRACE (testing::Message() << c.channels << " channels, " << c.impulses.size() << " impulses");
+        double energy = 0.0; // per side, after the peak is made 0.99
+        for (const auto& [at, level] : c.impulses)
+            energy += (c.channels == 1 ? 2.0 : 1.0) * 0.5 * std::pow (0.99 * level, 2.0);
+        const double match = 0.3 / std::sqrt (energy);
         ModuleDriver d ("fx.tailwright", rate);
         auto& tw = forgeOf (d);
         d.set ("lowCut", 20.0f);
         auto raw = std::make_shared<juce::AudioBuffer<float>> (c.channels, 4800);
         raw->clear();
-        for (int k = 0; k < c.impulses; ++k)
-            raw->setSample (0, 100 * k, 1.0f);
+        for (const auto& [at, level] : c.impulses)
+            raw->setSample (0, at, level);
         tw.setEmbeddedSample (raw, rate);
         ASSERT_TRUE (waitFor ([&] { return tw.isIrLoaded() && tw.getView() != nullptr && ! tw.isForging(); }));
         std::vector<float> left, before;
@@ -631,13 +641,13 @@ TEST (Tailwright, GainMatchScalesTheWetPathByTheResponsesEnergy)
             // Longer than the response, the fade to it and the gain's glide.
             play (d, 24000, [] (int) { return 0.0f; });
             before = std::exchange (left, play (d, 512, [] (int i) { return i == 0 ? 1.0f : 0.0f; }));
-            // Until the engine has crossed over to the response (it passes
-            // the input through before), and plays it the same twice.
-            return std::abs (left[0]) < 1.0e-6f && left[64] > 0.01f && before.size() == left.size()
+            // Until the engine plays the response (its last impulse is heard)
+            // the same twice.
+            return std::abs (left[0]) < 1.0e-6f && left[64 + 300] > 0.01f && before.size() == left.size()
                    && std::equal (left.begin(), left.end(), before.begin(),
                                   [] (float a, float b) { return std::abs (a - b) < 1.0e-6f; });
         }));
-        for (int k = 0; k < c.impulses; ++k)
-            EXPECT_NEAR (left[(size_t) (64 + 100 * k)], c.expected, 1.0e-3f) << k;
+        for (const auto& [at, level] : c.impulses)
+            EXPECT_NEAR (left[(size_t) (64 + at)], match * 0.99 * level, 1.0e-3) << "at " << at;
     }
 }
