@@ -515,3 +515,139 @@ TEST (Tailwright, WidthScalesTheSideOfTheResponse)
         EXPECT_NEAR (right[64], 0.99f * c.rightOverLeft, 1e-3f);
     }
 }
+
+// Decay shapes the response before anything else: a minimum-phase response
+// times exp(-k / tau) with tau = n / (12 d + 0.5), a linear-phase one times
+// exp(-|k - n/2| / tau) about its middle with tau = n / (24 d + 1); then the
+// 10 ms fades (out only, or in and out). A flat restored response makes the
+// view's envelope the decay curve itself, its peak normalised to 0.99.
+TEST (Tailwright, DecayBendsTheResponseByItsTimeConstant)
+{
+    constexpr int n = 9600; // 0.2 s, shorter than Length: the whole response
+    const double top = 20.0 * std::log10 (0.99);
+    for (const bool linear : { false, true })
+        for (const float decay : { 0.0f, 50.0f, 100.0f })
+        {
+            SCOPED_TRACE (testing::Message() << (linear ? "linear" : "minimum") << " phase, decay " << decay);
+            ModuleDriver d ("fx.tailwright", rate);
+            auto& tw = forgeOf (d);
+            d.set ("lowCut", 20.0f);
+            d.set ("linear", linear ? 1.0f : 0.0f);
+            d.set ("decay", decay);
+            auto raw = std::make_shared<juce::AudioBuffer<float>> (1, n);
+            for (int i = 0; i < n; ++i)
+                raw->setSample (0, i, 0.5f);
+            tw.setEmbeddedSample (raw, rate);
+            ASSERT_TRUE (waitFor ([&] { return tw.getView() != nullptr; }));
+            const auto view = tw.getView();
+            const double dd = decay * 0.01;
+            const double tau = linear ? n / (24.0 * dd + 1.0) : n / (12.0 * dd + 0.5);
+            const auto gainDb = [&] (int k) {
+                if (dd <= 0.001)
+                    return 0.0;
+                return -20.0 / std::log (10.0) * (linear ? std::abs (k - n / 2) : k) / tau;
+            };
+            // 160 slices of 60 samples; the fades take the first (linear) and last 8.
+            for (int i = 8; i < 152; ++i)
+            {
+                const int start = n * i / 160, end = n * (i + 1) / 160;
+                // The slice's peak: its sample nearest the middle (linear) or its first.
+                const int k = linear && end <= n / 2 ? end - 1 : linear && start < n / 2 ? n / 2 : start;
+                // The view reads no lower than -90 dB.
+                EXPECT_NEAR (view->envelope[i], std::max (top + gainDb (k), -90.0), 0.01) << "slice " << i;
+            }
+        }
+}
+
+// Character keeps the lowest 4 x (H / 4)^c quefrencies of the source's log
+// spectrum (c = Character / 100, H half the transform). A noise heard with
+// an echo 80 samples later at half level has that echo in its cepstrum at 80:
+// through a 4096-point transform (H / 4 = 512) Character 50 keeps 91 of them
+// and forges the echo into the response, 45 keeps 66 and leaves it out, as
+// does 0 (4); 100 keeps all 2048.
+TEST (Tailwright, CharacterKeepsTheLowestQuefrenciesOfTheSpectrum)
+{
+    constexpr int echo = 80;
+    ModuleDriver d ("fx.tailwright", rate);
+    auto& tw = forgeOf (d);
+    d.set ("fft", 0.0f);      // 4k
+    d.set ("length", 50.0f);  // 2400 samples: the transform stays at 4096
+    d.set ("character", 50.0f);
+    juce::Random random (5);
+    std::vector<float> noise (4 * 48000);
+    for (auto& v : noise)
+        v = random.nextFloat() * 2.0f - 1.0f;
+    tw.toggleRecording();
+    for (size_t i = 0; i < noise.size(); ++i)
+    {
+        const float v = 0.4f * (noise[i] + (i >= echo ? 0.5f * noise[i - echo] : 0.0f));
+        d.inputs[0] = { v, v };
+        d.inputs[1] = {};
+        d.global();
+    }
+    tw.toggleRecording();
+    ASSERT_TRUE (waitFor ([&] { return tw.getSourceInfo() != nullptr && tw.isIrLoaded() && ! tw.isForging(); }));
+    for (const auto& [character, heard] : { std::pair { 50.0f, true }, { 45.0f, false }, { 0.0f, false }, { 100.0f, true } })
+    {
+        SCOPED_TRACE (testing::Message() << "Character " << character);
+        d.set ("character", character);
+        ASSERT_TRUE (waitForForgePass (tw));
+        ASSERT_TRUE (waitFor ([&] { return ! tw.isForging(); }));
+        const auto response = tw.getEmbeddedSample (nullptr);
+        ASSERT_NE (response, nullptr);
+        ASSERT_GT (response->getNumSamples(), 2 * echo + 1);
+        const float first = response->getSample (0, 0);
+        EXPECT_NEAR (first, 0.99f, 1e-3f) << "the direct sound is the peak";
+        EXPECT_NEAR (response->getSample (0, echo) / first, heard ? 0.5f : 0.0f, 0.03f);
+        EXPECT_NEAR (response->getSample (1, echo), response->getSample (0, echo), 1e-6f);
+    }
+}
+
+// Gain Match plays the wet path at 0.3 / sqrt(E), E the mean energy per side
+// of the shaped response (peak 0.99). Each response ends with a quieter
+// impulse at 300 samples, which the engine's pass-through before the
+// response arrives does not have: four equal impulses come back at 0.15
+// each; an impulse with one of half its level after it at 0.3 / sqrt(1.25)
+// and half that; the same on the left side alone sqrt 2 louder (the right
+// side adds no energy).
+TEST (Tailwright, GainMatchScalesTheWetPathByTheResponsesEnergy)
+{
+    struct Case
+    {
+        int channels;
+        std::vector<std::pair<int, float>> impulses; // (sample, level), the first the loudest
+    };
+    const Case cases[] = { { 1, { { 0, 1.0f }, { 100, 1.0f }, { 200, 1.0f }, { 300, 1.0f } } },
+                           { 1, { { 0, 1.0f }, { 300, 0.5f } } },
+                           { 2, { { 0, 1.0f }, { 300, 0.5f } } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.channels << " channels, " << c.impulses.size() << " impulses");
+        double energy = 0.0; // per side, after the peak is made 0.99
+        for (const auto& [at, level] : c.impulses)
+            energy += (c.channels == 1 ? 2.0 : 1.0) * 0.5 * std::pow (0.99 * level, 2.0);
+        const double match = 0.3 / std::sqrt (energy);
+        ModuleDriver d ("fx.tailwright", rate);
+        auto& tw = forgeOf (d);
+        d.set ("lowCut", 20.0f);
+        auto raw = std::make_shared<juce::AudioBuffer<float>> (c.channels, 4800);
+        raw->clear();
+        for (const auto& [at, level] : c.impulses)
+            raw->setSample (0, at, level);
+        tw.setEmbeddedSample (raw, rate);
+        ASSERT_TRUE (waitFor ([&] { return tw.isIrLoaded() && tw.getView() != nullptr && ! tw.isForging(); }));
+        std::vector<float> left, before;
+        ASSERT_TRUE (waitFor ([&] {
+            // Longer than the response, the fade to it and the gain's glide.
+            play (d, 24000, [] (int) { return 0.0f; });
+            before = std::exchange (left, play (d, 512, [] (int i) { return i == 0 ? 1.0f : 0.0f; }));
+            // Until the engine plays the response (its last impulse is heard)
+            // the same twice.
+            return std::abs (left[0]) < 1.0e-6f && left[64 + 300] > 0.01f && before.size() == left.size()
+                   && std::equal (left.begin(), left.end(), before.begin(),
+                                  [] (float a, float b) { return std::abs (a - b) < 1.0e-6f; });
+        }));
+        for (const auto& [at, level] : c.impulses)
+            EXPECT_NEAR (left[(size_t) (64 + at)], match * 0.99 * level, 1.0e-3) << "at " << at;
+    }
+}

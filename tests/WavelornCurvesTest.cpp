@@ -4,6 +4,7 @@
 #include "hosted/wavelorn/engine/BreakpointCurves.h"
 #include "hosted/wavelorn/engine/Curves.h"
 #include "hosted/wavelorn/engine/FilterKernels.h"
+#include "hosted/wavelorn/engine/ModelledCurves.h"
 #include "hosted/wavelorn/engine/WaveTable.h"
 #include "hosted/wavelorn/engine/WavelornEngine.h"
 
@@ -352,4 +353,108 @@ TEST (WavelornCurves, BreakpointTablesReadLinearlyAndHoldTheirEnds)
     EXPECT_FLOAT_EQ (c10.evaluate (ys10, 16.0f), 3.5f); // 6 -> 1 over 12 .. 20
     EXPECT_FLOAT_EQ (c10.evaluate (ys10, 35.0f), 5.0f); // 1 -> 9 over 20 .. 50
     EXPECT_FLOAT_EQ (c8.evaluate (ys8, 10.5f), 4.0f);
+}
+
+// The modelled render's measured curves, each through its breakpoints: the
+// value at every point, halfway between neighbours (in the logarithm where
+// the curve is read so), and held beyond the ends.
+TEST (WavelornCurves, TheModelledRendersCurvesPassThroughTheirPoints)
+{
+    using namespace brvl_wavelorn::modelled;
+    struct Curve
+    {
+        const char* name;
+        std::function<float (float)> read;
+        std::vector<std::pair<float, double>> points;
+        float logFrom = 1.0e9f; // segments from here up are read in the logarithm
+        bool holds = true;      // flat beyond the ends (the resonance table goes on: its input is held)
+    };
+    const auto exp2Points = [] (std::vector<std::pair<float, double>> points) {
+        for (auto& p : points)
+            p.second = std::exp2 (p.second);
+        return points;
+    };
+    const auto decayPoints = [] {
+        const double ms[17] = { 6000, 1500, 442, 197, 116.5, 75, 51.5, 36.3, 25.9, 18.6, 13, 9.1, 6.2, 4.08, 2.59, 1.6, 1.0 };
+        std::vector<std::pair<float, double>> points;
+        for (int i = 0; i < 17; ++i)
+            points.push_back ({ i == 16 ? 127.0f : 8.0f * (float) i, ms[i] });
+        return points;
+    };
+    const auto resonancePoints = [] {
+        const double q[17] = { 0.629, 0.706, 0.806, 1.033, 1.428, 1.834, 2.545, 3.265, 4.529,
+                               5.803, 8.036, 10.46, 14.97, 26.28, 87.5,  121.7, 260 };
+        std::vector<std::pair<float, double>> points;
+        for (int i = 0; i < 17; ++i)
+            points.push_back ({ i == 16 ? 127.0f : 8.0f * (float) i, q[i] });
+        return points;
+    };
+    const Curve curves[] = {
+        { "filter envelope attack", filterEnvAttackMs,
+          exp2Points ({ { 0, -2 }, { 8, 3.2 }, { 16, 5.2 }, { 24, 6.1 }, { 32, 7.3 }, { 40, 7.8 }, { 48, 8.5 },
+                        { 64, 9.5 }, { 80, 10.5 }, { 105, 12.04 }, { 115, 12.81 }, { 127, 14.05 } }),
+          0.0f },
+        { "decay and release", decayTimeMs, decayPoints(), 0.0f },
+        { "resonance", [] (float x) { return interpolateCurve17 (resonanceQTable, x, true); }, resonancePoints(), 0.0f, false },
+        { "LFO 3 depth", lfo3DepthSemitones,
+          { { 0, 0 }, { 64, 1.14 }, { 100, 2.8 }, { 108, 3.46 }, { 117, 5.2 }, { 127, 8.0 } } },
+        { "filter envelope to oscillator 2", filterEnvPitchDepth,
+          { { 0, 0 }, { 4, 0.05 }, { 8, 0.18 }, { 16, 0.645 }, { 24, 1.67 }, { 32, 4 }, { 40, 8 }, { 48, 16 },
+            { 56, 32 }, { 63, 64 } },
+          24.0f },
+        { "FM depth", fmDepth, { { 0, 0 }, { 32, 1 }, { 64, 4 }, { 96, 8 }, { 124, 15 }, { 127, 16 } } },
+        { "balance 1", balanceCurve1,
+          { { 0, 1 }, { 16, 0.989 }, { 32, 0.944 }, { 48, 0.861 }, { 64, 0.75 }, { 80, 0.61 }, { 96, 0.442 },
+            { 112, 0.234 }, { 127, 0 } } },
+        { "balance 2", balanceCurve2,
+          { { 0, 0 }, { 16, 0.243 }, { 32, 0.452 }, { 48, 0.631 }, { 64, 0.776 }, { 80, 0.881 }, { 96, 0.966 },
+            { 112, 1 }, { 127, 1 } } },
+        { "ring modulator", ringDepth, { { 0, 0 }, { 16, 0.06 }, { 32, 0.102 }, { 64, 0.266 }, { 96, 0.519 }, { 127, 1.0 } } },
+        { "noise level", noiseLevel,
+          { { 0, 0 }, { 16, 0.0385 }, { 32, 0.0861 }, { 48, 0.143 }, { 64, 0.219 }, { 80, 0.316 }, { 96, 0.452 },
+            { 112, 0.661 }, { 127, 1.0 } } },
+        { "punch", punchCurve,
+          { { 0, 0 }, { 8, 0.24 }, { 16, 0.45 }, { 32, 0.82 }, { 48, 1.18 }, { 64, 1.58 }, { 80, 2.08 }, { 96, 2.74 },
+            { 112, 3.62 }, { 127, 4.77 } } },
+        { "LFO 1 gain at rest", lfoGainRest, { { 0, 1 }, { 0.25f, 0.64 }, { 0.5f, 0.48 }, { 0.75f, 0.316 }, { 1, 0.157 } } },
+        { "LFO 1 gain swing", lfoGainSwing, { { 0, 0 }, { 0.25f, 0.145 }, { 0.5f, 0.235 }, { 0.75f, 0.33 }, { 1, 0.46 } } },
+        { "noise low-pass cutoff", noiseLowPassHz,
+          { { 0, 269 }, { 16, 360 }, { 32, 1174 }, { 48, 4258 }, { 64, 200000 } }, 0.0f },
+        { "noise low-pass gain", noiseLowPassDb, { { 0, 9.3 }, { 16, 8.3 }, { 32, 6.1 }, { 48, 3.3 }, { 64, 0 } } },
+        { "noise high-pass cutoff", noiseHighPassHz,
+          { { 64, 4 }, { 80, 65 }, { 96, 399 }, { 112, 1396 }, { 127, 3797 } }, 0.0f },
+        { "noise high-pass gain", noiseHighPassDb, { { 64, 0 }, { 96, 0.2 }, { 112, 0.2 }, { 127, -0.8 } } },
+        { "ladder stage cutoff", ladderStageFactor,
+          { { 30, 0.9 }, { 60, 0.9 }, { 70, 0.885 }, { 80, 0.84 }, { 90, 0.86 }, { 100, 0.865 }, { 110, 0.8 },
+            { 120, 0.74 } } },
+        { "drive by cutoff", driveCutoffScale, { { 70, 1 }, { 85, 0.5 }, { 100, 0 } } },
+        { "drive onset", driveOnset, { { 40, 0.54 }, { 70, 0.12 }, { 100, 0 } } },
+        { "drive top", driveTop, { { 40, 1.15 }, { 70, 0.95 }, { 100, 0.48 }, { 120, 0.3 } } },
+        { "bit reducer step", bitReducerStep, { { 64, 0.05 }, { 80, 0.1 }, { 96, 0.2 }, { 112, 0.4 }, { 127, 0.92 } } },
+    };
+    for (const auto& c : curves)
+    {
+        SCOPED_TRACE (c.name);
+        const auto near = [] (double got, double expected) {
+            EXPECT_NEAR (got, expected, 1.0e-5 * std::max (1.0, std::abs (expected))) << "expected " << expected;
+        };
+        for (size_t i = 0; i < c.points.size(); ++i)
+        {
+            const auto [x, y] = c.points[i];
+            SCOPED_TRACE (testing::Message() << "at " << x);
+            near (c.read (x), y);
+            if (i + 1 < c.points.size())
+            {
+                const auto [x1, y1] = c.points[i + 1];
+                const bool logSegment = x >= c.logFrom;
+                near (c.read (0.5f * (x + x1)), logSegment ? std::sqrt (y * y1) : 0.5 * (y + y1));
+                near (c.read (0.75f * x + 0.25f * x1),
+                      logSegment ? std::pow (y, 0.75) * std::pow (y1, 0.25) : 0.75 * y + 0.25 * y1);
+            }
+        }
+        if (! c.holds)
+            continue;
+        near (c.read (c.points.back().first + 50.0f), c.points.back().second);
+        near (c.read (c.points.front().first - 50.0f), c.points.front().second);
+    }
 }

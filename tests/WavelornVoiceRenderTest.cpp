@@ -851,3 +851,166 @@ TEST (WavelornVoiceRender, TheModelledNoiseLevelFollowsItsCurve)
         EXPECT_LT (worst, 1.0e-4 * noisePeak);
     }
 }
+
+namespace
+{
+// The native engine's voice with the filters wide open and the shaper off,
+// at the given settings and velocity, over 16 blocks of 64 samples.
+VoiceSides nativeVoice (const std::vector<std::pair<const char*, float>>& settings, int velocity = 127)
+{
+    Rig<VoiceTap<NativeEngine>> rig;
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "SaturationCurve", 0.0f }, { "Cutoff", 127.0f }, { "Cutoff2", 127.0f }, { "Filter1Resonance", 0.0f },
+             { "Filter2Resonance", 0.0f }, { "AmpEnvSustain", 127.0f } })
+        rig.live.set (id, value);
+    for (const auto& [id, value] : settings)
+        rig.live.set (id, value);
+    rig.note (57, velocity);
+    for (int b = 0; b < 16; ++b)
+        rig.render (64);
+    return { rig.engine.left, rig.engine.right };
+}
+
+double peakOf (const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (float v : x)
+        peak = std::max (peak, (double) std::abs (v));
+    return peak;
+}
+} // namespace
+
+// The native mixer: oscillator 1 at min(2 (1 - balance), 1), oscillator 2 at
+// min(2 balance, 1); both groups times (t + 1) / 2 with t the oscillator
+// volume below the middle (and half of it above, without a shaper); the ring
+// modulator in group B, the noise added after at half its level. The filters'
+// input stage saturates, so the voice is made quiet (volume 1 or 2 of 127,
+// mixGain 1/128 or 1/64) where it is read as a sum of voices.
+TEST (WavelornVoiceRender, TheNativeMixerWeighsTheOscillatorsByBalanceAndVolume)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const Settings quiet { { "OscMainvolume", 1.0f }, { "SuboscillatorVolume", 0.0f }, { "NoiseVolume", 0.0f },
+                           { "RingmodulatorVolume", 0.0f }, { "Osc3Mode", 0.0f } };
+    const auto with = [&] (Settings extra) {
+        auto s = quiet;
+        s.insert (s.end(), extra.begin(), extra.end());
+        return nativeVoice (s).left;
+    };
+    const auto maxError = [] (const std::vector<float>& got, const std::function<double (size_t)>& expected) {
+        double worst = 0.0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max (worst, std::abs (got[i] - expected (i)));
+        return worst;
+    };
+
+    const auto first = with ({ { "OscBalance", 0.0f } }), second = with ({ { "OscBalance", 127.0f } });
+    const double peak = std::max (peakOf (first), peakOf (second));
+    ASSERT_GT (peakOf (first), 1.0e-4);
+    ASSERT_GT (peakOf (second), 1.0e-4);
+    ASSERT_GT (maxError (first, [&] (size_t i) { return second[i]; }), 0.1 * peak) << "the two oscillators differ";
+    // (balance, oscillator 1's gain, oscillator 2's gain)
+    const double balances[][3] = { { 32.0, 1.0, 64.0 / 127.0 },
+                                   { 64.0, 126.0 / 127.0, 1.0 },
+                                   { 96.0, 62.0 / 127.0, 1.0 },
+                                   { 112.0, 30.0 / 127.0, 1.0 } };
+    for (const auto& [balance, g1, g2] : balances)
+    {
+        SCOPED_TRACE (testing::Message() << "balance " << balance);
+        const auto mixed = with ({ { "OscBalance", (float) balance } });
+        EXPECT_LT (maxError (mixed, [&, g1 = g1, g2 = g2] (size_t i) { return g1 * first[i] + g2 * second[i]; }),
+                   2.0e-3 * peak);
+    }
+
+    // The volume below the middle: mixGain (level + 1) / 2, so 2 of 127 plays
+    // twice as loud as 1; 0 is silent.
+    const auto middle = with ({ { "OscBalance", 64.0f } });
+    const auto louder = with ({ { "OscBalance", 64.0f }, { "OscMainvolume", 2.0f } });
+    EXPECT_LT (maxError (louder, [&] (size_t i) { return 2.0 * middle[i]; }), 4.0e-3 * peakOf (louder));
+    EXPECT_EQ (peakOf (with ({ { "OscBalance", 64.0f }, { "OscMainvolume", 0.0f } })), 0.0);
+
+    // The ring modulator joins group B linearly in its amount.
+    const auto ringFull = with ({ { "OscBalance", 64.0f }, { "RingmodulatorVolume", 127.0f } });
+    const auto ringHalf = with ({ { "OscBalance", 64.0f }, { "RingmodulatorVolume", 63.5f } });
+    ASSERT_GT (maxError (ringFull, [&] (size_t i) { return middle[i]; }), 0.1 * peak) << "the ring is heard";
+    EXPECT_LT (maxError (ringHalf, [&] (size_t i) { return 0.5 * (middle[i] + ringFull[i]); }), 2.0e-3 * peak);
+
+    // The noise is added after the mixer's gain: the same noise at two volumes.
+    std::vector<float> noise[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const float volume = k == 0 ? 1.0f : 2.0f;
+        const auto on = with ({ { "OscBalance", 64.0f }, { "OscMainvolume", volume }, { "NoiseVolume", 2.0f } });
+        const auto off = with ({ { "OscBalance", 64.0f }, { "OscMainvolume", volume } });
+        for (size_t i = 0; i < on.size(); ++i)
+            noise[k].push_back (on[i] - off[i]);
+    }
+    ASSERT_GT (peakOf (noise[0]), 1.0e-4) << "the noise is heard";
+    EXPECT_LT (maxError (noise[1], [&] (size_t i) { return noise[0][i]; }), 2.0e-2 * peakOf (noise[0]));
+}
+
+// The native amplifier and pan act after the filters, so each is read as a
+// per-sample ratio to the same voice without it: the velocity gain
+// (u - 1) x AmpVelocity + 1; the punch 1 + 1.25 x intensity x the punch level,
+// which starts at 1 and is multiplied by exp(-1 / (0.012 rate)) before each
+// sample; the patch volume destination's 1 + 2 d(1); and the constant-power
+// pan cos and sin of (pan + 1) pi / 4, times sqrt 2, with the pan Panorama +
+// velocity x PanoramaVelocity, held to -1..1.
+TEST (WavelornVoiceRender, TheNativeAmplifierAndPanScaleTheFilteredVoice)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const auto reference = nativeVoice ({}, 64);
+    ASSERT_GT (peakOf (reference.left), 0.01);
+    const double u = 64.0 / 127.0;
+    const double factor = std::exp (-1.0 / (48000.0 * 0.012));
+    const double s2 = std::sqrt (2.0);
+    const double slot = (63.0 / 64.0) * (64.0 / 127.0); // the native matrix's amount 127
+    const auto panGains = [&] (double pan) {
+        const double angle = (std::clamp (pan, -1.0, 1.0) + 1.0) * M_PI * 0.25;
+        return std::pair { std::cos (angle) * s2, std::sin (angle) * s2 };
+    };
+    const struct
+    {
+        const char* what;
+        Settings settings;
+        std::function<double (size_t)> left, right;
+    } cases[] = {
+        { "full velocity gain", { { "AmpVelocity", 127.0f } },
+          [&] (size_t) { return (u - 1.0) * (63.0 / 64.0) + 1.0; }, [&] (size_t) { return (u - 1.0) * (63.0 / 64.0) + 1.0; } },
+        { "inverted velocity gain", { { "AmpVelocity", 0.0f } }, [&] (size_t) { return 2.0 - u; },
+          [&] (size_t) { return 2.0 - u; } },
+        { "full punch", { { "PunchIntensity", 127.0f } },
+          [&] (size_t i) { return 1.0 + 1.25 * std::pow (factor, (double) i + 1.0); },
+          [&] (size_t i) { return 1.0 + 1.25 * std::pow (factor, (double) i + 1.0); } },
+        { "half punch", { { "PunchIntensity", 63.5f } },
+          [&] (size_t i) { return 1.0 + 0.625 * std::pow (factor, (double) i + 1.0); },
+          [&] (size_t i) { return 1.0 + 0.625 * std::pow (factor, (double) i + 1.0); } },
+        // "10% constant" into "Patch Volume" by a matrix slot: 1 + 2 d(1).
+        { "patch volume raised", { { "Assign1Source", 33.0f }, { "Assign1Destination", 1.0f }, { "Assign1Amount", 127.0f } },
+          [&] (size_t) { return 1.0 + 0.2 * slot; }, [&] (size_t) { return 1.0 + 0.2 * slot; } },
+        { "patch volume lowered", { { "Assign1Source", 33.0f }, { "Assign1Destination", 1.0f }, { "Assign1Amount", 0.0f } },
+          [&] (size_t) { return 1.0 - 0.2 * 64.0 / 127.0; }, [&] (size_t) { return 1.0 - 0.2 * 64.0 / 127.0; } },
+        { "hard left", { { "Panorama", 0.0f } }, [&] (size_t) { return panGains (-1.0).first; },
+          [&] (size_t) { return panGains (-1.0).second; } },
+        { "half right", { { "Panorama", 96.0f } }, [&] (size_t) { return panGains (0.5).first; },
+          [&] (size_t) { return panGains (0.5).second; } },
+        { "velocity to the right", { { "PanoramaVelocity", 127.0f } },
+          [&] (size_t) { return panGains (u * 63.0 / 64.0).first; },
+          [&] (size_t) { return panGains (u * 63.0 / 64.0).second; } },
+        { "beyond hard right", { { "Panorama", 127.0f }, { "PanoramaVelocity", 127.0f } },
+          [&] (size_t) { return panGains (1.0).first; }, [&] (size_t) { return panGains (1.0).second; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto voice = nativeVoice (c.settings, 64);
+        ASSERT_EQ (voice.left.size(), reference.left.size());
+        double worst[2] = {};
+        for (size_t i = 0; i < voice.left.size(); ++i)
+        {
+            worst[0] = std::max (worst[0], std::abs (voice.left[i] - c.left (i) * reference.left[i]));
+            worst[1] = std::max (worst[1], std::abs (voice.right[i] - c.right (i) * reference.right[i]));
+        }
+        EXPECT_LT (worst[0], 1.0e-5 * peakOf (reference.left)) << "left";
+        EXPECT_LT (worst[1], 1.0e-5 * peakOf (reference.right)) << "right";
+    }
+}

@@ -2,6 +2,7 @@
 #include "hosted/wavelorn/engine/Curves.h"
 #include "hosted/wavelorn/engine/LornwaveEnvelopes.h"
 #include "hosted/wavelorn/engine/LornwaveOscModule.h"
+#include "hosted/wavelorn/engine/ModelledCurves.h"
 #include "hosted/wavelorn/engine/VoiceRenderSupport.h"
 #include "hosted/wavelorn/engine/WavelornEngine.h"
 
@@ -23,9 +24,25 @@ float logBreakpoints (const float (&xs)[N], const float (&ys)[N], float x) noexc
     return std::exp (evaluateBreakpoints (xs, logs, x));
 }
 
+inline float sign (float x) noexcept { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
+
+// The state-variable response of a filter mode: low, high, band, notch.
+inline int svfType (int mode) noexcept { return juce::jlimit (0, 3, mode); }
+
+inline float biquad (float x, const Engine::MixerEq& c, float* s) noexcept
+{
+    const float y = c.b0 * x + s[0];
+    s[0] = c.b1 * x - c.a1 * y + s[1];
+    s[1] = c.b2 * x - c.a2 * y;
+    return y;
+}
+} // namespace
+
+namespace modelled
+{
 const float balanceX[9] = { 0, 16, 32, 48, 64, 80, 96, 112, 127 };
-const float balanceCurve1[9] = { 1.0f, 0.989f, 0.944f, 0.861f, 0.75f, 0.61f, 0.442f, 0.234f, 0.0f };
-const float balanceCurve2[9] = { 0.0f, 0.243f, 0.452f, 0.631f, 0.776f, 0.881f, 0.966f, 1.0f, 1.0f };
+const float balance1[9] = { 1.0f, 0.989f, 0.944f, 0.861f, 0.75f, 0.61f, 0.442f, 0.234f, 0.0f };
+const float balance2[9] = { 0.0f, 0.243f, 0.452f, 0.631f, 0.776f, 0.881f, 0.966f, 1.0f, 1.0f };
 
 float filterEnvAttackMs (float x) noexcept
 {
@@ -34,7 +51,7 @@ float filterEnvAttackMs (float x) noexcept
     return std::exp2 (x <= 0.0f ? -2.0f : evaluateBreakpoints (xs, ys, x));
 }
 
-float decayRate (float x) noexcept
+float decayTimeMs (float x) noexcept
 {
     return curves::interpolateCurve17 (curves::envelopeRateTable, juce::jlimit (0.0f, 127.0f, x), true);
 }
@@ -46,8 +63,7 @@ float lfo3DepthSemitones (float x) noexcept
     return x <= 0.0f ? 0.0f : evaluateBreakpoints (xs, ys, x);
 }
 
-// The filter envelope's reach into oscillator 2's pitch, in semitones:
-// linear below 24, linear in the octaves from there up.
+// Linear below 24, linear in the octaves from there up.
 float filterEnvPitchDepth (float z) noexcept
 {
     static const float lowX[5] = { 0, 4, 8, 16, 24 };
@@ -89,19 +105,88 @@ float punchCurve (float x) noexcept
     return evaluateBreakpoints (xs, ys, x);
 }
 
-inline float sign (float x) noexcept { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : 0.0f; }
+float balanceCurve1 (float x) noexcept { return evaluateBreakpoints (balanceX, balance1, x); }
+float balanceCurve2 (float x) noexcept { return evaluateBreakpoints (balanceX, balance2, x); }
 
-// The state-variable response of a filter mode: low, high, band, notch.
-inline int svfType (int mode) noexcept { return juce::jlimit (0, 3, mode); }
-
-inline float biquad (float x, const Engine::MixerEq& c, float* s) noexcept
+float lfoGainRest (float e) noexcept
 {
-    const float y = c.b0 * x + s[0];
-    s[0] = c.b1 * x - c.a1 * y + s[1];
-    s[1] = c.b2 * x - c.a2 * y;
-    return y;
+    static const float ex[5] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
+    static const float ys[5] = { 1.0f, 0.64f, 0.48f, 0.316f, 0.157f };
+    return evaluateBreakpoints (ex, ys, e);
 }
-} // namespace
+
+float lfoGainSwing (float e) noexcept
+{
+    static const float ex[5] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
+    static const float ys[5] = { 0.0f, 0.145f, 0.235f, 0.33f, 0.46f };
+    return evaluateBreakpoints (ex, ys, e);
+}
+
+float noiseLowPassHz (float c) noexcept
+{
+    static const float xs[5] = { 0, 16, 32, 48, 64 };
+    static const float hz[5] = { 269.0f, 360.0f, 1174.0f, 4258.0f, 200000.0f };
+    return logBreakpoints (xs, hz, c);
+}
+
+float noiseLowPassDb (float c) noexcept
+{
+    static const float xs[5] = { 0, 16, 32, 48, 64 };
+    static const float db[5] = { 9.3f, 8.3f, 6.1f, 3.3f, 0.0f };
+    return evaluateBreakpoints (xs, db, c);
+}
+
+float noiseHighPassHz (float c) noexcept
+{
+    static const float xs[5] = { 64, 80, 96, 112, 127 };
+    static const float hz[5] = { 4.0f, 65.0f, 399.0f, 1396.0f, 3797.0f };
+    return logBreakpoints (xs, hz, c);
+}
+
+float noiseHighPassDb (float c) noexcept
+{
+    static const float dx[4] = { 64, 96, 112, 127 };
+    static const float db[4] = { 0.0f, 0.2f, 0.2f, -0.8f };
+    return evaluateBreakpoints (dx, db, c);
+}
+
+float ladderStageFactor (float cutoff) noexcept
+{
+    static const float c5x[8] = { 30, 60, 70, 80, 90, 100, 110, 120 };
+    static const float c5y[8] = { 0.9f, 0.9f, 0.885f, 0.84f, 0.86f, 0.865f, 0.8f, 0.74f };
+    return evaluateBreakpoints (c5x, c5y, cutoff);
+}
+
+float driveCutoffScale (float cutoff) noexcept
+{
+    static const float sx[3] = { 70, 85, 100 };
+    static const float sy[3] = { 1.0f, 0.5f, 0.0f };
+    return evaluateBreakpoints (sx, sy, cutoff);
+}
+
+float driveOnset (float cutoff) noexcept
+{
+    static const float ox[3] = { 40, 70, 100 };
+    static const float oy[3] = { 0.54f, 0.12f, 0.0f };
+    return evaluateBreakpoints (ox, oy, cutoff);
+}
+
+float driveTop (float cutoff) noexcept
+{
+    static const float hx[4] = { 40, 70, 100, 120 };
+    static const float hy[4] = { 1.15f, 0.95f, 0.48f, 0.3f };
+    return evaluateBreakpoints (hx, hy, cutoff);
+}
+
+float bitReducerStep (float b) noexcept
+{
+    static const float xs[5] = { 64, 80, 96, 112, 127 };
+    static const float ys[5] = { 0.05f, 0.1f, 0.2f, 0.4f, 0.92f };
+    return b <= 64.0f ? 0.05f : evaluateBreakpoints (xs, ys, b);
+}
+} // namespace modelled
+
+using namespace modelled;
 
 float OriginalEngine::saturate (int type, float x, int channel, float drive, float noteHz, double sr,
                                 EngineVoice& voice) noexcept
@@ -112,9 +197,7 @@ float OriginalEngine::saturate (int type, float x, int channel, float drive, flo
     {
         case 8:
         {
-            static const float xs[5] = { 64, 80, 96, 112, 127 };
-            static const float ys[5] = { 0.05f, 0.1f, 0.2f, 0.4f, 0.92f };
-            const float t = (b <= 64.0f ? 0.05f : evaluateBreakpoints (xs, ys, b)) * 0.7071f;
+            const float t = bitReducerStep (b) * 0.7071f;
             return t * std::nearbyint (x / t);
         }
         case 9:
@@ -177,9 +260,7 @@ void OriginalEngine::updateFilterCoefficients (EngineVoice& voice, int f, float 
         return;
     c.second = svfCoefficients (hz, 1.0 / 1.4285715, sr);
 
-    static const float c5x[8] = { 30, 60, 70, 80, 90, 100, 110, 120 };
-    static const float c5y[8] = { 0.9f, 0.9f, 0.885f, 0.84f, 0.86f, 0.865f, 0.8f, 0.74f };
-    const float c5 = evaluateBreakpoints (c5x, c5y, cutoff);
+    const float c5 = ladderStageFactor (cutoff);
     const float factor = c5 + (1.0f - c5) * juce::jlimit (0.0f, 1.0f, (reso - 96.0f) * 0.125f);
     const double stageHz = juce::jlimit (5.0, 0.49 * sr, (double) curves::cutoffHz (cutoff) * factor);
     const float t = (float) std::tan (juce::MathConstants<double>::pi * stageHz / sr);
@@ -192,20 +273,14 @@ void OriginalEngine::updateFilterCoefficients (EngineVoice& voice, int f, float 
     c.inGain = curves::dbToGain (-inDb);
     c.outGain = curves::dbToGain (outDb + boost) * (c.k + 1.0f);
 
-    static const float sx[3] = { 70, 85, 100 };
-    static const float sy[3] = { 1.0f, 0.5f, 0.0f };
-    static const float ox[3] = { 40, 70, 100 };
-    static const float oy[3] = { 0.54f, 0.12f, 0.0f };
-    static const float hx[4] = { 40, 70, 100, 120 };
-    static const float hy[4] = { 1.15f, 0.95f, 0.48f, 0.3f };
-    const float o = evaluateBreakpoints (ox, oy, cutoff);
-    const float h = evaluateBreakpoints (hx, hy, cutoff);
+    const float o = driveOnset (cutoff);
+    const float h = driveTop (cutoff);
     float m = 0.0f;
     if (reso > 112.0f)
         m = (h - o) * (reso - 112.0f) / 15.0f + o;
     else if (reso > 96.0f)
         m = (reso - 96.0f) * o * 0.0625f;
-    c.drive = evaluateBreakpoints (sx, sy, cutoff) * std::min (m, 1.0f);
+    c.drive = driveCutoffScale (cutoff) * std::min (m, 1.0f);
 }
 
 float OriginalEngine::filter1Sample (EngineVoice& voice, const LayerParams& p, int ch, float x, float cutoff,
@@ -283,19 +358,19 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
     const auto& fe = p.envelope[0];
     auto& amp = *module (ampEnvelope);
     amp.setValueClamped (envelopeIndices[0], envCurve (0, pd[37] * 127.0f + ae.attack, curves::attackTimeMs));
-    amp.setValueClamped (envelopeIndices[1], envCurve (1, pd[38] * 127.0f + ae.decay, decayRate));
+    amp.setValueClamped (envelopeIndices[1], envCurve (1, pd[38] * 127.0f + ae.decay, decayTimeMs));
     amp.setValueClamped (envelopeIndices[2], envCurve (2, pd[39] * 127.0f + ae.sustain, curves::sustainLevelGain));
     amp.setValueClamped (envelopeIndices[4],
                          envCurve (3, pd[40] * 127.0f + ae.slope, curves::sustainSlopeDbPerSecond));
-    amp.setValueClamped (envelopeIndices[3], envCurve (4, pd[41] * 127.0f + ae.release, decayRate));
+    amp.setValueClamped (envelopeIndices[3], envCurve (4, pd[41] * 127.0f + ae.release, decayTimeMs));
     auto& fil = *module (filterEnvelope);
     fil.setValueClamped (envelopeIndices[0],
                          envCurve (5, juce::jlimit (0.0f, 127.0f, pd[32] * 127.0f + fe.attack), filterEnvAttackMs));
-    fil.setValueClamped (envelopeIndices[1], envCurve (6, pd[33] * 127.0f + fe.decay, decayRate));
+    fil.setValueClamped (envelopeIndices[1], envCurve (6, pd[33] * 127.0f + fe.decay, decayTimeMs));
     fil.setValueClamped (envelopeIndices[2], juce::jlimit (0.0f, 1.0f, (pd[34] * 127.0f + fe.sustain) / 127.0f));
     fil.setValueClamped (envelopeIndices[4],
                          envCurve (8, pd[35] * 127.0f + fe.slope, curves::sustainSlopeDbPerSecond) * 0.054f);
-    fil.setValueClamped (envelopeIndices[3], envCurve (9, pd[36] * 127.0f + fe.release, decayRate));
+    fil.setValueClamped (envelopeIndices[3], envCurve (9, pd[36] * 127.0f + fe.release, decayTimeMs));
     fil.setValueClamped (envelopeIndices[5], 1.0f);
     VoiceSignals s;
     s.ampEnv = envelopeOutput (amp, v, moduleIn);
@@ -459,23 +534,16 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
             const double sr = sampleRate;
             if (c < 64.0f)
             {
-                static const float xs[5] = { 0, 16, 32, 48, 64 };
-                static const float hz[5] = { 269.0f, 360.0f, 1174.0f, 4258.0f, 200000.0f };
-                static const float db[5] = { 9.3f, 8.3f, 6.1f, 3.3f, 0.0f };
-                const double f = std::min ((double) logBreakpoints (xs, hz, c), sr);
+                const double f = std::min ((double) noiseLowPassHz (c), sr);
                 voice.noiseK[0] = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * f / sr));
-                voice.noiseGain = curves::dbToGain (evaluateBreakpoints (xs, db, c));
+                voice.noiseGain = curves::dbToGain (noiseLowPassDb (c));
                 voice.noiseKind = 1;
             }
             else
             {
-                static const float xs[5] = { 64, 80, 96, 112, 127 };
-                static const float hz[5] = { 4.0f, 65.0f, 399.0f, 1396.0f, 3797.0f };
-                static const float dx[4] = { 64, 96, 112, 127 };
-                static const float db[4] = { 0.0f, 0.2f, 0.2f, -0.8f };
-                const float t = (float) std::tan (juce::MathConstants<double>::pi * logBreakpoints (xs, hz, c) / sr);
+                const float t = (float) std::tan (juce::MathConstants<double>::pi * noiseHighPassHz (c) / sr);
                 voice.noiseK[0] = t / (t + 1.0f);
-                voice.noiseGain = curves::dbToGain (evaluateBreakpoints (dx, db, c));
+                voice.noiseGain = curves::dbToGain (noiseHighPassDb (c));
                 voice.noiseKind = 2;
             }
         }
@@ -498,8 +566,8 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
 
     // 12. Mixer with the measured balance curves and the input equaliser.
     const float b = juce::jlimit (0.0f, 1.0f, p.oscBalance + d[16]) * 127.0f;
-    const float level1 = evaluateBreakpoints (balanceX, balanceCurve1, b) * 0.966f * p.multiSawLevel[0];
-    float level2 = evaluateBreakpoints (balanceX, balanceCurve2, b) * 0.966f * p.multiSawLevel[1];
+    const float level1 = balanceCurve1 (b) * 0.966f * p.multiSawLevel[0];
+    float level2 = balanceCurve2 (b) * 0.966f * p.multiSawLevel[1];
     float osc3Level = 1.0f;
     if (slave)
     {
@@ -532,12 +600,8 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
     const float gainAmount = amount (d[48], p.lfo1Amount[4]);
     if (gainAmount != 0.0f)
     {
-        static const float ex[5] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
-        static const float g0y[5] = { 1.0f, 0.64f, 0.48f, 0.316f, 0.157f };
-        static const float g1y[5] = { 0.0f, 0.145f, 0.235f, 0.33f, 0.46f };
         const float e = std::abs (gainAmount);
-        const float g = std::max (0.0f, evaluateBreakpoints (ex, g0y, e)
-                                            + evaluateBreakpoints (ex, g1y, e) * lfo1 * sign (gainAmount));
+        const float g = std::max (0.0f, lfoGainRest (e) + lfoGainSwing (e) * lfo1 * sign (gainAmount));
         for (int ch = 0; ch < 2; ++ch)
         {
             A[ch] *= g;
@@ -637,9 +701,9 @@ void OriginalEngine::renderVoice (int v, const LayerParams& p, float& outLeft, f
             break;
         }
         case 3:
-            result[0] = evaluateBreakpoints (balanceX, balanceCurve1, bal)
+            result[0] = balanceCurve1 (bal)
                         * saturateStage (filter1Sample (voice, p, 0, A[0], cutoff1, reso1), 0) * 2.26f;
-            result[1] = evaluateBreakpoints (balanceX, balanceCurve2, bal) * filter2Sample (voice, p, 1, B[1], cutoff2)
+            result[1] = balanceCurve2 (bal) * filter2Sample (voice, p, 1, B[1], cutoff2)
                         * 2.26f;
             break;
         default:
