@@ -114,6 +114,20 @@ TEST (StormholdNmsv, ReaderTakesEveryStructureOfTheFile)
     EXPECT_EQ (p.knobs[1], defaults.knobs[1]);        // 1.002 refused
     EXPECT_EQ (p.knobs[2], defaults.knobs[2]);        // NaN refused
     EXPECT_EQ (p.knobs[3], 0.25f);
+    {
+        // The bounds -0.001 and 1.001 are decimal numbers: the floats nearest
+        // them lie just outside, and the floats just inside them are taken.
+        Options edges;
+        edges.knobs[4] = 1.001f;
+        edges.knobs[5] = -0.001f;
+        edges.knobs[6] = std::nextafter (1.001f, 0.0f);
+        edges.knobs[7] = std::nextafter (-0.001f, 0.0f);
+        const auto q = readOk (makeFile (edges));
+        EXPECT_EQ (q.knobs[4], defaults.knobs[4]);
+        EXPECT_EQ (q.knobs[5], defaults.knobs[5]);
+        EXPECT_EQ (q.knobs[6], 1.0f);
+        EXPECT_EQ (q.knobs[7], 0.0f);
+    }
 
     EXPECT_EQ (p.oscMode[0], 1); // file value 2
     EXPECT_EQ (p.oscWavetable[0], 3);

@@ -512,7 +512,8 @@ bool readNmsvSound (const Bytes& file, Patch& sound, std::string* error, std::in
     for (int i = 0; i < numKnobs; ++i)
     {
         const float v = readF32 (payload, knobs + 4 * i);
-        if (isNumber (v) && v >= -0.001f && v <= 1.001f)
+        // Compared in double: the floats nearest -0.001 and 1.001 lie outside them.
+        if (isNumber (v) && (double) v >= -0.001 && (double) v <= 1.001)
             p.knobs[(size_t) i] = std::clamp (v, 0.0f, 1.0f);
     }
 
