@@ -354,6 +354,45 @@ TEST (Keyboard, APinchStopsBothNotesAndZoomsTheKeys)
     }
 }
 
+// The distance a pinch needs grows with the keys: beyond 0.8 key widths once
+// that is more than 28 px. A pinch that starts with the fingers closer than
+// 20 px measures its zoom from 20 px.
+TEST (Keyboard, ThePinchThresholdFollowsTheKeyWidthAndAPinchMeasuresFromAtLeast20Px)
+{
+    BRIMVALE_NEEDS_DISPLAY ("keys are hit-tested on the screen");
+    struct Case
+    {
+        float zoom, keyWidth, startGap, playingGap, pinchGap, zoomAtPinch, zoomGap, zoomAfter;
+    };
+    // 60 px keys: 48 px of change still plays, 49 px pinches, then 297 px apart
+    // zoom by 297 / 249. 30 px keys: fingers 50 px apart brought to 10 px
+    // pinch as if from 20 px, halving the zoom; 40 px apart double it.
+    for (const auto c : { Case { 2.0f, 60.0f, 200.0f, 248.0f, 249.0f, 2.0f, 297.0f, 2.0f * 297.0f / 249.0f },
+                          Case { 1.0f, 30.0f, 50.0f, 22.0f, 10.0f, 0.5f, 40.0f, 2.0f } })
+    {
+        KeyboardRig k;
+        auto& keys = k.keys;
+        auto& p = k.rig.p();
+        p.pinchZoomEnabled = 1;
+        keys.setZoomAnchored (c.zoom, 0.0f, 36.0f);
+        ASSERT_FLOAT_EQ (keys.getKeyWidth(), c.keyWidth);
+        const juce::Point<float> a (200.0f, 100.0f), b (200.0f + c.startGap, 100.0f);
+        auto at = [&keys] (juce::Point<float> to, juce::Point<float> from) { return mouseEvent (keys, to, from); };
+        keys.pointerDown (0, at (a, a));
+        keys.pointerDown (1, at (b, b));
+        ASSERT_EQ (keys.getNotes().size(), 2u) << c.keyWidth;
+        keys.pointerDrag (1, at ({ a.x + c.playingGap, 100.0f }, b));
+        EXPECT_EQ (keys.getNotes().size(), 2u) << c.keyWidth;
+        keys.pointerDrag (1, at ({ a.x + c.pinchGap, 100.0f }, b));
+        EXPECT_TRUE (keys.getNotes().empty()) << c.keyWidth;
+        EXPECT_FLOAT_EQ (p.keyboardZoom, c.zoomAtPinch) << c.keyWidth;
+        keys.pointerDrag (1, at ({ a.x + c.zoomGap, 100.0f }, b));
+        EXPECT_NEAR (p.keyboardZoom, c.zoomAfter, 1.0e-4f) << c.keyWidth;
+        keys.pointerUp (1, at ({ a.x + c.zoomGap, 100.0f }, b));
+        keys.pointerUp (0, at (a, a));
+    }
+}
+
 //==============================================================================
 TEST (KeyboardControls, HeightHandleAndZoomToggle)
 {
