@@ -117,16 +117,20 @@ TEST (StormholdNmsv, ReaderTakesEveryStructureOfTheFile)
     {
         // The bounds -0.001 and 1.001 are decimal numbers: the floats nearest
         // them lie just outside, and the floats just inside them are taken.
+        // Knobs 8 and 9 are chosen for defaults away from both ends.
         Options edges;
         edges.knobs[4] = 1.001f;
-        edges.knobs[5] = -0.001f;
+        edges.knobs[8] = -0.001f;
         edges.knobs[6] = std::nextafter (1.001f, 0.0f);
-        edges.knobs[7] = std::nextafter (-0.001f, 0.0f);
+        edges.knobs[9] = std::nextafter (-0.001f, 0.0f);
+        ASSERT_GT (defaults.knobs[8], 0.0f);
+        ASSERT_GT (defaults.knobs[9], 0.0f);
+        ASSERT_LT (defaults.knobs[4], 1.0f);
         const auto q = readOk (makeFile (edges));
         EXPECT_EQ (q.knobs[4], defaults.knobs[4]);
-        EXPECT_EQ (q.knobs[5], defaults.knobs[5]);
+        EXPECT_EQ (q.knobs[8], defaults.knobs[8]);
         EXPECT_EQ (q.knobs[6], 1.0f);
-        EXPECT_EQ (q.knobs[7], 0.0f);
+        EXPECT_EQ (q.knobs[9], 0.0f);
     }
 
     EXPECT_EQ (p.oscMode[0], 1); // file value 2
