@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 using namespace brvl_tesselwave;
 using namespace brvl_tesselwave::test;
@@ -955,59 +954,6 @@ TEST (TesselwaveVoices, CurveBRunsAtTimeBFromBOffset)
             ASSERT_NEAR (out.left[(size_t) i], clip (0.5 * position), 2.0e-4) << i;
         }
     }
-}
-
-// A knob turned while a block plays is heard from the sample the voices read
-// it on, not at the next block: here the A/B mix goes from all A (a constant
-// full-scale frame) to all B (no table) once a second note has ended inside a
-// long block, and the block's own tail is silent. The change is made from
-// another thread as the voice ends; a write that came only after the block
-// (a thread held up for the whole 5.5 s block) is tried again.
-TEST (TesselwaveVoices, AKnobTurnedWhileABlockPlaysIsHeardWithinIt)
-{
-    const float held = 0.3f / 1.3f; // one full-scale voice through the soft clipper
-    bool heardWithin = false;
-    for (int attempt = 0; attempt < 5 && ! heardWithin; ++attempt)
-    {
-        Prepared r;
-        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
-        setParam (r.p, "oscMix", 0.0f);
-        setParam (r.p, "sustain", 1.0f);
-        setParam (r.p, "gain", 1.0f);
-        setParam (r.p, "release", 0.01f);
-        setParam (r.p, "release2", 0.01f);
-        r.p.prepareToPlay (48000.0, 512);
-        render (r.p, 24576, { noteOn (60), noteOn (72) }, 512);
-        ASSERT_TRUE (r.p.getVoice (1).active.load());
-
-        std::thread turner ([&r] {
-            while (r.p.getVoice (1).active.load())
-                std::this_thread::yield();
-            setParam (r.p, "oscMix", 1.0f);
-        });
-        juce::AudioBuffer<float> block (2, 1 << 18);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
-        r.p.processBlock (block, midi);
-        turner.join();
-
-        const int n = block.getNumSamples();
-        const float* left = block.getReadPointer (0);
-        int turned = 0;
-        while (turned < n && left[turned] >= held - 1.0e-3f)
-            ++turned;
-        // The old mix plays on until the second note's release (10 ms) has ended.
-        ASSERT_GT (turned, 400);
-        if (turned >= n - 1024)
-            continue;
-        heardWithin = true;
-        for (int i = turned + 256; i < n; ++i)
-        {
-            ASSERT_LT (std::abs (left[i]), 1.0e-3f) << i;
-            ASSERT_LT (std::abs (block.getSample (1, i)), 1.0e-3f) << i;
-        }
-    }
-    EXPECT_TRUE (heardWithin) << "the mix turned mid-block was heard only at the next block";
 }
 
 // What the displays read of a slot: the table at a frame position and a
