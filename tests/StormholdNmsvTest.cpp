@@ -555,12 +555,12 @@ void setEntry (Bytes& b, size_t at, float depth, std::int32_t source)
 }
 
 // A range record in the four-float form at 0: low, span, low again, high.
-Bytes fourFloatRecord (float lowAgain, float high)
+Bytes fourFloatRecord (float lowAgain, float high, float low = 0.25f, float span = 0.5f)
 {
     Bytes b (64, 0);
     setU32 (b, 0, 2);
-    setF32 (b, 4, 0.25f);
-    setF32 (b, 8, 0.5f);
+    setF32 (b, 4, low);
+    setF32 (b, 8, span);
     setF32 (b, 12, lowAgain);
     setF32 (b, 16, high);
     setU32 (b, 20, 1);
@@ -616,6 +616,10 @@ TEST (StormholdNmsv, RecognisersAcceptOnlyWhatTheirTestsAllow)
         EXPECT_EQ (records[0].entries[0].source, 3);
         EXPECT_TRUE (nmsv::findRangeRecords (fourFloatRecord (0.3f, 0.75f)).empty()) << "low repeated wrongly";
         EXPECT_TRUE (nmsv::findRangeRecords (fourFloatRecord (0.25f, 0.8f)).empty()) << "high is not low + span";
+        // The float nearest 0.0001 lies just below it: a span of it over a
+        // high equal to low still matches.
+        EXPECT_EQ (nmsv::findRangeRecords (fourFloatRecord (0.0f, 0.0f, 0.0f, 0.0001f)).size(), 1u);
+        EXPECT_TRUE (nmsv::findRangeRecords (fourFloatRecord (0.0f, 0.0f, 0.0f, 0.00011f)).empty());
     }
 
     // Header records: a gap is taken only with a score above 0 (a header
@@ -860,6 +864,20 @@ TEST (StormholdNmsv, FieldMapPlacesAndCodesEveryChoiceAndSwitch)
     EXPECT_TRUE (p.vibMono);
     EXPECT_EQ (p.uniPitchRangeMin, 3.0f);
     EXPECT_EQ (p.uniPitchRangeMax, 6.0f);
+    {
+        // A width just under 8 (a float difference would round it to 8) is
+        // taken; the next float up, a width over 8, is not.
+        const Patch defaults;
+        for (const auto& [high, taken] : { std::pair { 8.0549002f, true }, std::pair { 8.0549011f, false } })
+        {
+            auto wide = f.payload;
+            setF32 (wide, f.at.at (129) - 22, 0.0549004f);
+            setF32 (wide, f.at.at (129) - 18, high);
+            const auto q = readOk (wrapPayload (wide, "Map"));
+            EXPECT_EQ (q.uniPitchRangeMin, taken ? 0.0549004f * 12.0f : defaults.uniPitchRangeMin) << high;
+            EXPECT_EQ (q.uniPitchRangeMax, taken ? 8.0549002f * 12.0f : defaults.uniPitchRangeMax) << high;
+        }
+    }
     EXPECT_EQ (p.syncNumerator, (std::array<std::int32_t, 4> { 2, 3, 4, 5 }));
     EXPECT_EQ (p.syncDenominator, (std::array<std::int32_t, 4> { 2, 4, 8, 16 }));
     for (int i = 0; i < 5; ++i)

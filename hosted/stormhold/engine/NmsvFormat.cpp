@@ -259,7 +259,9 @@ std::vector<RangeRecord> findRangeRecords (const Bytes& payload)
             r.high = readF32 (payload, p + 8);
         }
         else if (p + 40 < length && readF32 (payload, p + 4) == readF32 (payload, p + 12)
-                 && std::abs (readF32 (payload, p + 8) + readF32 (payload, p + 4) - readF32 (payload, p + 16)) < 0.0001f
+                 // Summed in double: a float sum rounds a span just under 0.0001 up to it.
+                 && std::abs ((double) readF32 (payload, p + 8) + (double) readF32 (payload, p + 4)
+                              - (double) readF32 (payload, p + 16)) < 0.0001
                  && entriesAt (payload, p + 20, &r.entries))
         {
             c = p + 20;

@@ -526,7 +526,8 @@ bool readNmsvSound (const Bytes& file, Patch& sound, std::string* error, std::in
     readEffectSync (payload, records, p);
     readKnobModulation (records, p);
 
-    if (const auto* r = records.firstRange (129); r != nullptr && r->high > r->low && r->high - r->low < 8.0f)
+    // The width in double: in float a width just under 8 rounds to 8.
+    if (const auto* r = records.firstRange (129); r != nullptr && r->high > r->low && (double) r->high - (double) r->low < 8.0)
     {
         p.uniPitchRangeMin = r->low * 12.0f;
         p.uniPitchRangeMax = r->high * 12.0f;
