@@ -956,6 +956,51 @@ TEST (TesselwaveVoices, CurveBRunsAtTimeBFromBOffset)
     }
 }
 
+// A knob turned while a block plays is heard from the sample the voices read
+// it on, not at the next block: the A/B mix goes from all A (a constant
+// full-scale frame) to all B (an empty slot) just before sample 1000 of a
+// long block, against a twin left alone.
+TEST (TesselwaveVoices, AKnobTurnedWhileABlockPlaysIsHeardFromTheNextSample)
+{
+    struct TurnedWithin final : TranswaveAudioProcessor
+    {
+        int at = -1;
+        void sampleStarting (int index) noexcept override
+        {
+            if (index == at)
+                getParameters().getRawParameterValue ("oscMix")->store (1.0f);
+        }
+    };
+    TurnedWithin turned;
+    TranswaveAudioProcessor twin;
+    for (auto* p : { static_cast<TranswaveAudioProcessor*> (&turned), &twin })
+    {
+        ASSERT_TRUE (p->loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
+        for (auto [id, value] : { std::pair<const char*, float> { "oscMix", 0.0f }, { "sustain", 1.0f }, { "gain", 1.0f } })
+            setParam (*p, id, value);
+        p->prepareToPlay (48000.0, 4096);
+        render (*p, 24576, { noteOn (60) }, 512);
+    }
+    constexpr int turnAt = 1000;
+    turned.at = turnAt;
+    juce::AudioBuffer<float> a (2, 4096), b (2, 4096);
+    juce::MidiBuffer none;
+    turned.processBlock (a, none);
+    twin.processBlock (b, none);
+
+    const float held = 0.3f / 1.3f; // one full-scale voice through the soft clipper
+    for (int i = 0; i < turnAt; ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
+    EXPECT_NEAR (b.getSample (0, turnAt), held, 1.0e-3f);
+    EXPECT_LT (a.getSample (0, turnAt), b.getSample (0, turnAt) - 1.0e-3f) << "the mix was heard only later";
+    for (int i = turnAt + 256; i < 4096; ++i)
+    {
+        ASSERT_LT (std::abs (a.getSample (0, i)), 1.0e-3f) << i;
+        ASSERT_LT (std::abs (a.getSample (1, i)), 1.0e-3f) << i;
+        ASSERT_NEAR (b.getSample (0, i), held, 1.0e-3f) << i;
+    }
+}
+
 // What the displays read of a slot: the table at a frame position and a
 // phase with neither sample interpolation nor edge fade (here frame 0 rises
 // k / 16 over its 16 samples, frame 1 holds 0.5), 0 for an empty slot.

@@ -619,6 +619,7 @@ void TranswaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     Values voiceValues = v;
     for (int i = 0; i < n; ++i)
     {
+        sampleStarting (i);
         for (const auto id : voiceParameters)
         {
             const float x = values[(size_t) id]->load (std::memory_order_relaxed);

@@ -219,6 +219,12 @@ public:
     };
     RestoreWork getLastRestoreWork() const noexcept { return lastRestoreWork; }
 
+protected:
+    // Audio thread: called before sample `index` of a block is made, after
+    // the block's own reads; nothing happens here. A test turns a knob
+    // through it between two samples of one block.
+    virtual void sampleStarting (int index) noexcept { juce::ignoreUnused (index); }
+
 private:
     struct Slot
     {
