@@ -145,6 +145,44 @@ TEST (VoxmireProcessor, LongBlocksSoundAsTheCardsShortOnes)
         ASSERT_EQ (a.left[j], b.left[j]) << j;
 }
 
+// The volume curve weighs every band as each sample is made, not once a
+// block: an edit made between two samples of a long block is heard from the
+// next sample on. Halving every point halves the wet output exactly (Dry/Wet
+// 1, no compression), against a twin left alone.
+TEST (VoxmireProcessor, AVolumeCurveEditWithinABlockIsHeardFromTheNextSample)
+{
+    struct EditedWithin final : VoxmireAudioProcessor
+    {
+        int at = -1;
+        void sampleStarting (int index) noexcept override
+        {
+            if (index == at)
+                for (int i = 0; i < 256; ++i)
+                    setBandVolume (i, 0.5f);
+        }
+    };
+    const auto tone = [] (int j) { return 0.5f * sine (440.0f, j) + 0.2f * noise (j); };
+    EditedWithin edited;
+    VoxmireAudioProcessor twin;
+    for (auto* p : { static_cast<VoxmireAudioProcessor*> (&edited), &twin })
+    {
+        prepare (*p, 0, 48000.0, 4096);
+        render (*p, 4800, 32, tone);
+    }
+    constexpr int editAt = 1000;
+    edited.at = editAt;
+    const auto a = render (edited, 4096, 4096, [&] (int j) { return tone (4800 + j); });
+    const auto b = render (twin, 4096, 4096, [&] (int j) { return tone (4800 + j); });
+    for (int j = 0; j < editAt; ++j)
+        ASSERT_EQ (a.left[(size_t) j], b.left[(size_t) j]) << j;
+    for (int j = editAt; j < 4096; ++j)
+    {
+        ASSERT_NE (b.left[(size_t) j], 0.0f) << j;
+        ASSERT_EQ (a.left[(size_t) j], 0.5f * b.left[(size_t) j]) << j;
+        ASSERT_EQ (a.right[(size_t) j], 0.5f * b.right[(size_t) j]) << j;
+    }
+}
+
 //==============================================================================
 namespace
 {

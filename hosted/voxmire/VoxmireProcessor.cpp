@@ -223,8 +223,15 @@ void VoxmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                       ? buffer.getWritePointer (getChannelIndexInProcessBlockBuffer (false, 0, 1))
                       : nullptr;
 
+    // The volume curve is read again every sample (the width curve and the
+    // parameters hold for the block), so an edit is heard from the next sample.
+    const int bands = engine.getNumBands();
     for (int j = 0; j < length; ++j)
     {
+        sampleStarting (j);
+        for (int i = 0; i < bands; ++i)
+            volumeSnapshot[i] = bandVolumeCurve[i].load (std::memory_order_relaxed);
+        engine.setBandVolumes (volumeSnapshot);
         const float cl = carrierL != nullptr ? carrierL[j] : 0.0f;
         const float cr = carrierR != nullptr ? carrierR[j] : 0.0f;
         const float ml = autoMode ? cl : modL[j];

@@ -90,6 +90,12 @@ public:
 
     const VoxmireEngine& getEngine() const noexcept { return engine; }
 
+protected:
+    // Audio thread: called before sample `index` of a block is made, ahead of
+    // that sample's read of the volume curve; nothing happens here. A test
+    // edits the curve through it between two samples of one block.
+    virtual void sampleStarting (int index) noexcept { juce::ignoreUnused (index); }
+
 private:
     float readParameter (std::atomic<float>* raw, float fallback) const noexcept;
 
