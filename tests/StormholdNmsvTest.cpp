@@ -865,17 +865,25 @@ TEST (StormholdNmsv, FieldMapPlacesAndCodesEveryChoiceAndSwitch)
     EXPECT_EQ (p.uniPitchRangeMin, 3.0f);
     EXPECT_EQ (p.uniPitchRangeMax, 6.0f);
     {
-        // A width just under 8 (a float difference would round it to 8) is
-        // taken; the next float up, a width over 8, is not.
+        // A width just under 8 is taken, whether a float difference would
+        // round it to 8 or even a double one would (a high of 8 over a tiny
+        // low); a width of 8 or over is not.
         const Patch defaults;
-        for (const auto& [high, taken] : { std::pair { 8.0549002f, true }, std::pair { 8.0549011f, false } })
+        struct Range
+        {
+            float low, high;
+            bool taken;
+        };
+        for (const auto& [low, high, taken] :
+             { Range { 0.0549004f, 8.0549002f, true }, Range { 0.0549004f, 8.0549011f, false },
+               Range { 1.0e-30f, 8.0f, true }, Range { 0.0f, 8.0f, false }, Range { -1.0e-30f, 8.0f, false } })
         {
             auto wide = f.payload;
-            setF32 (wide, f.at.at (129) - 22, 0.0549004f);
+            setF32 (wide, f.at.at (129) - 22, low);
             setF32 (wide, f.at.at (129) - 18, high);
             const auto q = readOk (wrapPayload (wide, "Map"));
-            EXPECT_EQ (q.uniPitchRangeMin, taken ? 0.0549004f * 12.0f : defaults.uniPitchRangeMin) << high;
-            EXPECT_EQ (q.uniPitchRangeMax, taken ? 8.0549002f * 12.0f : defaults.uniPitchRangeMax) << high;
+            EXPECT_EQ (q.uniPitchRangeMin, taken ? low * 12.0f : defaults.uniPitchRangeMin) << low << " " << high;
+            EXPECT_EQ (q.uniPitchRangeMax, taken ? high * 12.0f : defaults.uniPitchRangeMax) << low << " " << high;
         }
     }
     EXPECT_EQ (p.syncNumerator, (std::array<std::int32_t, 4> { 2, 3, 4, 5 }));

@@ -259,7 +259,8 @@ std::vector<RangeRecord> findRangeRecords (const Bytes& payload)
             r.high = readF32 (payload, p + 8);
         }
         else if (p + 40 < length && readF32 (payload, p + 4) == readF32 (payload, p + 12)
-                 // Summed in double: a float sum rounds a span just under 0.0001 up to it.
+                 // In double: in float the bound is the float nearest 0.0001, which lies
+                 // below it, so a span of that float failed, and the sum rounds as well.
                  && std::abs ((double) readF32 (payload, p + 8) + (double) readF32 (payload, p + 4)
                               - (double) readF32 (payload, p + 16)) < 0.0001
                  && entriesAt (payload, p + 20, &r.entries))

@@ -14,6 +14,19 @@ namespace
 bool isNumber (float v) noexcept { return v == v; }
 bool finite (float v) noexcept { return std::isfinite (v); }
 
+// Whether high - low < 8 holds exactly: the difference rounds even in double
+// (8 less a low of 1e-30 comes out as 8), and where it comes out as 8, its
+// rounding error tells which side of 8 it lies on.
+bool widthBelowEight (float high, float low) noexcept
+{
+    const double a = high, b = -(double) low;
+    const double s = a + b;
+    if (s != 8.0)
+        return s < 8.0;
+    const double bPart = s - a, aPart = s - bPart;
+    return (a - aPart) + (b - bPart) < 0.0;
+}
+
 // One UTF-16 unit as UTF-8, on its own. A lone surrogate (which has no UTF-8
 // form) becomes U+FFFD, so the name is always well-formed text.
 void appendUnit (std::string& out, std::uint32_t u)
@@ -526,8 +539,7 @@ bool readNmsvSound (const Bytes& file, Patch& sound, std::string* error, std::in
     readEffectSync (payload, records, p);
     readKnobModulation (records, p);
 
-    // The width in double: in float a width just under 8 rounds to 8.
-    if (const auto* r = records.firstRange (129); r != nullptr && r->high > r->low && (double) r->high - (double) r->low < 8.0)
+    if (const auto* r = records.firstRange (129); r != nullptr && r->high > r->low && widthBelowEight (r->high, r->low))
     {
         p.uniPitchRangeMin = r->low * 12.0f;
         p.uniPitchRangeMax = r->high * 12.0f;
