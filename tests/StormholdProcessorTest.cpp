@@ -362,8 +362,8 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     }
 
     // A recipe on the slot oscillator 1 plays: every hand-over is cleared,
-    // the oscillator plays no table meanwhile, and the new table reaches the
-    // engine after the next tick and build.
+    // the oscillator plays its older table meanwhile, and the new table
+    // reaches the engine after the next tick and build.
     ProcessorRig rig;
     rig->setChoiceParameter ("wt1", 5);
     rig.settle();
@@ -374,7 +374,7 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (rig->getEngineTableSlot (i), -1);
     rig.processBlock();
-    EXPECT_EQ (rig->getEngine().oscTables[0], nullptr) << "the older table is not kept while the new one is built";
+    EXPECT_EQ (rig->getEngine().oscTables[0], before) << "the older table plays on while the new one is built";
     rig.settle();
     rig.processBlock();
     ASSERT_NE (rig->getEngine().oscTables[0], before);
@@ -387,6 +387,32 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     rig->loadInitSound();
     EXPECT_EQ (rig->getSlotSummary (5).source, 0);
     EXPECT_EQ (rig->getSlotFrames (5), generateWavetable (5));
+}
+
+// A note held while its oscillator's slot is built again (a recipe edit)
+// plays on through its older table, at the level it had, until the new
+// table comes; it does not fall silent for the length of the build.
+TEST (StormholdBank, ANoteHeldThroughAnEditOfItsSlotPlaysOnWhileTheTableIsBuilt)
+{
+    ProcessorRig rig;
+    rig->setChoiceParameter ("wt1", 5);
+    rig.settle();
+    const auto before = rig.run (4800, [] (int start, juce::MidiBuffer& midi) {
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    });
+    rig->setSlotRecipe (5, { 11, 0.5f, 0.5f, 0.5f, 3, 4 });
+    const auto during = rig.run (1600);
+    ASSERT_EQ (rig->getEngineTableSlot (0), -1) << "the new table is not built yet";
+    const auto rms = [] (const std::vector<float>& x, size_t from) {
+        double sum = 0.0;
+        for (size_t i = from; i < x.size(); ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (x.size() - from));
+    };
+    const double held = rms (before.left, before.left.size() - 1600);
+    ASSERT_GT (held, 0.01);
+    EXPECT_GT (rms (during.left, 0), 0.5 * held) << "the note fell silent while its slot was built";
 }
 
 TEST (StormholdBank, TwoOscillatorsOnOneUnbuiltSlotShareItsTable)

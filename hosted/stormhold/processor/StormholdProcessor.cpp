@@ -365,6 +365,7 @@ void StormholdProcessor::handOverTables() noexcept
                 && setEngineTable (i, pendingTables[(size_t) i]))
             {
                 engineTableSlot[(size_t) i] = pendingTableSlot[(size_t) i];
+                engineHeldSlot[(size_t) i] = pendingTableSlot[(size_t) i];
                 pendingTables[(size_t) i] = nullptr;
             }
         tableLock.unlock();
@@ -376,14 +377,22 @@ void StormholdProcessor::handOverTables() noexcept
         if (slot == engineTableSlot[(size_t) i] || ! tableLock.tryLock())
             continue;
         if (slots[(size_t) slot].table != nullptr && setEngineTable (i, slots[(size_t) slot].table))
+        {
             engineTableSlot[(size_t) i] = slot;
+            engineHeldSlot[(size_t) i] = slot;
+        }
         tableLock.unlock();
     }
 
-    // An oscillator still waiting for its slot's table plays none meanwhile.
+    // An oscillator that wants another slot than the one whose table it holds
+    // plays none until that slot's table comes. One whose own slot is being
+    // built again (a recipe edit, a state load) plays its older table meanwhile:
+    // given none, every edit would silence the notes playing for the length of
+    // a build.
     for (int i = 0; i < 3; ++i)
-        if (std::clamp (wanted[i], 0, numWavetableSlots - 1) != engineTableSlot[(size_t) i])
-            setEngineTable (i, nullptr);
+        if (std::clamp (wanted[i], 0, numWavetableSlots - 1) != engineHeldSlot[(size_t) i]
+            && setEngineTable (i, nullptr))
+            engineHeldSlot[(size_t) i] = -1;
 }
 
 int StormholdProcessor::getEngineTableSlot (int oscillator) const

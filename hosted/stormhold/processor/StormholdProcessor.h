@@ -427,6 +427,7 @@ private:
     std::array<stormhold::WavetablePtr, 3> pendingTables;
     std::array<int, 3> pendingTableSlot { -1, -1, -1 };
     std::array<int, 3> engineTableSlot { -1, -1, -1 };
+    std::array<int, 3> engineHeldSlot { -1, -1, -1 }; // the slot of each oscillator's table (audio thread)
     mutable SpinFlag tableLock;
     juce::AbstractFifo retiredFifo { 16 };
     std::array<stormhold::WavetablePtr, 16> retiredTables;
