@@ -415,6 +415,74 @@ TEST (StormholdBank, ANoteHeldThroughAnEditOfItsSlotPlaysOnWhileTheTableIsBuilt)
     EXPECT_GT (rms (during.left, 0), 0.5 * held) << "the note fell silent while its slot was built";
 }
 
+// Whatever clears the hand-overs, an oscillator keeps the table it holds
+// only while it still wants that table's slot: sent to another slot
+// meanwhile, by the user or by the loaded state, it plays no table until
+// that slot's table comes; either way the wanted slot's new table comes
+// after the next tick and build.
+TEST (StormholdBank, AnOscillatorKeepsItsTableThroughARebuildOnlyWhileItWantsThatSlot)
+{
+    // States in which oscillator 1 plays a recipe table in slot 5, or the
+    // built-in table of slot 70 (unbuilt in a processor that played slot 5).
+    const auto stateWith = [] (int slot) {
+        StormholdProcessor saving;
+        saving.setSlotRecipe (5, { 11, 0.5f, 0.5f, 0.5f, 3, 4 });
+        saving.setChoiceParameter ("wt1", slot);
+        juce::MemoryBlock state;
+        saving.getStateInformation (state);
+        return state;
+    };
+    const auto onSlot5 = stateWith (5), onSlot70 = stateWith (70);
+    struct Case
+    {
+        const char* what;
+        std::function<void (StormholdProcessor&)> change;
+        int wanted;
+    };
+    const Case cases[] = {
+        { "a recipe edit of its slot", [] (StormholdProcessor& p) { p.setSlotRecipe (5, { 11, 0.5f, 0.5f, 0.5f, 3, 4 }); }, 5 },
+        { "a recipe edit, then another slot",
+          [] (StormholdProcessor& p) {
+              p.setSlotRecipe (5, { 11, 0.5f, 0.5f, 0.5f, 3, 4 });
+              p.setChoiceParameter ("wt1", 70);
+          },
+          70 },
+        { "a state load that builds its slot again",
+          [&] (StormholdProcessor& p) { p.setStateInformation (onSlot5.getData(), (int) onSlot5.getSize()); }, 5 },
+        { "a state load that chooses another slot",
+          [&] (StormholdProcessor& p) { p.setStateInformation (onSlot70.getData(), (int) onSlot70.getSize()); }, 70 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorRig rig;
+        rig->setChoiceParameter ("wt1", 5);
+        rig.settle();
+        rig.processBlock();
+        ASSERT_EQ (rig->getEngineTableSlot (0), 5);
+        const auto before = rig->getEngine().oscTables[0];
+        ASSERT_NE (before, nullptr);
+        ASSERT_EQ (rig->getSlotTable (70), nullptr);
+
+        c.change (*rig);
+        ASSERT_EQ (rig->getSlotTable (c.wanted), nullptr) << "the wanted slot's table is built anew";
+        for (int b = 0; b < 3; ++b)
+            rig.processBlock();
+        EXPECT_EQ (rig->getEngineTableSlot (0), -1);
+        if (c.wanted == 5)
+            EXPECT_EQ (rig->getEngine().oscTables[0], before) << "the older table plays on";
+        else
+            EXPECT_EQ (rig->getEngine().oscTables[0], nullptr) << "another slot's table is not played";
+
+        rig.settle();
+        rig.processBlock();
+        EXPECT_EQ (rig->getEngineTableSlot (0), c.wanted);
+        ASSERT_NE (rig->getEngine().oscTables[0], nullptr);
+        EXPECT_EQ (rig->getEngine().oscTables[0], rig->getSlotTable (c.wanted));
+        EXPECT_EQ (rig->getEngine().oscTables[0]->frameCount, c.wanted == 5 ? 4 : (int) (generateWavetable (70).size() / frameLength));
+    }
+}
+
 TEST (StormholdBank, TwoOscillatorsOnOneUnbuiltSlotShareItsTable)
 {
     ProcessorRig rig;
