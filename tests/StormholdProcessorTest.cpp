@@ -14,6 +14,16 @@ using brimvale::test::peakOf;
 namespace
 {
 float peakBetween (const std::vector<float>& x, int from, int to) { return peakOf (x, (size_t) from, (size_t) to); }
+
+// Oscillator 1 on `slot`, its table built and handed over; returns that table.
+WavetablePtr playSlot (ProcessorRig& rig, int slot)
+{
+    rig->setChoiceParameter ("wt1", slot);
+    rig.settle();
+    rig.processBlock();
+    EXPECT_EQ (rig->getEngineTableSlot (0), slot);
+    return rig->getEngine().oscTables[0];
+}
 } // namespace
 
 TEST (StormholdProcessor, PlainAnswers)
@@ -365,11 +375,8 @@ TEST (StormholdBank, SlotsTablesAndRecipes)
     // the oscillator plays its older table meanwhile, and the new table
     // reaches the engine after the next tick and build.
     ProcessorRig rig;
-    rig->setChoiceParameter ("wt1", 5);
-    rig.settle();
-    rig.processBlock();
-    ASSERT_EQ (rig->getEngineTableSlot (0), 5);
-    const auto before = rig->getEngine().oscTables[0];
+    const auto before = playSlot (rig, 5);
+    ASSERT_NE (before, nullptr);
     rig->setSlotRecipe (5, { 11, 0.5f, 0.5f, 0.5f, 3, 4 });
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (rig->getEngineTableSlot (i), -1);
@@ -456,11 +463,7 @@ TEST (StormholdBank, AnOscillatorKeepsItsTableThroughARebuildOnlyWhileItWantsTha
     {
         SCOPED_TRACE (c.what);
         ProcessorRig rig;
-        rig->setChoiceParameter ("wt1", 5);
-        rig.settle();
-        rig.processBlock();
-        ASSERT_EQ (rig->getEngineTableSlot (0), 5);
-        const auto before = rig->getEngine().oscTables[0];
+        const auto before = playSlot (rig, 5);
         ASSERT_NE (before, nullptr);
         ASSERT_EQ (rig->getSlotTable (70), nullptr);
 
