@@ -108,32 +108,33 @@ float punchCurve (float x) noexcept
 float balanceCurve1 (float x) noexcept { return evaluateBreakpoints (balanceX, balance1, x); }
 float balanceCurve2 (float x) noexcept { return evaluateBreakpoints (balanceX, balance2, x); }
 
+// The LFO gain's two curves share their envelope points, the noise low-pass's
+// its colour points.
+const float lfoGainX[5] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
+const float noiseLowPassX[5] = { 0, 16, 32, 48, 64 };
+
 float lfoGainRest (float e) noexcept
 {
-    static const float ex[5] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
     static const float ys[5] = { 1.0f, 0.64f, 0.48f, 0.316f, 0.157f };
-    return evaluateBreakpoints (ex, ys, e);
+    return evaluateBreakpoints (lfoGainX, ys, e);
 }
 
 float lfoGainSwing (float e) noexcept
 {
-    static const float ex[5] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
     static const float ys[5] = { 0.0f, 0.145f, 0.235f, 0.33f, 0.46f };
-    return evaluateBreakpoints (ex, ys, e);
+    return evaluateBreakpoints (lfoGainX, ys, e);
 }
 
 float noiseLowPassHz (float c) noexcept
 {
-    static const float xs[5] = { 0, 16, 32, 48, 64 };
     static const float hz[5] = { 269.0f, 360.0f, 1174.0f, 4258.0f, 200000.0f };
-    return logBreakpoints (xs, hz, c);
+    return logBreakpoints (noiseLowPassX, hz, c);
 }
 
 float noiseLowPassDb (float c) noexcept
 {
-    static const float xs[5] = { 0, 16, 32, 48, 64 };
     static const float db[5] = { 9.3f, 8.3f, 6.1f, 3.3f, 0.0f };
-    return evaluateBreakpoints (xs, db, c);
+    return evaluateBreakpoints (noiseLowPassX, db, c);
 }
 
 float noiseHighPassHz (float c) noexcept
