@@ -22,6 +22,18 @@ struct Prepared
     Prepared() { p.prepareToPlay (48000.0, 32); }
     TranswaveAudioProcessor p;
 };
+
+// One voice at full velocity on a constant full-scale frame, all of it
+// oscillator A at full sustain and gain, held for 24576 samples in blocks of
+// 512 (through the soft clipper it stands at 0.3 / 1.3).
+Rendered holdFullScaleVoice (TranswaveAudioProcessor& p, int maximumBlock = 512)
+{
+    EXPECT_TRUE (p.loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
+    for (auto [id, value] : { std::pair<const char*, float> { "oscMix", 0.0f }, { "sustain", 1.0f }, { "gain", 1.0f } })
+        setParam (p, id, value);
+    p.prepareToPlay (48000.0, maximumBlock);
+    return render (p, 24576, { noteOn (60, 127) }, 512);
+}
 } // namespace
 
 TEST (TesselwaveCard, OneSineFramePlaysNote69At440Hz)
@@ -449,12 +461,7 @@ TEST (TesselwaveCard, NoiseAndAFullScaleVoiceThroughTheSoftClipper)
         // A constant full-scale frame at full velocity and sustain, all of it
         // oscillator A: the voice sum is exactly 1.
         Prepared r;
-        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
-        setParam (r.p, "oscMix", 0.0f);
-        setParam (r.p, "sustain", 1.0f);
-        setParam (r.p, "gain", 1.0f);
-        r.p.prepareToPlay (48000.0, 512);
-        const auto out = render (r.p, 24576, { noteOn (60, 127) }, 512);
+        const auto out = holdFullScaleVoice (r.p);
         for (const auto* channel : { &out.left, &out.right })
         {
             const std::vector<float> held (channel->end() - 4096, channel->end());
@@ -471,12 +478,7 @@ TEST (TesselwaveCard, AGainChangeRampsOverFiftyMillisecondsFromTheNextBlock)
 {
     const float held = 0.3f / 1.3f;
     Prepared r;
-    ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
-    setParam (r.p, "oscMix", 0.0f);
-    setParam (r.p, "sustain", 1.0f);
-    setParam (r.p, "gain", 1.0f);
-    r.p.prepareToPlay (48000.0, 512);
-    const auto before = render (r.p, 24576, { noteOn (60, 127) }, 512);
+    const auto before = holdFullScaleVoice (r.p);
     ASSERT_NEAR (before.left.back(), held, 1.0e-4f);
 
     setParam (r.p, "gain", 0.5f);
@@ -788,13 +790,8 @@ TEST (TesselwaveCard, TheChorusAddsHalfADelayedCopyPastItsDepthThreshold)
     {
         SCOPED_TRACE (depth);
         Prepared r;
-        ASSERT_TRUE (r.p.loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
-        setParam (r.p, "oscMix", 0.0f);
-        setParam (r.p, "sustain", 1.0f);
-        setParam (r.p, "gain", 1.0f);
         setParam (r.p, "chorusDepth", depth);
-        r.p.prepareToPlay (48000.0, 512);
-        const auto out = render (r.p, 24576, { noteOn (60, 127) }, 512);
+        const auto out = holdFullScaleVoice (r.p);
         for (const auto* channel : { &out.left, &out.right })
         {
             const std::vector<float> held (channel->end() - 4096, channel->end());
@@ -974,13 +971,7 @@ TEST (TesselwaveVoices, AKnobTurnedWhileABlockPlaysIsHeardFromTheNextSample)
     TurnedWithin turned;
     TranswaveAudioProcessor twin;
     for (auto* p : { static_cast<TranswaveAudioProcessor*> (&turned), &twin })
-    {
-        ASSERT_TRUE (p->loadWavetableFromMemory (floatWav (std::vector<float> (256, 1.0f)), "dc.wav", 256, 0));
-        for (auto [id, value] : { std::pair<const char*, float> { "oscMix", 0.0f }, { "sustain", 1.0f }, { "gain", 1.0f } })
-            setParam (*p, id, value);
-        p->prepareToPlay (48000.0, 4096);
-        render (*p, 24576, { noteOn (60) }, 512);
-    }
+        holdFullScaleVoice (*p, 4096);
     constexpr int turnAt = 1000;
     turned.at = turnAt;
     juce::AudioBuffer<float> a (2, 4096), b (2, 4096);

@@ -7,13 +7,30 @@
 
 using namespace brimvale;
 
+namespace
+{
+// A processor prepared at 48 kHz in blocks of 32, and its own editor.
+struct WithEditor
+{
+    WithEditor()
+    {
+        processor.prepareToPlay (48000.0, 32);
+        created.reset (processor.createEditorIfNeeded());
+        editor = dynamic_cast<brvl_opaltone::OpaltoneEditor*> (created.get());
+    }
+
+    brvl_opaltone::OPLTAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> created;
+    brvl_opaltone::OpaltoneEditor* editor = nullptr;
+};
+} // namespace
+
 TEST (OpaltoneFirmwareEditor, ShowsTheStatusAndTheMachinesDisplay)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    brvl_opaltone::OPLTAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 32);
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    auto* editor = dynamic_cast<brvl_opaltone::OpaltoneEditor*> (created.get());
+    WithEditor opened;
+    auto& processor = opened.processor;
+    auto* editor = opened.editor;
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->shownStatus(), "Native FM (no ROM)");
     EXPECT_EQ (juce::String (editor->display.lines[0]), "NATIVE FM ENGINE");
@@ -46,10 +63,9 @@ TEST (OpaltoneFirmwareEditor, ShowsTheStatusAndTheMachinesDisplay)
 TEST (OpaltoneFirmwareEditor, TheFunctionRowReadsItsValuesAndTheRomButtonTellsTheEngine)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    brvl_opaltone::OPLTAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 32);
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    auto* editor = dynamic_cast<brvl_opaltone::OpaltoneEditor*> (created.get());
+    WithEditor opened;
+    auto& processor = opened.processor;
+    auto* editor = opened.editor;
     ASSERT_NE (editor, nullptr);
     auto& e = *editor;
     ASSERT_EQ (e.functionControlCount(), 16);
@@ -110,10 +126,9 @@ TEST (OpaltoneFirmwareEditor, TheFunctionRowReadsItsValuesAndTheRomButtonTellsTh
 TEST (OpaltoneFirmwareEditor, WithoutAnImageTheDisplayNamesTheVoiceTheNativeEnginePlays)
 {
     BRIMVALE_NEEDS_DISPLAY ("the editor is a component on screen");
-    brvl_opaltone::OPLTAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 32);
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    auto* editor = dynamic_cast<brvl_opaltone::OpaltoneEditor*> (created.get());
+    WithEditor opened;
+    auto& processor = opened.processor;
+    auto* editor = opened.editor;
     ASSERT_NE (editor, nullptr);
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
